@@ -1,0 +1,28 @@
+// The mathematical library's power, natural logarithm and exponential, as double-precision
+// functions. They never fault on a bad argument: they report it to the maths error sink
+// ("pow: DOMAIN error", "log: SING error", ...) and go on with a substitute value.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Extended.h"
+
+namespace calc {
+
+// Receives the text of a maths library error ("%s: %s error"). The window installs one that shows
+// a message box; tests install one that records. With no sink installed the report is dropped.
+using MathErrorSink = std::function<void(const std::string& text)>;
+
+// Installs the sink for the whole process (the library's own error hook) and returns the old one.
+MathErrorSink SetMathErrorSink(MathErrorSink sink);
+
+// x^y. x < 0 with y not a whole number: "pow: DOMAIN error", not-a-number.
+Extended Power(Extended x, Extended y);
+// ln x. x < 0: "log: DOMAIN error", not-a-number; x = 0: "log: SING error", minus infinity.
+Extended Ln(Extended x);
+// e^x. Beyond the double range: "exp: OVERFLOW error", plus infinity; below the smallest normal
+// double: 0 without a report.
+Extended Exp(Extended x);
+
+}  // namespace calc

@@ -1,0 +1,301 @@
+// The window as the operator finds it, the fill buttons, closing, and the error box's texts.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QSet>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "Platform.h"
+#include "WindowFixture.h"
+
+namespace {
+
+struct FieldDefault {
+  const char* name;
+  const char* text;
+  bool readOnly;
+};
+
+// The input and certificate fields, and a sample of the read-only output fields.
+const FieldDefault kFieldDefaults[] = {
+    {"Edit1", "25.9470", false},  {"Edit2", "100.0011", false}, {"Edit3", "36.1368", false},
+    {"Edit4", "138.5010", false}, {"Edit5", "37.65855", false}, {"Edit6", "146.2800", false},
+    {"Edit108", "4", false},      {"Edit109", "25.9476", false}, {"Edit35", "120", true},
+    {"Edit7", "", true},          {"Edit10", "", true},         {"Edit17", "", true},
+    {"Edit23", "", true},         {"Edit32", "", true},         {"Edit19", "", true},
+    {"Edit16", "", true},         {"Edit34", "", true},
+};
+
+// Each reading grid's fields, column by column from row 1 to row 6, and the readings of rows 1 to 4.
+struct GridDefault {
+  const char* fields[4][6];
+  const char* readings[4];
+};
+const GridDefault kGrids[] = {
+    {{{"Edit36", "Edit38", "Edit40", "Edit39", "Edit42", "Edit41"},
+      {"Edit37", "Edit43", "Edit44", "Edit45", "Edit46", "Edit47"},
+      {"Edit48", "Edit49", "Edit50", "Edit51", "Edit52", "Edit53"},
+      {"Edit59", "Edit58", "Edit57", "Edit56", "Edit55", "Edit54"}},
+     {"25.9470", "36.1368", "100.0011", "138.5010"}},
+    {{{"Edit60", "Edit62", "Edit64", "Edit63", "Edit66", "Edit65"},
+      {"Edit61", "Edit67", "Edit68", "Edit69", "Edit70", "Edit71"},
+      {"Edit72", "Edit73", "Edit74", "Edit75", "Edit76", "Edit77"},
+      {"Edit83", "Edit82", "Edit81", "Edit80", "Edit79", "Edit78"}},
+     {"25.9470", "36.1368", "100.0031", "138.5135"}},
+    {{{"Edit84", "Edit86", "Edit88", "Edit87", "Edit90", "Edit89"},
+      {"Edit85", "Edit91", "Edit92", "Edit93", "Edit94", "Edit95"},
+      {"Edit96", "Edit97", "Edit98", "Edit99", "Edit100", "Edit101"},
+      {"Edit107", "Edit106", "Edit105", "Edit104", "Edit103", "Edit102"}},
+     {"25.9470", "36.1368", "100.0051", "138.5260"}},
+};
+
+struct Geometry {
+  const char* name;
+  QRect rect;
+};
+const Geometry kGeometrySample[] = {
+    {"PageControl1", {0, 0, 929, 593}}, {"GroupBox1", {613, 1, 302, 161}},
+    {"GroupBox2", {453, 255, 463, 309}}, {"GroupBox6", {5, 379, 441, 185}},
+    {"Button1", {718, 192, 75, 57}},     {"Button3", {517, 192, 139, 25}},
+    {"Edit108", {462, 197, 25, 35}},     {"Edit1", {42, 80, 100, 21}},
+    {"Edit33", {193, 235, 205, 21}},     {"Edit34", {400, 256, 54, 21}},
+    {"Edit102", {330, 151, 100, 21}},    {"ComboBox3", {49, 39, 96, 21}},
+    {"CheckBox1", {21, 115, 116, 17}},
+};
+
+}  // namespace
+
+TEST_F(WindowTest, StartsWithTheDefaultTextsAndSelections) {
+  EXPECT_EQ(form->windowTitle(), "VestrelV2.1");
+  EXPECT_EQ(form->size(), QSize(931, 614));
+  EXPECT_EQ(form->pos(), QPoint(192, 112));
+  for (const FieldDefault& field : kFieldDefaults) {
+    SCOPED_TRACE(field.name);
+    EXPECT_EQ(text(field.name), QString::fromUtf8(field.text));
+    EXPECT_EQ(find(field.name)->isReadOnly(), field.readOnly);
+  }
+  for (const GridDefault& grid : kGrids) {
+    for (int column = 0; column < 4; ++column) {
+      for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(grid.fields[column][row]);
+        EXPECT_EQ(text(grid.fields[column][row]), row < 4 ? grid.readings[column] : "0");
+        EXPECT_FALSE(find(grid.fields[column][row])->isReadOnly());
+      }
+    }
+  }
+  // Every field of the output group is read-only; every other field is editable.
+  const QWidget* output = find<QWidget>("GroupBox2");
+  for (const QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    if (!edit->objectName().startsWith(QLatin1String("Edit"))) continue;
+    EXPECT_EQ(edit->isReadOnly(), output->isAncestorOf(edit)) << edit->objectName().toStdString();
+  }
+
+  const auto* sensor = find<QComboBox>("ComboBox1");
+  EXPECT_EQ(sensor->currentText(), "Pt100");
+  EXPECT_EQ(sensor->count(), 6);
+  EXPECT_FALSE(sensor->isEditable());
+  const auto* accuracy = find<QComboBox>("ComboBox2");
+  EXPECT_EQ(accuracy->currentText(), "A");
+  EXPECT_EQ(accuracy->itemText(0), "AA");
+  EXPECT_EQ(accuracy->itemText(3), "C");
+  const auto* standard = find<QComboBox>("ComboBox3");
+  EXPECT_TRUE(standard->isEditable());
+  EXPECT_EQ(standard->currentIndex(), 0);
+  EXPECT_EQ(standard->currentText(), "7056");
+  EXPECT_EQ(standard->itemText(1), "900511");
+  EXPECT_FALSE(find<QCheckBox>("CheckBox1")->isChecked());
+  EXPECT_EQ(find<QTabWidget>("PageControl1")->currentWidget(), find<QWidget>("TabSheet1"));
+
+  const std::pair<const char*, const char*> captions[] = {
+      {"Label1", "-200～850℃ α=3.851*10-3 依据JJG229-2010"},
+      {"Label27", "a8 = -2.413E-4"}, {"Label28", "b8 = -2.8E-5"},
+      {"Label29", "Rtp = 25.9476"},  {"Label30", "W100= 1.39267"},
+      {"Label58", "次"},             {"Label59", "标准器编号："},
+  };
+  for (const auto& [name, caption] : captions)
+    EXPECT_EQ(find<QLabel>(name)->text(), QString::fromUtf8(caption)) << name;
+  const std::pair<const char*, const char*> buttons[] = {
+      {"Button1", "运算"}, {"Button2", "关闭"},
+      {"Button3", "四线填数操作 -->>"}, {"Button4", "三线填数操作 -->>"}};
+  for (const auto& [name, caption] : buttons) {
+    const auto* button = find<QPushButton>(name);
+    EXPECT_EQ(button->text(), QString::fromUtf8(caption)) << name;
+    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << name;
+  }
+
+  for (const Geometry& sample : kGeometrySample)
+    EXPECT_EQ(find<QWidget>(sample.name)->geometry(), sample.rect) << sample.name;
+}
+
+TEST_F(WindowTest, StatusBarPanelSpansTheWholeBar) {
+  form->show();
+  const auto* bar = find<QStatusBar>("StatusBar1");
+  const auto* panel = bar->findChild<QLabel*>("StatusPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->text(), "温度计量实验室");
+  EXPECT_EQ(bar->width(), form->width());
+  EXPECT_GE(panel->width(), bar->width() - 20);
+}
+
+// The window drawn offscreen into the build tree, for people to look at.
+TEST_F(WindowTest, RendersTheWindowToAPicture) {
+  form->show();
+  const QImage image = form->grab().toImage();
+  EXPECT_TRUE(image.save(QDir(QStringLiteral(VESTREL_PICTURE_DIR)).filePath("window.png")));
+  EXPECT_EQ(image.size(), QSize(931, 614));
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 50) << "the picture is blank";
+
+  // The three kinds of output fields show their own colours.
+  auto colourInside = [&](const char* name) {
+    const QWidget* field = find<QWidget>(name);
+    return QColor(image.pixel(field->mapTo(form.get(), QPoint(field->width() / 2, field->height() / 2))));
+  };
+  EXPECT_EQ(colourInside("Edit17"), QColor(0, 255, 0));
+  const QColor lightGrey = colourInside("Edit10");
+  const QColor secondGrey = colourInside("Edit23");
+  EXPECT_NE(lightGrey, secondGrey);
+  EXPECT_EQ(lightGrey.red(), lightGrey.blue());
+  EXPECT_EQ(secondGrey.red(), secondGrey.blue());
+  EXPECT_LT(secondGrey.lightness(), lightGrey.lightness());
+  EXPECT_LT(lightGrey.lightness(), 250);
+}
+
+// ---- the fill buttons --------------------------------------------------------------------------
+
+struct CountCase {
+  const char* count;
+  const char* error;              // nullptr: the fill succeeds
+  const char* expected[4];        // Edit1, Edit3, Edit2, Edit4 after the fill
+};
+
+const CountCase kCountCases[] = {
+    {"4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
+    {" 4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
+    {"$4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
+    // All six rows always enter the sum: with count 1 the four default readings add up.
+    {"1", nullptr, {"103.788", "144.5472", "400.0044", "554.004"}},
+    {"4 ", "'4 ' is not a valid integer value", {}},
+    {"", "'' is not a valid integer value", {}},
+    {"four", "'four' is not a valid integer value", {}},
+    {"0", "Reading count must be a whole number from 1 to 6", {}},
+    {"-4", "Reading count must be a whole number from 1 to 6", {}},
+    {"7", "Reading count must be a whole number from 1 to 6", {}},
+    {"$FFFFFFFF", "Reading count must be a whole number from 1 to 6", {}},
+};
+
+TEST_F(WindowTest, FillButtonsAverageTheGridsByTheReadingCount) {
+  const char* targets[] = {"Edit1", "Edit3", "Edit2", "Edit4"};
+  for (const char* button : {"Button3", "Button4"}) {
+    for (const CountCase& c : kCountCases) {
+      SCOPED_TRACE(std::string(button) + " count '" + c.count + "'");
+      for (const char* target : targets) setText(target, "old");
+      setText("Edit108", c.count);
+      const auto before = fieldTexts();
+      errors.clear();
+      click(button);
+      if (c.error) {
+        EXPECT_EQ(errors, QStringList{c.error});
+        EXPECT_EQ(fieldTexts(), before) << "a refused count changes no field";
+      } else {
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(text(targets[i]), c.expected[i]) << targets[i];
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, ThreeWireFillDoublesRaAndSubtractsRb) {
+  setText("Edit108", "2");
+  const std::pair<const char*, const char*> readings[] = {
+      // Ra rows 1-2 of column 1 and Rb rows 1-2 of column 1; rows 3-6 zero.
+      {"Edit60", "10.5"}, {"Edit62", "10.7"}, {"Edit64", "0"}, {"Edit63", "0"},
+      {"Edit84", "10.8"}, {"Edit86", "11.2"}, {"Edit88", "0"}, {"Edit87", "0"}};
+  for (const auto& [name, value] : readings) setText(name, value);
+  click("Button4");
+  EXPECT_TRUE(errors.isEmpty());
+  EXPECT_EQ(text("Edit1"), "10.2");  // 2 * 10.6 - 11.0
+}
+
+TEST_F(WindowTest, BadReadingEndsTheFillAtItsColumn) {
+  for (const char* target : {"Edit1", "Edit3", "Edit2", "Edit4"}) setText(target, "old");
+  setText("Edit50", "abc");  // column 3, row 3 of the four-wire grid
+  click("Button3");
+  EXPECT_EQ(errors, QStringList{"'abc' is not a valid floating point value"});
+  EXPECT_EQ(text("Edit1"), "25.947");
+  EXPECT_EQ(text("Edit3"), "36.1368");
+  EXPECT_EQ(text("Edit2"), "old");
+  EXPECT_EQ(text("Edit4"), "old");
+
+  // The same in the Rb grid of the three-wire fill, after Ra of that column was summed.
+  for (const char* target : {"Edit1", "Edit3", "Edit2", "Edit4"}) setText(target, "old");
+  setText("Edit92", "");  // column 2, row 3 of Rb: an empty row is no reading
+  errors.clear();
+  click("Button4");
+  EXPECT_EQ(errors, QStringList{"'' is not a valid floating point value"});
+  EXPECT_EQ(text("Edit1"), "25.947");
+  EXPECT_EQ(text("Edit3"), "old");
+}
+
+TEST_F(WindowTest, MeanBeyondTheDoubleRangeOverflows) {
+  setText("Edit36", "1e400");
+  const auto before = fieldTexts();
+  click("Button3");
+  EXPECT_EQ(errors, QStringList{"Floating point overflow"});
+  EXPECT_EQ(fieldTexts(), before);
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+TEST(WindowLifetime, CloseButtonAndCloseBoxEndTheProgramWithExitCodeZero) {
+  for (bool byButton : {true, false}) {
+    TForm1 form;
+    QStringList errors;
+    form.setErrorBox([&](const QString& message) { errors << message; });
+    form.show();
+    QTimer::singleShot(0, &form, [&] {
+      if (byButton)
+        form.findChild<QPushButton*>("Button2")->click();
+      else
+        form.close();  // what the window's close box does
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(errors.isEmpty());
+  }
+}
+
+// ---- the error box ------------------------------------------------------------------------------
+
+TEST(ErrorBox, TextGetsAFullStopAfterALetter) {
+  const std::pair<QString, QString> cases[] = {
+      {"Floating point overflow", "Floating point overflow."},
+      {"'abc' is not a valid floating point value", "'abc' is not a valid floating point value."},
+      {"", ""},
+      {"Ends with a stop.", "Ends with a stop."},
+      {"Ends with a blank ", "Ends with a blank "},
+      {"Ends in 7", "Ends in 7."},   // a digit sorts after "." as well
+      {"Ends in -", "Ends in -"},    // "-" sorts before "."
+  };
+  for (const auto& [message, shown] : cases)
+    EXPECT_EQ(platform::ErrorBoxText(message), shown) << message.toStdString();
+}
+
+TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstFullStop) {
+  const std::pair<QString, QString> cases[] = {
+      {"/usr/bin/Vestrel", "Vestrel"},
+      {"/opt/lab/VESTREL.EXE", "Vestrel"},
+      {"C:/Lab/MyCalc.v2.exe", "Mycalc"},
+      {"/x/v", "v"},
+  };
+  for (const auto& [path, title] : cases)
+    EXPECT_EQ(platform::ApplicationTitle(path), title) << path.toStdString();
+}

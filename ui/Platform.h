@@ -1,0 +1,35 @@
+// What the window needs of the desktop around it: the application's title, the error box, the
+// message box of the maths library, the decimal symbol of the regional settings, and the faces
+// that stand in for the fonts the layout names.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+// The application's title: the program file's name up to its first full stop, every character after
+// the first in lower case ("/opt/VESTREL.EXE" -> "Vestrel").
+QString ApplicationTitle(const QString& programFilePath);
+
+// The text of the error box: the message, with a full stop added when the message is not empty and
+// its last character sorts after "." (every message of this program ends in a letter).
+QString ErrorBoxText(const QString& message);
+
+// The modal error box: the text, the application's title as caption, an error icon, one OK button.
+void ShowErrorBox(QWidget* parent, const QString& message);
+
+// The maths library's own message box: the text ("pow: DOMAIN error" ...), the program file's name
+// with its extension as caption, an error icon, one OK button.
+void ShowMathErrorBox(const QString& text);
+
+// The decimal symbol of the user's regional settings, as one character; a full stop when the
+// settings give none.
+QString SystemDecimalSeparator();
+
+// Maps the layout's font families to installed faces and picks a style that honours the layout's
+// colours. Call once, after the application object exists and before the window is created.
+void SetUpLookAndFeel();
+
+}  // namespace platform
