@@ -23,36 +23,39 @@ MathErrorSink SetMathErrorSink(MathErrorSink sink) {
   return std::exchange(sinkSlot(), std::move(sink));
 }
 
+// The functions work on the full extended values and give extended results, as the floating-point
+// unit computes them; only their error limits are those of the double-precision library.
+
 Extended Power(Extended x, Extended y) {
-  const double xd = ToDouble(x);
-  const double yd = ToDouble(y);
-  if (xd < 0.0 && std::isfinite(yd) && std::trunc(yd) != yd) {
+  const long double base = x.value();
+  const long double exponent = y.value();
+  if (base < 0.0L && std::isfinite(exponent) && std::trunc(exponent) != exponent) {
     report("pow", "DOMAIN");
-    return Extended(std::nan(""));
+    return Extended(std::nanl(""));
   }
-  return Extended(std::pow(xd, yd));
+  return Extended(std::pow(base, exponent));
 }
 
 Extended Ln(Extended x) {
-  const double xd = ToDouble(x);
-  if (xd < 0.0) {
+  const long double v = x.value();
+  if (v < 0.0L) {
     report("log", "DOMAIN");
-    return Extended(std::nan(""));
+    return Extended(std::nanl(""));
   }
-  if (xd == 0.0) {
+  if (v == 0.0L) {
     report("log", "SING");
-    return Extended(-HUGE_VAL);
+    return Extended(-HUGE_VALL);
   }
-  return Extended(std::log(xd));
+  return Extended(std::log(v));
 }
 
 Extended Exp(Extended x) {
-  const double xd = ToDouble(x);
-  if (std::isnan(xd)) return Extended(xd);
-  const double r = std::exp(xd);
-  if (std::isinf(r)) {
+  const long double v = x.value();
+  if (std::isnan(v)) return x;
+  const long double r = std::exp(v);
+  if (r > DBL_MAX) {
     report("exp", "OVERFLOW");
-    return Extended(HUGE_VAL);
+    return Extended(HUGE_VALL);
   }
   if (r < DBL_MIN) return Extended(0.0L);
   return Extended(r);

@@ -1,5 +1,6 @@
-// The mathematical library's power, natural logarithm and exponential, as double-precision
-// functions. They never fault on a bad argument: they report it to the maths error sink
+// The mathematical library's power, natural logarithm and exponential. They take and give extended
+// values, as the floating-point unit computes them, with the error limits of the double-precision
+// library. They never fault on a bad argument: they report it to the maths error sink
 // ("pow: DOMAIN error", "log: SING error", ...) and go on with a substitute value.
 #pragma once
 

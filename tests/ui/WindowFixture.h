@@ -10,11 +10,15 @@
 #include <QPushButton>
 #include <QStringList>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "MathLib.h"
 #include "Unit1.h"
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 class WindowTest : public ::testing::Test {
  protected:
