@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 
 echo "== test suite"
-scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_BENCH=ON
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 
 echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (folder build-bench) and runs them all with repetitions, then
+# prints the medians. Run it on a quiet machine: other work running beside it shows in the figures.
+#
+#   bench/run.sh                 every benchmark
+#   REPS=20 STARTUP_REPS=60 bench/run.sh
+#
+# REPS: repetitions of the calculation and window benchmarks (default 10); STARTUP_REPS: processes
+# started per mode for the start-up comparison (default 40). The full output of each benchmark is
+# kept in build-bench/bench-results/ (console text and JSON).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+reps=${REPS:-10}
+startup_reps=${STARTUP_REPS:-40}
+build=build-bench
+results=$build/bench-results
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DVESTREL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup
+mkdir -p "$results"
+
+run() {
+  local name=$1; shift
+  echo "== $name"
+  "$build/bench/$name" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" 2>&1 |
+    { grep -v -e 'propagateSizeHints' -e 'XDG_RUNTIME_DIR' || true; } | tee "$results/$name.txt"
+}
+
+run bench_calc --benchmark_repetitions="$reps" --benchmark_min_time=0.2
+run bench_window --benchmark_repetitions="$reps"
+run bench_startup --benchmark_repetitions="$startup_reps" --benchmark_enable_random_interleaving=true
+
+echo
+echo "== medians (budgets: a verification run under 1 ms; start-up within 1.5 times the bare window)"
+grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt
+sed -n '/^Start-up to the first painted window/,$p' "$results/bench_startup.txt"
