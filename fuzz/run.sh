@@ -24,6 +24,8 @@ cmake --build "$build" -j"$jobs" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vestrel-fuzz.XXXXXX")
 failed=0
+passed_targets=0
+failed_targets=0
 
 for target in "${targets[@]}"; do
   corpus="$work/corpus-$target"
@@ -44,8 +46,10 @@ for target in "${targets[@]}"; do
   execs=${execs:-?}
   if [ "$rc" -eq 0 ]; then
     printf '%-20s %12s executions  ok\n' "$target" "$execs"
+    passed_targets=$((passed_targets + 1))
   else
     failed=1
+    failed_targets=$((failed_targets + 1))
     artifact=$(ls "$work/$target-"* 2>/dev/null | head -n 1 || true)
     reason=$(grep -m1 -E 'property violated|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' "$log" || true)
     printf '%-20s %12s executions  FAILED (exit %s): %s\n' "$target" "$execs" "$rc" "${reason:-see log}"
@@ -55,6 +59,7 @@ for target in "${targets[@]}"; do
   fi
 done
 
+echo "fuzz: $passed_targets passed, $failed_targets failed"
 if [ "$failed" -eq 0 ]; then
   rm -rf "$work"
 else

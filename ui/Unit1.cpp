@@ -121,10 +121,17 @@ namespace {
 
 // A reading grid: its four columns, each from row 1 to row 6. The columns are the standard at 0 °C,
 // the standard at 100 °C, the thermometer under test at 0 °C and at 100 °C.
-using GridColumn = std::array<QLineEdit*, 6>;
-using Grid = std::array<GridColumn, 4>;
+using Grid = std::array<TForm1::GridColumn, 4>;
 
 }  // namespace
+
+// The readings of one grid column added in row order, ((((r1 + r2) + r3) + r4) + r5) + r6, each
+// read just before it is added.
+calc::Extended TForm1::readColumnSum(const GridColumn& column) const {
+  calc::Extended sum = readReal(column[0]);
+  for (std::size_t row = 1; row < column.size(); ++row) sum = sum + readReal(column[row]);
+  return sum;
+}
 
 void TForm1::Button3Click() {
   const Grid fourWire{{{Edit36, Edit38, Edit40, Edit39, Edit42, Edit41},
@@ -134,11 +141,8 @@ void TForm1::Button3Click() {
   const std::array<QLineEdit*, 4> targets{Edit1, Edit3, Edit2, Edit4};
 
   const int n = readCount();
-  for (std::size_t column = 0; column < targets.size(); ++column) {
-    calc::Extended sum = readReal(fourWire[column][0]);
-    for (std::size_t row = 1; row < 6; ++row) sum = sum + readReal(fourWire[column][row]);
-    writeReal(targets[column], sum / n);
-  }
+  for (std::size_t column = 0; column < targets.size(); ++column)
+    writeReal(targets[column], readColumnSum(fourWire[column]) / n);
 }
 
 void TForm1::Button4Click() {
@@ -155,12 +159,8 @@ void TForm1::Button4Click() {
   const int n = readCount();
   for (std::size_t column = 0; column < targets.size(); ++column) {
     // Three-wire readings taken twice: 2·mean(Ra) − mean(Rb) cancels the lead resistance.
-    calc::Extended sumA = readReal(ra[column][0]);
-    for (std::size_t row = 1; row < 6; ++row) sumA = sumA + readReal(ra[column][row]);
-    const calc::Extended doubledA = sumA / n * 2;
-    calc::Extended sumB = readReal(rb[column][0]);
-    for (std::size_t row = 1; row < 6; ++row) sumB = sumB + readReal(rb[column][row]);
-    writeReal(targets[column], doubledA - sumB / n);
+    const calc::Extended doubledA = readColumnSum(ra[column]) / n * 2;
+    writeReal(targets[column], doubledA - readColumnSum(rb[column]) / n);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ComboBox3Change();
   void FormCreate();
 
+  // The fields of one column of a reading grid, from row 1 to row 6.
+  using GridColumn = std::array<QLineEdit*, 6>;
+
  protected:
   void changeEvent(QEvent* event) override;
 
@@ -47,6 +51,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void standardTextEdited(const QString& text);
 
   int readCount() const;
+  calc::Extended readColumnSum(const GridColumn& column) const;
   long double readReal(const QLineEdit* field) const;
   long double readReal(const QString& text) const;
   void writeReal(QLineEdit* field, calc::Extended value) const;
