@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <exception>
 
 namespace platform {
 
@@ -33,6 +34,18 @@ void ShowMathErrorBox(const QString& text) {
                   QFileInfo(QCoreApplication::applicationFilePath()).fileName(), text,
                   QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
+}
+
+int RunStartUp(const std::function<int()>& startAndRun,
+               const std::function<void(const QString& message)>& errorBox) {
+  try {
+    return startAndRun();
+  } catch (const std::exception& error) {
+    errorBox(QString::fromUtf8(error.what()));
+  } catch (...) {
+    errorBox(QString());
+  }
+  return 1;
 }
 
 QString SystemDecimalSeparator() {

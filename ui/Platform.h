@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -23,6 +24,12 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 // The maths library's own message box: the text ("pow: DOMAIN error" ...), the program file's name
 // with its extension as caption, an error icon, one OK button.
 void ShowMathErrorBox(const QString& text);
+
+// Runs the program's start-up and message loop. An error that escapes them is shown by errorBox
+// (an empty text for an error without a message) and the program ends with exit code 1, so a
+// start that failed is never reported as a success; otherwise the loop's own exit code is returned.
+int RunStartUp(const std::function<int()>& startAndRun,
+               const std::function<void(const QString& message)>& errorBox);
 
 // The decimal symbol of the user's regional settings, as one character; a full stop when the
 // settings give none.

@@ -11,6 +11,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
+
+#include "Fault.h"
 #include "Platform.h"
 #include "WindowFixture.h"
 
@@ -298,4 +301,24 @@ TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstFullStop) {
   };
   for (const auto& [path, title] : cases)
     EXPECT_EQ(platform::ApplicationTitle(path), title) << path.toStdString();
+}
+
+// A start-up that fails shows its error and ends the program with a non-zero exit code.
+TEST(StartUp, FailureIsShownAndEndsWithANonZeroExitCode) {
+  struct Case {
+    std::function<int()> startAndRun;
+    int exitCode;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {[] { return 0; }, 0, {}},
+      {[]() -> int { throw calc::InputError("No window"); }, 1, {"No window"}},
+      {[]() -> int { throw calc::OverflowError(); }, 1, {"Floating point overflow"}},
+      {[]() -> int { throw 42; }, 1, {""}},
+  };
+  for (const Case& c : cases) {
+    QStringList shown;
+    EXPECT_EQ(platform::RunStartUp(c.startAndRun, [&](const QString& m) { shown << m; }), c.exitCode);
+    EXPECT_EQ(shown, c.shown);
+  }
 }
