@@ -300,9 +300,8 @@ void TForm1::Button1Click() {
   Edit34->setText(verdict(alphaPasses));
 
   // The valid range of the class; a class text outside the four leaves the field as it is.
-  const std::string classText = cls();
-  if (classText == "AA" || classText == "A" || classText == "B" || classText == "C")
-    Edit7->setText(QString::fromStdString(ValidRangeText(classText)));
+  const std::string range = ValidRangeText(cls());
+  if (!range.empty()) Edit7->setText(QString::fromStdString(range));
 
   // Final pass: the numeric results with four decimals, α with eleven.
   for (QLineEdit* field : {Edit10, Edit11, Edit20, Edit9, Edit12, Edit21, Edit8, Edit13, Edit22,
