@@ -69,6 +69,13 @@ double AlphaToleranceMin(const std::string& cls, double x) {
   return ToDouble((-Extended(row->alphaK1) - Extended(row->alphaK2) * x) * 1e-6);
 }
 
+std::string AlphaVerdict(const std::string& cls, double x, Extended deltaAlpha) {
+  const Extended hi = AlphaToleranceMax(cls, x);
+  if (hi < deltaAlpha) return kFail;
+  const Extended lo = AlphaToleranceMin(cls, x);
+  return lo > deltaAlpha ? kFail : kPass;
+}
+
 std::string ValidRangeText(const std::string& cls) {
   const ClassRow* row = FindClass(cls);
   return row == nullptr ? std::string() : std::string(row->range);

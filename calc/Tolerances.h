@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "Extended.h"
+
 namespace calc {
 
 // The two verdict words.
@@ -30,6 +32,10 @@ double Table1Tolerance(const std::string& cls, double Ri, double R0);
 // temperature deviation in °C at the 0 °C point, with its sign.
 double AlphaToleranceMax(const std::string& cls, double x);
 double AlphaToleranceMin(const std::string& cls, double x);
+
+// The α verdict: kPass when AlphaToleranceMin(cls, x) <= deltaAlpha <= AlphaToleranceMax(cls, x), a
+// deviation equal to either bound included; the lower bound is only worked out when the upper holds.
+std::string AlphaVerdict(const std::string& cls, double x, Extended deltaAlpha);
 
 // The class's valid temperature range for wire-wound and film elements, as shown to the operator;
 // empty for an unrecognised class.

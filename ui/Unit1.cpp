@@ -288,16 +288,9 @@ void TForm1::Button1Click() {
   writeReal(Edit33, AlphaToleranceMax(cls(), ToDouble(readReal(Edit10))));
   writeReal(Edit16, AlphaToleranceMin(cls(), ToDouble(readReal(Edit10))));
 
-  // α passes when lo <= Δα <= hi; the lower bound is only needed when the upper one holds.
-  const Extended hi = AlphaToleranceMax(cls(), ToDouble(readReal(Edit10)));
-  const Extended deltaAlpha = readReal(Edit32) - kNominalAlpha;
-  bool alphaPasses = !(hi < deltaAlpha);
-  if (alphaPasses) {
-    const Extended lo = AlphaToleranceMin(cls(), ToDouble(readReal(Edit10)));
-    const Extended deltaAlphaAgain = readReal(Edit32) - kNominalAlpha;
-    alphaPasses = !(lo > deltaAlphaAgain);
-  }
-  Edit34->setText(verdict(alphaPasses));
+  // The α verdict reads the bath deviation and α again rather than the fields just written.
+  const double x = ToDouble(readReal(Edit10));
+  Edit34->setText(QString::fromStdString(AlphaVerdict(cls(), x, readReal(Edit32) - kNominalAlpha)));
 
   // The valid range of the class; a class text outside the four leaves the field as it is.
   const std::string range = ValidRangeText(cls());

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fault.h"
@@ -152,6 +153,31 @@ TEST(AlphaTolerance, Bounds) {
     EXPECT_NEAR(calc::AlphaToleranceMax(c.cls, c.x), c.max, 1e-20) << "class '" << c.cls << "' x=" << c.x;
     EXPECT_NEAR(calc::AlphaToleranceMin(c.cls, c.x), c.min, 1e-20) << "class '" << c.cls << "' x=" << c.x;
   }
+}
+
+// A deviation of α equal to either bound passes; the next value beyond a bound fails.
+TEST(AlphaVerdict, BoundsThemselvesPass) {
+  for (const char* cls : {"AA", "A", "B", "C"}) {
+    for (double x : {0.0, 0.0042035988, -0.02}) {
+      const long double hi = calc::AlphaToleranceMax(cls, x);
+      const long double lo = calc::AlphaToleranceMin(cls, x);
+      const long double inf = HUGE_VALL;
+      const std::pair<long double, const char*> cases[] = {
+          {hi, calc::kPass},
+          {lo, calc::kPass},
+          {(hi + lo) / 2, calc::kPass},
+          {std::nextafter(hi, inf), calc::kFail},
+          {std::nextafter(lo, -inf), calc::kFail},
+      };
+      for (const auto& [deltaAlpha, verdict] : cases)
+        EXPECT_EQ(calc::AlphaVerdict(cls, x, deltaAlpha), verdict)
+            << cls << " x=" << x << " deltaAlpha=" << static_cast<double>(deltaAlpha);
+    }
+  }
+  // An unrecognised class has both bounds 0: only a deviation of exactly 0 passes.
+  EXPECT_EQ(calc::AlphaVerdict("a", 0.01, 0.0L), calc::kPass);
+  EXPECT_EQ(calc::AlphaVerdict("a", 0.01, 1e-30L), calc::kFail);
+  EXPECT_THROW(calc::AlphaVerdict("A", 0, std::nanl("")), calc::InvalidOpError);
 }
 
 TEST(ValidRangeText, ByClass) {
