@@ -4,13 +4,18 @@
 #include "MathLib.h"
 
 namespace calc {
+namespace {
+
+// The characteristic's coefficients as they enter the extended-precision formulas.
+constexpr Extended A = kPtA;
+constexpr Extended B = kPtB;
+constexpr Extended C = kPtC;
+
+}  // namespace
 
 double PtResistance(double R0, double t) {
   const Extended r0 = R0;
   const Extended x = t;
-  const Extended A = kPtA;
-  const Extended B = kPtB;
-  const Extended C = kPtC;
 
   if (x >= kPtLowerLimit && x < 0) {
     const Extended ratio = Extended(1) + A * x + B * IntPower(x, 2) + C * (x - 100) * IntPower(x, 3);
@@ -26,9 +31,6 @@ double PtResistance(double R0, double t) {
 double PtTemperature(double R0, double R) {
   const Extended r0 = R0;
   const Extended r = R;
-  const Extended A = kPtA;
-  const Extended B = kPtB;
-  const Extended C = kPtC;
 
   // The choice of method depends on the resistance alone, not on any temperature.
   if (r > r0) {

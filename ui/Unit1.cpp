@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
