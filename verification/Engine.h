@@ -1,0 +1,71 @@
+// The verification engine: the window's handlers on a sheet of named field texts. Texts go in, the
+// thermometry calculations run, texts come out, in the order the operator sees them written.
+//
+//   the run                 Button1Click              (Run.cpp)
+//   the fill buttons        Button3Click, Button4Click (Fill.cpp)
+//   the standard selection  FormCreate, ComboBox3Change, LoadStandard, PrepareCertificate
+//                                                      (StandardSelection.cpp)
+//
+// Each handler runs to its end or throws the calc::Error that ends it (a text that is not a number,
+// a floating-point fault, a refused input); every field it wrote before keeps its new text. The
+// maths library's reports go to the sink of calc/MathLib.h.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Extended.h"
+#include "Sheet.h"
+#include "Standard.h"
+#include "Standards.h"
+
+namespace verification {
+
+class Engine {
+ public:
+  explicit Engine(std::vector<StandardEntry> standards = BuiltInStandards());
+
+  // The decimal separator of every number text, one UTF-8 character ("." when empty).
+  void setDecimalSeparator(std::string sep);
+  const std::string& decimalSeparator() const { return sep_; }
+
+  // The standards of the list, in the order of its entries. Replacing the list forgets which one
+  // was loaded; the certificate in use stays as it is until the next load.
+  const std::vector<StandardEntry>& standards() const { return standards_; }
+  void setStandards(std::vector<StandardEntry> standards);
+
+  // The certificate in use: all zero until a standard is loaded.
+  const calc::StandardCertificate& currentCertificate() const { return CurrentCertificate; }
+  // The list index of the standard loaded last, -1 when none has been.
+  int loadedStandard() const { return loadedStandard_; }
+
+  // ---- the handlers ----
+  void Button1Click(Sheet& sheet);     // the verification run
+  void Button3Click(Sheet& sheet);     // four-wire fill
+  void Button4Click(Sheet& sheet);     // three-wire fill
+  void ComboBox3Change(Sheet& sheet);  // a standard picked (or none: the typed text selects none)
+  void FormCreate(Sheet& sheet);       // the window's creation
+
+  // Copies the certificate in force of the standard at index into the certificate in use and shows
+  // its captions; any other index does nothing.
+  void LoadStandard(Sheet& sheet, int index);
+  // The run's first step: reloads the selected standard (or the one loaded last when the typed text
+  // selects none), then a checked "use the measured value" replaces Rtp by Edit109.
+  void PrepareCertificate(Sheet& sheet);
+
+ private:
+  long double readReal(const Sheet& sheet, Field field) const;
+  long double readReal(const std::string& text) const;
+  void writeReal(Sheet& sheet, Field field, calc::Extended value) const;
+  void fixDecimals(Sheet& sheet, Field field, const char* picture) const;
+  int readCount(const Sheet& sheet) const;
+  calc::Extended readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column) const;
+
+  std::vector<StandardEntry> standards_;
+  calc::StandardCertificate CurrentCertificate{};
+  int loadedStandard_ = -1;
+  std::string sep_ = ".";
+};
+
+}  // namespace verification
