@@ -1,0 +1,139 @@
+// The laboratory's database: the standard thermometers with their calibration certificates, and the
+// kept verification records. SQLite (one file, the default) or PostgreSQL (shared by several
+// verification stations), through Qt SQL. The schema carries a version and is created or migrated
+// forward when the database is opened, in one transaction.
+//
+// Every statement is prepared with bound values. A password never appears in a message: it comes
+// from libpq's own ways (PGPASSWORD, ~/.pgpass).
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "VerificationRecord.h"
+
+namespace db {
+
+// A database action that failed. The message says what and why, and names the file or the server
+// (user@host:port/dbname), never a password.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the database is.
+struct Location {
+  enum class Kind { SQLite, PostgreSQL };
+  Kind kind = Kind::SQLite;
+  QString file;  // SQLite: the file
+  // PostgreSQL: postgresql://user@host:port/dbname (user, port optional; a host starting with "/" is a
+  // socket folder)
+  QString user;
+  QString host;
+  int port = 0;  // 0: libpq's default
+  QString databaseName;
+
+  // The file, or user@host:port/dbname: what messages and the status bar name.
+  QString display() const;
+};
+
+// Reads "--database" text: a postgresql:// (or postgres://) address, anything else a file path. An
+// address with a password in it, or one that does not parse, throws DatabaseError (the message never
+// repeats the password).
+Location ParseLocation(const QString& text);
+
+// The location to use: the option's text when given, else the environment variable VESTREL_DATABASE
+// when set and not empty, else the default file vestrel.sqlite under QStandardPaths::AppDataLocation.
+Location ChooseLocation(const QString& optionText);
+
+// A calibration certificate of a standard thermometer.
+struct Certificate {
+  qint64 id = 0;
+  qint64 standardId = 0;
+  double a8 = 0, b8 = 0, rtp = 0, w100 = 0;  // stored bit for bit
+  QString number;                            // certificate number, may be empty
+  QDate calibrated;                          // may be null (the two seeded certificates)
+  QDate due;                                 // may be null
+  QString note;
+  bool usedByRecord = false;  // some saved record used it: it can no longer be edited
+};
+
+// A standard thermometer with its certificates, oldest first; the last is the one in force.
+struct StandardThermometer {
+  qint64 id = 0;
+  QString serial;
+  bool retired = false;
+  QList<Certificate> certificates;
+  const Certificate* inForce() const { return certificates.isEmpty() ? nullptr : &certificates.back(); }
+};
+
+// The filter of the records list: serial text contained in the thermometer's serial (empty: any),
+// and a range of local dates, both ends included (a null date: open).
+struct RecordFilter {
+  QString serialContains;
+  QDate from;
+  QDate to;
+};
+
+class Database {
+ public:
+  // Opens (creating the SQLite file when it does not exist yet) and creates or migrates the schema.
+  // Throws DatabaseError when the database cannot be used: a folder that cannot be written, a file
+  // that is not a database of ours or is corrupt (left exactly as it is), a server that does not
+  // answer, a schema newer than this program.
+  static std::unique_ptr<Database> open(const Location& location);
+  ~Database();
+
+  const Location& location() const;
+  int schemaVersion() const;
+  // The schema version this program writes.
+  static int currentSchemaVersion();
+
+  // ---- standards and certificates ----
+  // The standards in the order they were added (the two seeded ones first); retired ones only when
+  // asked for.
+  QList<StandardThermometer> standards(bool includeRetired = false) const;
+  // Adds a standard with its first certificate; returns the standard's id. A serial that is empty or
+  // taken (also by a retired standard) throws DatabaseError.
+  qint64 addStandard(const QString& serial, const Certificate& first);
+  // Adds a certificate to a standard; it becomes the one in force. Returns its id.
+  qint64 addCertificate(qint64 standardId, const Certificate& certificate);
+  // Changes a certificate that no saved record uses yet (throws DatabaseError otherwise).
+  void updateCertificate(const Certificate& certificate);
+  // Retires a standard: kept, no longer listed.
+  void retireStandard(qint64 standardId);
+
+  // ---- verification records ----
+  // Stores a record as it is (its id and void fields are ignored); returns the new id.
+  qint64 saveRecord(const VerificationRecord& record);
+  // Stores many records in one transaction; returns their ids in order.
+  QList<qint64> saveRecords(const QList<VerificationRecord>& records);
+  // Marks a record void with a reason and who voided it; the record itself stays unchanged.
+  void voidRecord(qint64 id, const QString& reason, const QString& voidedBy);
+  std::optional<VerificationRecord> record(qint64 id) const;
+
+  // The connection, for the records page's query model (reading only).
+  QSqlDatabase connection() const;
+  // The query text and its bound values for the records list: columns id, saved_at (UTC, ISO
+  // text), serial, sensor, class, standard, verdict, operator, voided; newest first unless
+  // orderColumn (0-based in that list) says otherwise.
+  struct ListQuery {
+    QString sql;
+    QList<QVariant> values;
+  };
+  ListQuery recordListQuery(const RecordFilter& filter, int orderColumn = 1,
+                            Qt::SortOrder order = Qt::DescendingOrder) const;
+
+ private:
+  Database();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace db
