@@ -1,0 +1,512 @@
+#include "Report.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QBuffer>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "DeviationChart.h"
+#include "Sheet.h"
+#include "Tolerances.h"
+
+namespace report {
+namespace {
+
+using sheet::Units;
+
+constexpr double kLeft = 16;    // mm
+constexpr double kWidth = 178;  // mm
+constexpr double kTop = 11;     // mm
+constexpr double kBottom = 286;  // mm, the lowest line of the footer
+constexpr double kRowHeight = 6.2;     // mm
+constexpr double kHeaderHeight = 9.6;  // mm, a table head of two lines
+constexpr double kPadding = 1.2;       // mm, inside a cell
+
+const QString kDash = QStringLiteral("—");
+
+bool IsFail(const QString& verdict) { return verdict == QString::fromUtf8(calc::kFail); }
+
+// A double of the certificate in its shortest exact form, with the window's exponent style
+// ("-2.413E-4").
+QString CertificateNumber(double v) {
+  QString text = QString::number(v, 'G', QLocale::FloatingPointShortest);
+  static const QRegularExpression exponent(QStringLiteral("E([+-]?)0*(\\d)"));
+  text.replace(exponent, QStringLiteral("E\\1\\2"));
+  text.replace(QStringLiteral("E+"), QStringLiteral("E"));
+  return text;
+}
+
+QString LocalTime(const QDateTime& at) {
+  return at.isValid() ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : kDash;
+}
+
+struct Cell {
+  enum Kind { Label, Value, Head, Verdict, Absent };
+  QString text;
+  double width;  // mm
+  Kind kind = Value;
+};
+
+class Page {
+ public:
+  Page(QPainter& painter, const Units& units, const db::VerificationRecord& record)
+      : p_(painter), u_(units), r_(record) {}
+
+  QString field(const char* name) const { return r_.fields.value(QString::fromLatin1(name)); }
+
+  // One row of cells from the left margin.
+  void row(double y, double height, const std::vector<Cell>& cells) {
+    double x = kLeft;
+    for (const Cell& cell : cells) {
+      const QRectF box = u_.rect(x, y, cell.width, height);
+      const bool shaded = cell.kind == Cell::Label || cell.kind == Cell::Head;
+      p_.setPen(u_.pen(sheet::kRule, 0.2));
+      p_.setBrush(shaded ? QBrush(sheet::kShade) : QBrush(Qt::NoBrush));
+      p_.drawRect(box);
+      p_.setBrush(Qt::NoBrush);
+      const QRectF inside = box.adjusted(u_.mm(kPadding), 0, -u_.mm(kPadding), 0);
+      QFont font = u_.font(8.5);
+      QColor ink = sheet::kInk;
+      switch (cell.kind) {
+        case Cell::Label: font = u_.font(8); break;
+        case Cell::Head: font = u_.font(7.5, true); break;
+        case Cell::Verdict:
+          font = u_.font(8.5, true);
+          if (IsFail(cell.text)) ink = sheet::kFail;
+          break;
+        case Cell::Absent: ink = sheet::kMuted; break;
+        case Cell::Value: break;
+      }
+      p_.setPen(ink);
+      sheet::DrawFitted(p_, u_, inside, Qt::AlignCenter, cell.text, font);
+      x += cell.width;
+    }
+  }
+
+  // A section's heading bar; returns the y below it.
+  double heading(double y, const QString& text) {
+    p_.setPen(Qt::NoPen);
+    p_.setBrush(sheet::kShade);
+    p_.drawRect(u_.rect(kLeft, y, kWidth, 6));
+    p_.setBrush(sheet::kInk);
+    p_.drawRect(u_.rect(kLeft, y, 1.2, 6));
+    p_.setBrush(Qt::NoBrush);
+    p_.setPen(sheet::kInk);
+    p_.setFont(u_.font(9.5, true));
+    p_.drawText(u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return y + 7.5;
+  }
+
+  // Text in a box of the given width, wrapped; returns its height in mm, drawing when asked.
+  double wrapped(double x, double y, double width, const QString& text, const QFont& font,
+                 bool draw) {
+    const QFontMetricsF metrics(font, p_.device());
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, u_.mm(width), 1e9),
+                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const double height = bounds.height() / u_.mm(1);
+    if (draw) {
+      p_.setFont(font);
+      p_.drawText(u_.rect(x, y, width, height + 1), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    }
+    return height;
+  }
+
+  void render(const ReportOptions& options);
+
+ private:
+  double header(double y, const ReportOptions& options);
+  double voidBox(double y, bool draw);
+  double thermometer(double y);
+  double standard(double y);
+  double results(double y);
+  void chartAndAlpha(double y, double height);
+  double note(double y, bool draw);
+  void signatures(double y);
+  void footer();
+  void stamp();
+
+  QPainter& p_;
+  const Units& u_;
+  const db::VerificationRecord& r_;
+};
+
+double Page::header(double y, const ReportOptions& options) {
+  p_.setPen(sheet::kInk);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, kWidth, 7.5), Qt::AlignCenter, options.laboratoryName,
+                    u_.font(14, true, sheet::kSerif));
+  y += 8;
+  QFont title = u_.font(20, true, sheet::kSerif);
+  title.setLetterSpacing(QFont::PercentageSpacing, 108);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, kWidth, 10.5), Qt::AlignCenter, options.title, title);
+  y += 11;
+  p_.setPen(sheet::kMuted);
+  p_.setFont(u_.font(8));
+  p_.drawText(u_.rect(kLeft, y, kWidth, 4.5), Qt::AlignCenter,
+              QStringLiteral("依据 JJG 229-2010《工业铂、铜热电阻检定规程》"));
+  y += 6.5;
+
+  p_.setPen(sheet::kInk);
+  const QFont info = u_.font(8.5);
+  const double third = kWidth / 3;
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, third, 5), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("记录编号：%1").arg(r_.id > 0 ? QString::number(r_.id) : kDash),
+                    info);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft + third, y, third, 5), Qt::AlignCenter,
+                    QStringLiteral("操作员：%1").arg(r_.operatorName), info);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft + 2 * third, y, third, 5),
+                    Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("保存时间：%1").arg(LocalTime(r_.savedAt)), info);
+  y += 5.6;
+  p_.setPen(u_.pen(sheet::kInk, 0.6));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y)));
+  p_.setPen(u_.pen(sheet::kInk, 0.2));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y + 0.9)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y + 0.9)));
+  return y + 4;
+}
+
+double Page::voidBox(double y, bool draw) {
+  if (!r_.voided) return y;
+  const QString first = QStringLiteral("本记录已作废　　作废人：%1　　作废时间：%2")
+                            .arg(r_.voidedBy, LocalTime(r_.voidedAt));
+  const QString reason = QStringLiteral("作废原因：%1").arg(r_.voidReason);
+  const double inner = kWidth - 6;
+  const double h1 = 5;
+  const double h2 = std::min(wrapped(0, 0, inner, reason, u_.font(8.5), false), 13.0);
+  const double height = h1 + h2 + 3;
+  if (draw) {
+    p_.setPen(u_.pen(sheet::kFail, 0.5));
+    p_.setBrush(QColor(0xc0, 0x10, 0x10, 14));
+    p_.drawRect(u_.rect(kLeft, y, kWidth, height));
+    p_.setBrush(Qt::NoBrush);
+    p_.setPen(sheet::kFail);
+    sheet::DrawFitted(p_, u_, u_.rect(kLeft + 3, y + 1, inner, h1), Qt::AlignLeft | Qt::AlignVCenter,
+                      first, u_.font(9, true));
+    p_.save();
+    p_.setClipRect(u_.rect(kLeft + 3, y + 1 + h1, inner, h2 + 0.5));
+    wrapped(kLeft + 3, y + 1 + h1, inner, reason, u_.font(8.5), true);
+    p_.restore();
+  }
+  return y + height + 2.5;
+}
+
+double Page::thermometer(double y) {
+  y = heading(y, QStringLiteral("一、被检温度计"));
+  const double l = 24;
+  const double v = kWidth / 2 - l;
+  row(y, kRowHeight, {{QStringLiteral("出厂编号"), l, Cell::Label}, {r_.serial, v},
+                      {QStringLiteral("制造厂"), l, Cell::Label}, {r_.maker, v}});
+  y += kRowHeight;
+  row(y, kRowHeight, {{QStringLiteral("型号"), l, Cell::Label}, {r_.model, v},
+                      {QStringLiteral("分度号"), l, Cell::Label}, {r_.sensor, v}});
+  y += kRowHeight;
+  row(y, kRowHeight, {{QStringLiteral("准确度等级"), l, Cell::Label}, {r_.accuracyClass, v},
+                      {QStringLiteral("有效温度范围"), l, Cell::Label}, {field("Edit7"), v}});
+  return y + kRowHeight + 3;
+}
+
+double Page::standard(double y) {
+  y = heading(y, QStringLiteral("二、标准器及检定条件"));
+  const double l = 24;
+  const double v = kWidth / 2 - l;
+  QString number = r_.certificateNumber;
+  if (number.isEmpty() && r_.certificateId == 0) number = QStringLiteral("（内置证书）");
+  row(y, kRowHeight, {{QStringLiteral("标准器编号"), l, Cell::Label}, {r_.standardSerial, v},
+                      {QStringLiteral("证书编号"), l, Cell::Label}, {number, v}});
+  y += kRowHeight;
+  const QString due = r_.certificateDue.isValid()
+                          ? r_.certificateDue.toString(QStringLiteral("yyyy-MM-dd"))
+                          : kDash;
+  row(y, kRowHeight, {{QStringLiteral("证书有效期至"), l, Cell::Label}, {due, v},
+                      {QStringLiteral("读数次数"), l, Cell::Label}, {field("Edit108"), v}});
+  y += kRowHeight;
+  const double cl = 12;
+  const double cv = kWidth / 4 - cl;
+  const QString rtp = r_.measuredRtpUsed
+                          ? QStringLiteral("%1（实测值）").arg(CertificateNumber(r_.rtp))
+                          : CertificateNumber(r_.rtp);
+  row(y, kRowHeight, {{QStringLiteral("a8"), cl, Cell::Label}, {CertificateNumber(r_.a8), cv},
+                      {QStringLiteral("b8"), cl, Cell::Label}, {CertificateNumber(r_.b8), cv},
+                      {QStringLiteral("Rtp"), cl, Cell::Label}, {rtp, cv},
+                      {QStringLiteral("W100"), cl, Cell::Label}, {CertificateNumber(r_.w100), cv}});
+  y += kRowHeight;
+  if (!r_.ambient.isEmpty() || !r_.humidity.isEmpty()) {
+    const QString ambient = r_.ambient.isEmpty() ? kDash : QStringLiteral("%1 ℃").arg(r_.ambient);
+    const QString humidity =
+        r_.humidity.isEmpty() ? kDash : QStringLiteral("%1 %RH").arg(r_.humidity);
+    row(y, kRowHeight, {{QStringLiteral("环境温度"), l, Cell::Label}, {ambient, v},
+                        {QStringLiteral("相对湿度"), l, Cell::Label}, {humidity, v}});
+    y += kRowHeight;
+  }
+  return y + 3;
+}
+
+double Page::results(double y) {
+  y = heading(y, QStringLiteral("三、检定数据及结果"));
+  const QString thirdPoint = field("Edit35").trimmed().isEmpty()
+                                 ? QStringLiteral("t ℃")
+                                 : QStringLiteral("t = %1 ℃").arg(field("Edit35").trimmed());
+  const QString points[3] = {QStringLiteral("0 ℃"), QStringLiteral("100 ℃"), thirdPoint};
+
+  // Readings and what follows from them.
+  const double p = 25.5;
+  const double c = (kWidth - p) / 5;
+  row(y, kHeaderHeight,
+      {{QStringLiteral("检定点"), p, Cell::Head},
+       {QStringLiteral("标准器读数\nRi* / Ω"), c, Cell::Head},
+       {QStringLiteral("被检读数\nRi / Ω"), c, Cell::Head},
+       {QStringLiteral("槽温偏差\n△ti* / ℃"), c, Cell::Head},
+       {QStringLiteral("修正后电阻\nRt' / Ω"), c, Cell::Head},
+       {QStringLiteral("偏差\n△ti / ℃"), c, Cell::Head}});
+  y += kHeaderHeight;
+  const char* const readings[3][5] = {{"Edit1", "Edit2", "Edit10", "Edit11", "Edit20"},
+                                      {"Edit3", "Edit4", "Edit9", "Edit12", "Edit21"},
+                                      {"Edit5", "Edit6", "Edit8", "Edit13", "Edit22"}};
+  for (int i = 0; i < 3; ++i) {
+    std::vector<Cell> cells{{points[i], p, Cell::Label}};
+    for (const char* name : readings[i]) cells.push_back({field(name), c});
+    row(y, kRowHeight, cells);
+    y += kRowHeight;
+  }
+  y += 2.5;
+
+  // Tolerances and verdicts of Table 5 (0 °C and 100 °C) and Table 1.
+  const double n = (kWidth - p) / 6;
+  const double w[6] = {n * 1.1, n * 0.9, n * 1.1, n * 1.1, n * 0.9, n * 0.9};
+  row(y, kHeaderHeight,
+      {{QStringLiteral("检定点"), p, Cell::Head},
+       {QStringLiteral("表5 Rt'允差\n/ Ω"), w[0], Cell::Head},
+       {QStringLiteral("表5 Rt'\n结论"), w[1], Cell::Head},
+       {QStringLiteral("表1 △ti\n/ ℃"), w[2], Cell::Head},
+       {QStringLiteral("表1 △ti允差\n/ ℃"), w[3], Cell::Head},
+       {QStringLiteral("表1 △ti\n结论"), w[4], Cell::Head},
+       {QStringLiteral("备注"), w[5], Cell::Head}});
+  y += kHeaderHeight;
+  const char* const table5[2][2] = {{"Edit14", "Edit17"}, {"Edit15", "Edit18"}};
+  const char* const table1[3][3] = {
+      {"Edit23", "Edit26", "Edit29"}, {"Edit24", "Edit27", "Edit30"}, {"Edit25", "Edit28", "Edit31"}};
+  for (int i = 0; i < 3; ++i) {
+    std::vector<Cell> cells{{points[i], p, Cell::Label}};
+    if (i < 2) {
+      cells.push_back({field(table5[i][0]), w[0]});
+      cells.push_back({field(table5[i][1]), w[1], Cell::Verdict});
+    } else {
+      cells.push_back({kDash, w[0], Cell::Absent});
+      cells.push_back({kDash, w[1], Cell::Absent});
+    }
+    cells.push_back({field(table1[i][0]), w[2]});
+    cells.push_back({field(table1[i][1]), w[3]});
+    cells.push_back({field(table1[i][2]), w[4], Cell::Verdict});
+    cells.push_back({i < 2 ? QString() : QStringLiteral("表5 不适用"), w[5], Cell::Absent});
+    row(y, kRowHeight, cells);
+    y += kRowHeight;
+  }
+  return y + 3;
+}
+
+void Page::chartAndAlpha(double y, double height) {
+  const double chartWidth = 116;
+  DrawDeviationChart(p_, u_.rect(kLeft, y, chartWidth, height), u_.mm(1), r_);
+
+  // α with its bounds and verdict, right of the chart.
+  const double x = kLeft + chartWidth + 3;
+  const double width = kWidth - chartWidth - 3;
+  const double l = 21;
+  const double v = width - l;
+  struct AlphaRow {
+    const char* caption;
+    const char* name;
+    Cell::Kind kind;
+  };
+  const AlphaRow rows[] = {{"α / ℃⁻¹", "Edit32", Cell::Value},
+                           {"△α / ℃⁻¹", "Edit19", Cell::Value},
+                           {"α允差 max", "Edit33", Cell::Value},
+                           {"α允差 min", "Edit16", Cell::Value},
+                           {"α 结论", "Edit34", Cell::Verdict}};
+  double ry = y;
+  p_.save();
+  p_.translate(u_.mm(x - kLeft), 0);
+  row(ry, kRowHeight, {{QStringLiteral("温度系数 α"), width, Cell::Head}});
+  ry += kRowHeight;
+  for (const AlphaRow& a : rows) {
+    row(ry, kRowHeight, {{QString::fromUtf8(a.caption), l, Cell::Label}, {field(a.name), v, a.kind}});
+    ry += kRowHeight;
+  }
+  p_.restore();
+
+  // The overall verdict, the largest words of the page.
+  const double top = ry + 3;
+  const QRectF box = u_.rect(x, top, width, y + height - top);
+  const bool fail = r_.overallVerdict != QString::fromUtf8(calc::kPass);
+  const QColor color = fail ? sheet::kFail : sheet::kPassOverall;
+  p_.setPen(u_.pen(color, 0.6));
+  p_.drawRect(box);
+  p_.setPen(u_.pen(color, 0.2));
+  p_.drawRect(box.adjusted(u_.mm(0.8), u_.mm(0.8), -u_.mm(0.8), -u_.mm(0.8)));
+  p_.setPen(sheet::kInk);
+  p_.setFont(u_.font(9.5, true));
+  p_.drawText(QRectF(box.left(), box.top() + u_.mm(2), box.width(), u_.mm(5)), Qt::AlignCenter,
+              QStringLiteral("检定结论"));
+  p_.setPen(color);
+  sheet::DrawFitted(p_, u_,
+                    QRectF(box.left() + u_.mm(2), box.top() + u_.mm(7), box.width() - u_.mm(4),
+                           box.height() - u_.mm(8)),
+                    Qt::AlignCenter, r_.overallVerdict, u_.font(26, true, sheet::kSerif));
+}
+
+double Page::note(double y, bool draw) {
+  if (r_.note.isEmpty()) return y;
+  const QString text = QStringLiteral("备注：%1").arg(r_.note);
+  const double height = std::min(wrapped(kLeft, y, kWidth, text, u_.font(8.5), false), 14.0);
+  if (draw) {
+    p_.save();
+    p_.setClipRect(u_.rect(kLeft, y, kWidth, height + 0.5));
+    p_.setPen(sheet::kInk);
+    wrapped(kLeft, y, kWidth, text, u_.font(8.5), true);
+    p_.restore();
+  }
+  return y + height + 2;
+}
+
+void Page::signatures(double y) {
+  const char* const captions[3] = {"检定员：", "核验员：", "日期："};
+  const double slot = kWidth / 3;
+  p_.setFont(u_.font(9.5));
+  const QFontMetricsF metrics(p_.font(), p_.device());
+  for (int i = 0; i < 3; ++i) {
+    const double x = kLeft + i * slot;
+    const QString caption = QString::fromUtf8(captions[i]);
+    p_.setPen(sheet::kInk);
+    p_.drawText(u_.rect(x, y, slot, 6), Qt::AlignLeft | Qt::AlignBottom, caption);
+    const double lineStart = u_.mm(x) + metrics.horizontalAdvance(caption) + u_.mm(1);
+    p_.setPen(u_.pen(sheet::kInk, 0.25));
+    p_.drawLine(QPointF(lineStart, u_.mm(y + 5.6)), QPointF(u_.mm(x + slot - 6), u_.mm(y + 5.6)));
+  }
+}
+
+void Page::footer() {
+  const double y = kBottom - 4;
+  p_.setPen(u_.pen(sheet::kRule, 0.2));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y)));
+  p_.setPen(sheet::kMuted);
+  const QFont small = u_.font(7);
+  QString left = QStringLiteral("Vestrel %1").arg(r_.programVersion);
+  if (!r_.station.isEmpty()) left += QStringLiteral("　·　工作站：%1").arg(r_.station);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y + 0.5, kWidth * 0.75, 3.5),
+                    Qt::AlignLeft | Qt::AlignVCenter, left, small);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft + kWidth * 0.75, y + 0.5, kWidth * 0.25, 3.5),
+                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("第 1 页　共 1 页"), small);
+}
+
+void Page::stamp() {
+  if (!r_.voided) return;
+  p_.save();
+  p_.translate(u_.mm(sheet::kPageWidth / 2), u_.mm(150));
+  p_.rotate(-24);
+  const QColor red(0xc0, 0x10, 0x10, 80);
+  QFont font = u_.font(96, true, sheet::kSerif);
+  font.setLetterSpacing(QFont::PercentageSpacing, 115);
+  p_.setFont(font);
+  const QRectF box = u_.rect(-62, -30, 124, 60);
+  p_.setPen(u_.pen(red, 1.6));
+  p_.drawRoundedRect(box, u_.mm(4), u_.mm(4));
+  p_.setPen(u_.pen(red, 0.5));
+  p_.drawRoundedRect(box.adjusted(u_.mm(2.2), u_.mm(2.2), -u_.mm(2.2), -u_.mm(2.2)), u_.mm(3),
+                     u_.mm(3));
+  p_.setPen(red);
+  p_.drawText(box, Qt::AlignCenter, QStringLiteral("作废"));
+  p_.restore();
+}
+
+void Page::render(const ReportOptions& options) {
+  double y = header(kTop, options);
+  y = voidBox(y, true);
+  y = thermometer(y);
+  y = standard(y);
+  y = results(y);
+
+  // The chart takes the room left above the note and the signatures.
+  const double signaturesTop = kBottom - 4 - 11;
+  const double noteHeight = note(0, false);
+  const double chartHeight = std::clamp(signaturesTop - 4 - noteHeight - y, 56.0, 88.0);
+  chartAndAlpha(y, chartHeight);
+  y += chartHeight + 3.5;
+  note(y, true);
+  signatures(signaturesTop);
+  footer();
+  stamp();
+}
+
+}  // namespace
+
+void RenderRecord(QPainter& painter, const QRectF& page, const db::VerificationRecord& record,
+                  const ReportOptions& options) {
+  const double unit = std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.translate(page.left() + (page.width() - unit * sheet::kPageWidth) / 2,
+                    page.top() + (page.height() - unit * sheet::kPageHeight) / 2);
+  const Units units(unit);
+  Page(painter, units, record).render(options);
+  painter.restore();
+}
+
+void WritePdf(const QString& path, const db::VerificationRecord& record,
+              const ReportOptions& options) {
+  // Drawn into memory first, so that a file is only written whole.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(QStringLiteral("%1 %2").arg(options.title, record.serial));
+    writer.setCreator(QStringLiteral("Vestrel %1").arg(record.programVersion));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+      throw std::runtime_error("Cannot draw the record for " + path.toStdString());
+    }
+    RenderRecord(painter, QRectF(0, 0, writer.width(), writer.height()), record, options);
+    painter.end();
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() ||
+      !file.commit()) {
+    throw std::runtime_error("Cannot write the record to " + path.toStdString() + ": " +
+                             file.errorString().toStdString());
+  }
+}
+
+void PrintOn(QPrinter& printer, const db::VerificationRecord& record, const ReportOptions& options) {
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    throw std::runtime_error("Cannot start the printer " + printer.printerName().toStdString());
+  }
+  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  RenderRecord(painter, QRectF(QPointF(0, 0), paper.size()), record, options);
+  painter.end();
+}
+
+bool PrintRecord(QWidget* parent, const db::VerificationRecord& record,
+                 const ReportOptions& options) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setDocName(QStringLiteral("%1 %2").arg(options.title, record.serial));
+  QPrintDialog dialog(&printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  PrintOn(printer, record, options);
+  return true;
+}
+
+}  // namespace report

@@ -1,0 +1,65 @@
+// Drawing on the record's page in millimetres of an A4 sheet, whatever the device's resolution:
+// positions, pens and fonts are given in mm and points and turned into the device's units here.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <QRectF>
+#include <QString>
+#include <Qt>
+
+namespace report::sheet {
+
+inline constexpr double kPageWidth = 210.0;   // mm
+inline constexpr double kPageHeight = 297.0;  // mm
+
+// The faces of the page; both carry the Latin and the Chinese characters.
+inline const char* const kSans = "Noto Sans CJK SC";
+inline const char* const kSerif = "Noto Serif CJK SC";
+
+inline const QColor kInk(0x20, 0x20, 0x20);
+inline const QColor kRule(0x60, 0x60, 0x60);
+inline const QColor kMuted(0x6a, 0x6a, 0x6a);
+inline const QColor kShade(0xee, 0xee, 0xee);
+inline const QColor kFail(0xc0, 0x10, 0x10);
+inline const QColor kPassOverall(0x1b, 0x5e, 0x20);
+
+class Units {
+ public:
+  // unit: device units per mm.
+  explicit Units(double unit) : unit_(unit) {}
+
+  double mm(double v) const { return v * unit_; }
+  QRectF rect(double x, double y, double w, double h) const {
+    return QRectF(mm(x), mm(y), mm(w), mm(h));
+  }
+  QPen pen(const QColor& color, double widthMm, Qt::PenStyle style = Qt::SolidLine) const {
+    QPen p(color, mm(widthMm), style, Qt::FlatCap, Qt::MiterJoin);
+    p.setCosmetic(false);
+    return p;
+  }
+  // A face at pt points (1 pt = 25.4/72 mm).
+  QFont font(double pt, bool bold = false, const char* family = kSans) const {
+    QFont f(QString::fromLatin1(family));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(qMax(1, qRound(mm(pt * 25.4 / 72.0))));
+    f.setBold(bold);
+    f.setKerning(true);
+    return f;
+  }
+
+ private:
+  double unit_;
+};
+
+// Draws text in the rectangle with the flags, shrinking the font (down to minPt points) until the
+// widest line fits, so a stored text is always shown whole.
+void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int flags,
+                const QString& text, const QFont& font, double minPt = 5.0);
+
+// The pixel size of a font as points.
+double PointsOf(const QFont& font, const Units& units);
+
+}  // namespace report::sheet
