@@ -7,8 +7,10 @@
 namespace calc {
 namespace {
 
+// One sink per thread: the window's thread shows a box, each worker of a batch records its own row's
+// reports.
 MathErrorSink& sinkSlot() {
-  static MathErrorSink sink;
+  thread_local MathErrorSink sink;
   return sink;
 }
 

@@ -15,7 +15,8 @@ namespace calc {
 // a message box; tests install one that records. With no sink installed the report is dropped.
 using MathErrorSink = std::function<void(const std::string& text)>;
 
-// Installs the sink for the whole process (the library's own error hook) and returns the old one.
+// Installs the sink for the calling thread (the library's own error hook, one per thread) and
+// returns the old one.
 MathErrorSink SetMathErrorSink(MathErrorSink sink);
 
 // x^y. x < 0 with y not a whole number: "pow: DOMAIN error", not-a-number.

@@ -8,6 +8,8 @@
 #include <QStyleFactory>
 #include <exception>
 
+#include "ErrorText.h"
+
 namespace platform {
 
 QString ApplicationTitle(const QString& programFilePath) {
@@ -19,8 +21,7 @@ QString ApplicationTitle(const QString& programFilePath) {
 }
 
 QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-  return message;
+  return QString::fromStdString(verification::ErrorBoxText(message.toStdString()));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {

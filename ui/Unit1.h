@@ -2,21 +2,20 @@
 #pragma once
 
 #include <QMainWindow>
-#include <array>
 #include <functional>
-#include <string>
+#include <memory>
 
-#include "Extended.h"
+#include "Engine.h"
+#include "SheetBinding.h"
 #include "Standard.h"
 #include "ui_Unit1.h"
-
-class QLineEdit;
 
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // Shows the message of an error that ended a handler. The default is the modal error box;
   // tests put a recorder in its place so that nothing ever waits for a click.
@@ -24,12 +23,13 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
 
   // The certificate of the standard in use.
-  const calc::StandardCertificate& currentCertificate() const { return CurrentCertificate; }
+  const calc::StandardCertificate& currentCertificate() const { return engine_.currentCertificate(); }
   // The decimal separator in use for every number text of the window.
-  QString decimalSeparator() const { return QString::fromStdString(sep_); }
+  QString decimalSeparator() const { return QString::fromStdString(engine_.decimalSeparator()); }
 
   // The handlers. Each runs to its end or throws the error that ends it; the window's buttons and
-  // lists call them through runHandler, which turns such an error into the error box.
+  // lists call them through runHandler, which turns such an error into the error box. All but the
+  // close button are the verification engine's, on the window's controls.
   void Button2Click();
   void Button1Click();
   void Button3Click();
@@ -37,28 +37,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void ComboBox3Change();
   void FormCreate();
 
-  // The fields of one column of a reading grid, from row 1 to row 6.
-  using GridColumn = std::array<QLineEdit*, 6>;
-
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void runHandler(void (TForm1::*handler)());
-
-  void LoadStandard(int index);
-  void PrepareCertificate();
   void standardTextEdited(const QString& text);
 
-  int readCount() const;
-  calc::Extended readColumnSum(const GridColumn& column) const;
-  long double readReal(const QLineEdit* field) const;
-  long double readReal(const QString& text) const;
-  void writeReal(QLineEdit* field, calc::Extended value) const;
-  void fixDecimals(QLineEdit* field, const char* picture) const;
-
-  calc::StandardCertificate CurrentCertificate{};
-  int loadedStandard_ = -1;  // index of the built-in certificate loaded last
-  std::string sep_ = ".";
+  verification::Engine engine_;
+  std::unique_ptr<WidgetSheet> sheet_;
   ErrorBox errorBox_;
 };

@@ -30,8 +30,9 @@ class Engine {
   void setDecimalSeparator(std::string sep);
   const std::string& decimalSeparator() const { return sep_; }
 
-  // The standards of the list, in the order of its entries. Replacing the list forgets which one
-  // was loaded; the certificate in use stays as it is until the next load.
+  // The standards of the list, in the order of its entries. Replacing the list keeps the standard
+  // loaded last by its serial (none when the new list lacks it); the certificate in use stays as it
+  // is until the next load.
   const std::vector<StandardEntry>& standards() const { return standards_; }
   void setStandards(std::vector<StandardEntry> standards);
 

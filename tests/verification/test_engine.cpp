@@ -1,0 +1,177 @@
+// The verification engine on a sheet of its own, without any window: the run, the fill buttons and
+// the standard selection give the texts the window shows, and a list of standards from data works
+// like the built-in one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "ErrorText.h"
+#include "Fault.h"
+#include "NumberText.h"
+#include "PointEvaluation.h"
+#include "Tolerances.h"
+
+namespace {
+
+using verification::Engine;
+using verification::Field;
+using verification::TextSheet;
+
+// The window's inputs as laid out: Pt100, class A, the first standard, the readings of the design.
+TextSheet DesignedInputs() {
+  TextSheet sheet;
+  sheet.setText(Field::ComboBox1, "Pt100");
+  sheet.setText(Field::ComboBox2, "A");
+  sheet.setText(Field::ComboBox3, "7056");
+  sheet.setItemIndex(Field::ComboBox3, 0);
+  sheet.setText(Field::Edit1, "25.9470");
+  sheet.setText(Field::Edit2, "100.0011");
+  sheet.setText(Field::Edit3, "36.1368");
+  sheet.setText(Field::Edit4, "138.5010");
+  sheet.setText(Field::Edit5, "37.65855");
+  sheet.setText(Field::Edit6, "146.2800");
+  sheet.setText(Field::Edit35, "120");
+  sheet.setText(Field::Edit109, "25.9476");
+  sheet.setText(Field::Edit108, "4");
+  return sheet;
+}
+
+struct Expected {
+  Field field;
+  const char* text;
+};
+
+TEST(Engine, DesignedRunGivesTheWindowsTexts) {
+  Engine engine;
+  TextSheet sheet = DesignedInputs();
+  engine.FormCreate(sheet);
+  engine.Button1Click(sheet);
+  const Expected expected[] = {
+      {Field::Edit10, "0.0042"},  {Field::Edit11, "99.9995"},  {Field::Edit14, "0.059"},
+      {Field::Edit17, "合格"},     {Field::Edit20, "-0.0014"},  {Field::Edit23, "-0.0014"},
+      {Field::Edit26, "0.1500"},  {Field::Edit29, "合格"},      {Field::Edit9, "0.0035"},
+      {Field::Edit12, "138.4997"}, {Field::Edit15, "0.133"},   {Field::Edit18, "合格"},
+      {Field::Edit21, "-0.0154"}, {Field::Edit24, "-0.0154"},  {Field::Edit27, "0.3500"},
+      {Field::Edit30, "合格"},     {Field::Edit8, "-4.7999"},   {Field::Edit13, "148.0894"},
+      {Field::Edit22, "5.3623"},  {Field::Edit25, "5.3623"},   {Field::Edit28, "0.3911"},
+      {Field::Edit31, "不合格"},   {Field::Edit32, "0.00385004066"},
+      {Field::Edit19, "-9.59336424959823E-7"}, {Field::Edit33, "6.90331722704715E-6"},
+      {Field::Edit16, "-7.09668277295285E-6"}, {Field::Edit34, "合格"},
+      {Field::Edit7, "绕线元件-100～450,膜式元件-30～300"},
+      {Field::Label27, "a8 = -2.413E-4"}, {Field::Label30, "W100= 1.39267"},
+  };
+  for (const Expected& e : expected)
+    EXPECT_EQ(sheet.text(e.field), e.text) << verification::FieldName(e.field);
+}
+
+// A failure part-way keeps what was written before it and leaves the rest as it was.
+TEST(Engine, FailurePartWayKeepsTheFieldsWrittenBefore) {
+  Engine engine;
+  TextSheet sheet = DesignedInputs();
+  sheet.setText(Field::Edit13, "before");
+  sheet.setText(Field::Edit5, "abc");
+  try {
+    engine.Button1Click(sheet);
+    FAIL() << "the run went on past a text that is no number";
+  } catch (const calc::ConversionError& error) {
+    EXPECT_EQ(verification::ErrorBoxText(error.what()), "'abc' is not a valid floating point value.");
+  }
+  // Written before the failure, and not yet given its four decimals.
+  EXPECT_EQ(sheet.text(Field::Edit12),
+            numtext::RealToText(
+                calc::CorrectedResistance(calc::BuiltInCertificate(0), 36.1368, 100, 138.5010, 100), "."));
+  EXPECT_EQ(sheet.text(Field::Edit13), "before");
+  EXPECT_EQ(sheet.text(Field::Edit7), "");
+}
+
+TEST(Engine, FillButtonsAverageTheGridColumns) {
+  Engine engine;
+  TextSheet sheet;
+  const Field fourWireColumn1[] = {Field::Edit36, Field::Edit38, Field::Edit40,
+                                   Field::Edit39, Field::Edit42, Field::Edit41};
+  for (int row = 0; row < 6; ++row) {
+    for (Field f : {Field::Edit37, Field::Edit43, Field::Edit44, Field::Edit45, Field::Edit46,
+                    Field::Edit47, Field::Edit48, Field::Edit49, Field::Edit50, Field::Edit51,
+                    Field::Edit52, Field::Edit53, Field::Edit59, Field::Edit58, Field::Edit57,
+                    Field::Edit56, Field::Edit55, Field::Edit54})
+      sheet.setText(f, "0");
+    sheet.setText(fourWireColumn1[row], row < 4 ? "25.9470" : "0");
+  }
+  sheet.setText(Field::Edit108, "4");
+  engine.Button3Click(sheet);
+  EXPECT_EQ(sheet.text(Field::Edit1), "25.947");
+  EXPECT_EQ(sheet.text(Field::Edit4), "0");
+
+  sheet.setText(Field::Edit108, "7");
+  EXPECT_THROW(engine.Button3Click(sheet), calc::InputError);
+}
+
+// A standard that is data, not built in: its certificate goes into the run exactly, its captions
+// are written by the number-text rule, and a run gives what the calculations give for it.
+TEST(Engine, AStandardFromDataRunsWithItsOwnCertificate) {
+  const calc::StandardCertificate own{-1.5e-4, -3.25e-5, 25.5012, 1.392705};
+  auto list = verification::BuiltInStandards();
+  list.push_back(verification::MakeStandardEntry("S-1", own, ","));
+  Engine engine(list);
+  engine.setDecimalSeparator(",");
+  TextSheet sheet = DesignedInputs();
+  for (Field f : {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6})
+    sheet.setText(f, [&] { std::string t = sheet.text(f); t[t.find('.')] = ','; return t; }());
+  sheet.setItemIndex(Field::ComboBox3, 2);
+  engine.ComboBox3Change(sheet);
+  EXPECT_EQ(sheet.text(Field::Label27), "a8 = -0,00015");
+  EXPECT_EQ(sheet.text(Field::Label28), "b8 = -3,25E-5");
+  EXPECT_EQ(sheet.text(Field::Label29), "Rtp = 25,5012");
+  EXPECT_EQ(sheet.text(Field::Label30), "W100= 1,392705");
+
+  engine.Button1Click(sheet);
+  EXPECT_EQ(engine.currentCertificate().Rtp, own.Rtp);
+  const double expected = calc::CorrectedResistance(own, 36.1368, 100, 138.5010, 100);
+  EXPECT_EQ(sheet.text(Field::Edit12),
+            numtext::FormatReal("0.0000", numtext::ParseReal(numtext::RealToText(expected, ","), ","), ","));
+}
+
+// The designed captions belong to the built-in certificates only: the same serial with a new
+// certificate shows its own values.
+TEST(Engine, DesignedCaptionsOnlyForTheBuiltInCertificates) {
+  EXPECT_EQ(verification::MakeStandardEntry("900511", calc::BuiltInCertificate(1), ",").captions[1],
+            "b8 = -5.63E-5");
+  calc::StandardCertificate recalibrated = calc::BuiltInCertificate(0);
+  recalibrated.Rtp = std::nextafter(recalibrated.Rtp, 30.0);
+  EXPECT_EQ(verification::MakeStandardEntry("7056", recalibrated, ".").captions[2],
+            "Rtp = " + numtext::RealToText(recalibrated.Rtp, "."));
+}
+
+// A new list keeps the standard loaded last by its serial, so a run with the typed text selecting
+// none still reloads it.
+TEST(Engine, NewListKeepsTheLoadedStandardBySerial) {
+  Engine engine;
+  TextSheet sheet = DesignedInputs();
+  sheet.setItemIndex(Field::ComboBox3, 1);
+  engine.ComboBox3Change(sheet);
+  auto list = verification::BuiltInStandards();
+  list.erase(list.begin());
+  engine.setStandards(list);
+  EXPECT_EQ(engine.loadedStandard(), 0);
+  sheet.setItemIndex(Field::ComboBox3, -1);
+  engine.PrepareCertificate(sheet);
+  EXPECT_EQ(engine.currentCertificate().b8, calc::BuiltInCertificate(1).b8);
+
+  list.clear();
+  engine.setStandards(list);
+  EXPECT_EQ(engine.loadedStandard(), -1);
+}
+
+TEST(Engine, FieldNamesRoundTrip) {
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    EXPECT_EQ(verification::FieldByName(verification::FieldName(field)), field);
+  }
+  EXPECT_EQ(verification::FieldName(Field::Edit109), "Edit109");
+  EXPECT_FALSE(verification::FieldByName("Edit110").has_value());
+}
+
+}  // namespace

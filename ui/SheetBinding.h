@@ -1,0 +1,28 @@
+// The binding of the window's controls to the verification sheet: each field name of the sheet is
+// the control of that name, and every read or write goes straight to the control, so the operator
+// sees each result the moment the engine writes it.
+#pragma once
+
+#include <array>
+
+#include "Sheet.h"
+
+class QWidget;
+
+class WidgetSheet final : public verification::Sheet {
+ public:
+  // Finds every field's control among the children of window by its object name.
+  explicit WidgetSheet(QWidget* window);
+
+  std::string text(verification::Field field) const override;
+  void setText(verification::Field field, const std::string& text) override;
+  bool checked(verification::Field field) const override;
+  int itemIndex(verification::Field field) const override;
+  void setItemIndex(verification::Field field, int index) override;
+
+  // The control bound to a field.
+  QWidget* widget(verification::Field field) const { return widgets_[static_cast<std::size_t>(field)]; }
+
+ private:
+  std::array<QWidget*, verification::kFieldCount> widgets_{};
+};

@@ -1,0 +1,61 @@
+#include "Engine.h"
+
+#include "Fault.h"
+#include "NumberText.h"
+
+namespace verification {
+namespace {
+
+constexpr int kMinReadings = 1;
+constexpr int kMaxReadings = 6;  // rows of a reading grid
+
+}  // namespace
+
+Engine::Engine(std::vector<StandardEntry> standards) : standards_(std::move(standards)) {}
+
+void Engine::setDecimalSeparator(std::string sep) { sep_ = sep.empty() ? "." : std::move(sep); }
+
+void Engine::setStandards(std::vector<StandardEntry> standards) {
+  std::string loadedSerial;
+  if (loadedStandard_ >= 0) loadedSerial = standards_[static_cast<std::size_t>(loadedStandard_)].serial;
+  standards_ = std::move(standards);
+  loadedStandard_ = -1;
+  for (std::size_t i = 0; i < standards_.size() && !loadedSerial.empty(); ++i)
+    if (standards_[i].serial == loadedSerial) loadedStandard_ = static_cast<int>(i);
+}
+
+// ---- number text of the fields ------------------------------------------------------------------
+
+long double Engine::readReal(const std::string& text) const { return numtext::ParseReal(text, sep_); }
+
+long double Engine::readReal(const Sheet& sheet, Field field) const {
+  return readReal(sheet.text(field));
+}
+
+void Engine::writeReal(Sheet& sheet, Field field, calc::Extended value) const {
+  sheet.setText(field, numtext::RealToText(calc::ToDouble(value), sep_));
+}
+
+void Engine::fixDecimals(Sheet& sheet, Field field, const char* picture) const {
+  sheet.setText(field, numtext::FormatReal(picture, readReal(sheet, field), sep_));
+}
+
+// The reading count of the fill buttons: a whole number of rows of a grid. A negative count would
+// turn every mean into a negative resistance and a count above the six rows would divide a sum of
+// six readings by more, so both are refused before any reading is read.
+int Engine::readCount(const Sheet& sheet) const {
+  const std::int32_t n = numtext::ParseCount(sheet.text(Field::Edit108));
+  if (n < kMinReadings || n > kMaxReadings)
+    throw calc::InputError("Reading count must be a whole number from 1 to 6");
+  return n;
+}
+
+// The readings of one grid column added in row order, ((((r1 + r2) + r3) + r4) + r5) + r6, each
+// read just before it is added.
+calc::Extended Engine::readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column) const {
+  calc::Extended sum = readReal(sheet, column[0]);
+  for (std::size_t row = 1; row < column.size(); ++row) sum = sum + readReal(sheet, column[row]);
+  return sum;
+}
+
+}  // namespace verification
