@@ -1,20 +1,89 @@
-// The program: one window, run until it closes.
+// The program: one window, run until it closes. The command line chooses the laboratory's database;
+// --help and --version answer without opening a window.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
 
+#include "Database.h"
 #include "MathLib.h"
 #include "Platform.h"
 #include "Unit1.h"
 
+namespace {
+
+struct Options {
+  QString database;
+  bool quit = false;
+  int exitCode = 0;
+};
+
+// Reads the command line before any window exists, so that --help and --version also answer on a
+// machine without a display.
+Options ReadCommandLine(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Verification calculator for industrial platinum resistance thermometers."));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption database(
+      QStringList{QStringLiteral("database")},
+      QStringLiteral("The laboratory's database: an SQLite file, or postgresql://user@host:port/dbname "
+                     "(the password comes from PGPASSWORD or ~/.pgpass). Default: $VESTREL_DATABASE, "
+                     "else vestrel.sqlite in the program's data folder."),
+      QStringLiteral("location"));
+  parser.addOption(database);
+
+  Options options;
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  if (!parser.parse(arguments)) {
+    err << parser.errorText() << '\n' << parser.helpText();
+    options.quit = true;
+    options.exitCode = 64;
+  } else if (parser.isSet(help)) {
+    out << parser.helpText();
+    options.quit = true;
+  } else if (parser.isSet(version)) {
+    out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
+    options.quit = true;
+  } else {
+    options.database = parser.value(database);
+  }
+  return options;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  QCoreApplication::setApplicationName(QStringLiteral("Vestrel"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(VESTREL_VERSION));
+  const Options options = ReadCommandLine(argc, argv);
+  if (options.quit) return options.exitCode;
+
   QApplication application(argc, argv);
   return platform::RunStartUp(
-      [] {
+      [&options] {
         platform::SetUpLookAndFeel();
         calc::SetMathErrorSink([](const std::string& text) {
           platform::ShowMathErrorBox(QString::fromStdString(text));
         });
         TForm1 Form1;
+        // The window works as the calculator it is also when the database cannot be opened.
+        std::shared_ptr<db::Database> database;
+        QString problem;
+        try {
+          database = db::Database::open(db::ChooseLocation(options.database));
+        } catch (const db::DatabaseError& error) {
+          problem = QString::fromUtf8(error.what());
+        }
         Form1.show();
+        if (database) Form1.useDatabase(std::move(database));
+        else Form1.reportDatabaseUnavailable(problem);
         return QApplication::exec();
       },
       [](const QString& message) { platform::ShowErrorBox(nullptr, message); });

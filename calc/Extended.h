@@ -10,8 +10,17 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "Fault.h"
+
+// Every result of this program relies on x87 extended precision: a 64-bit significand and the
+// exponent range of 80-bit reals. Where the compiler's long double is anything else (a double on
+// MSVC, a 113-bit quad elsewhere) the last digits of the results would differ, so such a build stops
+// here instead of producing a program that computes wrongly.
+static_assert(std::numeric_limits<long double>::digits == 64 && LDBL_MAX_EXP == 16384,
+              "Vestrel needs a long double with a 64-bit significand (x87 extended precision); "
+              "this compiler's long double is different, and the results' last digits would be wrong");
 
 namespace calc {
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Extended.h"  // also stops a build whose long double is not x87 extended precision
 #include "Fault.h"
 
 namespace numtext {

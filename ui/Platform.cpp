@@ -30,6 +30,12 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+void ShowMessageBox(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Warning, ApplicationTitle(QCoreApplication::applicationFilePath()),
+                  message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 void ShowMathErrorBox(const QString& text) {
   QMessageBox box(QMessageBox::Critical,
                   QFileInfo(QCoreApplication::applicationFilePath()).fileName(), text,

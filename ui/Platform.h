@@ -21,6 +21,9 @@ QString ErrorBoxText(const QString& message);
 // The modal error box: the text, the application's title as caption, an error icon, one OK button.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
+// A modal information box: the text, the application's title as caption, one OK button.
+void ShowMessageBox(QWidget* parent, const QString& message);
+
 // The maths library's own message box: the text ("pow: DOMAIN error" ...), the program file's name
 // with its extension as caption, an error icon, one OK button.
 void ShowMathErrorBox(const QString& text);

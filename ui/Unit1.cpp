@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <QCheckBox>
+#include <QDate>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +25,21 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   auto* panel = new QLabel(QStringLiteral("温度计量实验室"), StatusBar1);
   panel->setObjectName(QStringLiteral("StatusPanel"));
   StatusBar1->addWidget(panel, 1);
+  // A second panel for what the operator should know now: the database's state, a certificate past
+  // its due date. Hidden while there is nothing to say, so the laboratory's panel spans the bar.
+  notice_ = new QLabel(StatusBar1);
+  notice_->setObjectName(QStringLiteral("StatusNotice"));
+  notice_->setStyleSheet(QStringLiteral("color: #B00000;"));
+  notice_->hide();
+  StatusBar1->addPermanentWidget(notice_);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setFixedHeight(19);
 
   sheet_ = std::make_unique<WidgetSheet>(this);
   engine_.setDecimalSeparator(platform::SystemDecimalSeparator().toStdString());
+  localiseDesignedNumbers();
   errorBox_ = [this](const QString& message) { platform::ShowErrorBox(this, message); };
+  messageBox_ = [this](const QString& message) { platform::ShowMessageBox(this, message); };
 
   connect(Button1, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button2Click); });
@@ -37,6 +48,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(ComboBox3, qOverload<int>(&QComboBox::activated), this,
           [this] { runHandler(&TForm1::ComboBox3Change); });
   connect(ComboBox3->lineEdit(), &QLineEdit::textEdited, this, &TForm1::standardTextEdited);
+
+  // Any change of an input of the run makes the results shown out of date.
+  for (QLineEdit* input : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit35, Edit109})
+    connect(input, &QLineEdit::textChanged, this, &TForm1::inputChanged);
+  for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
+    connect(box, &QComboBox::currentTextChanged, this, &TForm1::inputChanged);
+    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm1::inputChanged);
+  }
+  connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::inputChanged);
 
   runHandler(&TForm1::FormCreate);
 }
@@ -48,8 +68,33 @@ void TForm1::runHandler(void (TForm1::*handler)()) {
     (this->*handler)();
   } catch (const std::exception& error) {
     errorBox_(QString::fromUtf8(error.what()));
+    focusFailedField();
   } catch (...) {
     errorBox_(QString());
+  }
+}
+
+// After the error box, the field whose text ended the handler takes the focus with its text
+// selected, so the operator can type the right one at once. A floating-point fault names no field.
+void TForm1::focusFailedField() {
+  const std::optional<verification::Field> field = engine_.failedField();
+  if (!field) return;
+  QWidget* control = sheet_->widget(*field);
+  PageControl1->setCurrentWidget(TabSheet1);
+  control->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+}
+
+// The designed texts of the edit fields are numbers written with a full stop; under another decimal
+// symbol they are shown with that one (digits unchanged), so the window's own defaults are numbers
+// by its own rules. Captions are left as they are.
+void TForm1::localiseDesignedNumbers() {
+  const QString sep = decimalSeparator();
+  if (sep == QLatin1String(".")) return;
+  for (QLineEdit* edit : TabSheet1->findChildren<QLineEdit*>()) {
+    if (!edit->objectName().startsWith(QLatin1String("Edit"))) continue;
+    const QSignalBlocker block(edit);
+    if (edit->text().contains(QLatin1Char('.'))) edit->setText(edit->text().replace(QLatin1Char('.'), sep));
   }
 }
 
@@ -65,11 +110,118 @@ void TForm1::Button2Click() { close(); }
 
 // ---- the verification engine on the window's controls ---------------------------------------------
 
-void TForm1::Button1Click() { engine_.Button1Click(*sheet_); }
+void TForm1::Button1Click() {
+  completeRun_ = false;
+  engine_.Button1Click(*sheet_);
+  completeRun_ = true;
+}
 void TForm1::Button3Click() { engine_.Button3Click(*sheet_); }
 void TForm1::Button4Click() { engine_.Button4Click(*sheet_); }
-void TForm1::ComboBox3Change() { engine_.ComboBox3Change(*sheet_); }
-void TForm1::FormCreate() { engine_.FormCreate(*sheet_); }
+void TForm1::ComboBox3Change() {
+  engine_.ComboBox3Change(*sheet_);
+  showStandardNotice();
+}
+
+void TForm1::FormCreate() {
+  engine_.FormCreate(*sheet_);
+  showStandardNotice();
+}
+
+void TForm1::inputChanged() { completeRun_ = false; }
+
+// ---- the laboratory's database ---------------------------------------------------------------------
+
+namespace {
+
+// The list of standards as the engine takes it: the certificate in force of every standard that is
+// not retired and has one, its captions written with the window's decimal symbol.
+std::vector<verification::StandardEntry> StandardEntries(const db::Database& database,
+                                                         const std::string& sep) {
+  std::vector<verification::StandardEntry> list;
+  for (const db::StandardThermometer& standard : database.standards()) {
+    const db::Certificate* certificate = standard.inForce();
+    if (!certificate) continue;
+    verification::StandardEntry entry = verification::MakeStandardEntry(
+        standard.serial.toStdString(),
+        calc::StandardCertificate{certificate->a8, certificate->b8, certificate->rtp, certificate->w100},
+        sep);
+    entry.certificateId = certificate->id;
+    entry.certificateNumber = certificate->number.toStdString();
+    if (certificate->due.isValid())
+      entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+}  // namespace
+
+void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
+  database_ = std::move(database);
+  databaseProblem_.clear();
+  if (!database_) return;
+  try {
+    engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
+  } catch (const db::DatabaseError& error) {
+    const std::shared_ptr<db::Database> failed = std::move(database_);
+    reportDatabaseUnavailable(QString::fromUtf8(error.what()));
+    return;
+  }
+  fillStandardList();
+  runHandler(&TForm1::FormCreate);
+}
+
+void TForm1::reloadStandards() {
+  if (!database_) return;
+  try {
+    engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
+  } catch (const db::DatabaseError& error) {
+    messageBox_(QString::fromUtf8(error.what()));
+    return;
+  }
+  // The selected standard stays selected by its serial; the certificate in use follows at the next
+  // pick or run.
+  const QString selected = ComboBox3->currentIndex() >= 0 ? ComboBox3->currentText() : QString();
+  const QString typed = ComboBox3->currentText();
+  fillStandardList();
+  const int index = selected.isEmpty() ? -1 : ComboBox3->findText(selected, Qt::MatchExactly);
+  ComboBox3->setCurrentIndex(index);
+  if (index < 0) ComboBox3->setEditText(typed);
+  if (index >= 0) runHandler(&TForm1::ComboBox3Change);
+}
+
+void TForm1::reportDatabaseUnavailable(const QString& reason) {
+  databaseProblem_ = tr("数据库不可用");
+  showStandardNotice();
+  messageBox_(reason);
+}
+
+// The entries of the standard box, one per standard of the engine's list, without raising its
+// change handler.
+void TForm1::fillStandardList() {
+  const QSignalBlocker block(ComboBox3);
+  ComboBox3->clear();
+  for (const verification::StandardEntry& standard : engine_.standards())
+    ComboBox3->addItem(QString::fromStdString(standard.serial));
+}
+
+// The status bar's notice: the database's trouble first, then a certificate in force of the selected
+// standard that is past its due date.
+void TForm1::showStandardNotice() {
+  QString text = databaseProblem_;
+  const int index = ComboBox3->currentIndex();
+  if (text.isEmpty() && index >= 0 && index < static_cast<int>(engine_.standards().size())) {
+    const verification::StandardEntry& standard = engine_.standards()[static_cast<std::size_t>(index)];
+    const QDate due = QDate::fromString(QString::fromStdString(standard.dueDate), Qt::ISODate);
+    if (due.isValid() && due < QDate::currentDate())
+      text = tr("标准器 %1 的证书已超过有效期（有效期至 %2）")
+                 .arg(QString::fromStdString(standard.serial), due.toString(Qt::ISODate));
+  }
+  notice_->setText(text);
+  notice_->setVisible(!text.isEmpty());
+}
+
+QString TForm1::statusNotice() const { return notice_->isVisible() ? notice_->text() : QString(); }
 
 // Typing into the standard box: the first entry that begins with the text (ignoring case) becomes
 // the selected one, index -1 when none does, and that counts as a pick. The typed text stays as

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QLabel>
 #include <functional>
 #include <memory>
 
+#include "Database.h"
 #include "Engine.h"
 #include "SheetBinding.h"
 #include "Standard.h"
@@ -21,6 +23,31 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // tests put a recorder in its place so that nothing ever waits for a click.
   using ErrorBox = std::function<void(const QString& message)>;
   void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+
+  // Message boxes that are not errors of a handler (the database's state, refusals). The default
+  // is a modal information box; tests put a recorder in its place.
+  using MessageBox = std::function<void(const QString& message)>;
+  void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+
+  // The laboratory's database: its standards make the list of ComboBox3 (in the order they were
+  // added) and the first is selected as at start. Without a database the two built-in standards.
+  void useDatabase(std::shared_ptr<db::Database> database);
+  // The database could not be opened: the window stays the calculator with the built-in standards,
+  // the status bar says so and a message gives the reason (which names the file or server).
+  void reportDatabaseUnavailable(const QString& reason);
+  db::Database* database() const { return database_.get(); }
+
+  // Reloads the list of standards from the database, keeping the selected one by its serial.
+  // A database that fails shows its message; the list stays as it was.
+  void reloadStandards();
+
+  // True while the window shows the results of a run that ended without an error and no input of
+  // that run has changed since.
+  bool hasCompleteRun() const { return completeRun_; }
+
+  // The text of the status bar's notice (the database's state, a certificate past its due date),
+  // empty when there is none.
+  QString statusNotice() const;
 
   // The certificate of the standard in use.
   const calc::StandardCertificate& currentCertificate() const { return engine_.currentCertificate(); }
@@ -43,8 +70,19 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
  private:
   void runHandler(void (TForm1::*handler)());
   void standardTextEdited(const QString& text);
+  void focusFailedField();
+  void localiseDesignedNumbers();
+  void fillStandardList();
+  void showStandardNotice();
+  void inputChanged();
+
 
   verification::Engine engine_;
   std::unique_ptr<WidgetSheet> sheet_;
   ErrorBox errorBox_;
+  MessageBox messageBox_;
+  std::shared_ptr<db::Database> database_;
+  QString databaseProblem_;
+  QLabel* notice_ = nullptr;
+  bool completeRun_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <cstdio>
+
 #include "Fault.h"
 #include "NumberText.h"
 
@@ -8,6 +10,12 @@ namespace {
 
 constexpr int kMinReadings = 1;
 constexpr int kMaxReadings = 6;  // rows of a reading grid
+
+std::string Format(const char* pattern, int row, int count) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, row, count);
+  return text;
+}
 
 }  // namespace
 
@@ -29,7 +37,12 @@ void Engine::setStandards(std::vector<StandardEntry> standards) {
 long double Engine::readReal(const std::string& text) const { return numtext::ParseReal(text, sep_); }
 
 long double Engine::readReal(const Sheet& sheet, Field field) const {
-  return readReal(sheet.text(field));
+  try {
+    return readReal(sheet.text(field));
+  } catch (const calc::ConversionError&) {
+    failedField_ = field;
+    throw;
+  }
 }
 
 void Engine::writeReal(Sheet& sheet, Field field, calc::Extended value) const {
@@ -44,17 +57,38 @@ void Engine::fixDecimals(Sheet& sheet, Field field, const char* picture) const {
 // turn every mean into a negative resistance and a count above the six rows would divide a sum of
 // six readings by more, so both are refused before any reading is read.
 int Engine::readCount(const Sheet& sheet) const {
+  failedField_ = Field::Edit108;
   const std::int32_t n = numtext::ParseCount(sheet.text(Field::Edit108));
   if (n < kMinReadings || n > kMaxReadings)
     throw calc::InputError("Reading count must be a whole number from 1 to 6");
+  failedField_.reset();
   return n;
 }
 
 // The readings of one grid column added in row order, ((((r1 + r2) + r3) + r4) + r5) + r6, each
-// read just before it is added.
-calc::Extended Engine::readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column) const {
-  calc::Extended sum = readReal(sheet, column[0]);
-  for (std::size_t row = 1; row < column.size(); ++row) sum = sum + readReal(sheet, column[row]);
+// read just before it is added. Then the rows must match the count: a reading in every row within
+// it and none beyond it, checked from row 1 to row 6, so that a mean is never taken over rows the
+// operator did not mean.
+calc::Extended Engine::readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column,
+                                     int count) const {
+  std::array<long double, 6> readings{};
+  readings[0] = readReal(sheet, column[0]);
+  calc::Extended sum = readings[0];
+  for (std::size_t row = 1; row < column.size(); ++row) {
+    readings[row] = readReal(sheet, column[row]);
+    sum = sum + readings[row];
+  }
+  for (std::size_t row = 0; row < column.size(); ++row) {
+    const int number = static_cast<int>(row) + 1;
+    const bool within = number <= count;
+    if (within == (readings[row] == 0.0L)) {
+      failedField_ = column[row];
+      throw calc::InputError(
+          Format(within ? "Row %d holds no reading within the reading count %d"
+                        : "Row %d holds a reading beyond the reading count %d",
+                 number, count));
+    }
+  }
   return sum;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ class Engine {
   // The list index of the standard loaded last, -1 when none has been.
   int loadedStandard() const { return loadedStandard_; }
 
+  // The field whose text ended the last handler: a text that is not a number, a reading count that is
+  // refused, a grid row that does not match the count. None after a floating-point fault or a
+  // handler that ran to its end.
+  std::optional<Field> failedField() const { return failedField_; }
+
   // ---- the handlers ----
   void Button1Click(Sheet& sheet);     // the verification run
   void Button3Click(Sheet& sheet);     // four-wire fill
@@ -61,12 +67,13 @@ class Engine {
   void writeReal(Sheet& sheet, Field field, calc::Extended value) const;
   void fixDecimals(Sheet& sheet, Field field, const char* picture) const;
   int readCount(const Sheet& sheet) const;
-  calc::Extended readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column) const;
+  calc::Extended readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column, int count) const;
 
   std::vector<StandardEntry> standards_;
   calc::StandardCertificate CurrentCertificate{};
   int loadedStandard_ = -1;
   std::string sep_ = ".";
+  mutable std::optional<Field> failedField_;
 };
 
 }  // namespace verification

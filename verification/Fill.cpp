@@ -28,17 +28,19 @@ constexpr std::array<Field, 4> kTargets{F::Edit1, F::Edit3, F::Edit2, F::Edit4};
 }  // namespace
 
 void Engine::Button3Click(Sheet& sheet) {
+  failedField_.reset();
   const int n = readCount(sheet);
   for (std::size_t column = 0; column < kTargets.size(); ++column)
-    writeReal(sheet, kTargets[column], readColumnSum(sheet, kFourWire[column]) / n);
+    writeReal(sheet, kTargets[column], readColumnSum(sheet, kFourWire[column], n) / n);
 }
 
 void Engine::Button4Click(Sheet& sheet) {
+  failedField_.reset();
   const int n = readCount(sheet);
   for (std::size_t column = 0; column < kTargets.size(); ++column) {
     // Three-wire readings taken twice: 2·mean(Ra) − mean(Rb) cancels the lead resistance.
-    const calc::Extended doubledA = readColumnSum(sheet, kThreeWireA[column]) / n * 2;
-    writeReal(sheet, kTargets[column], doubledA - readColumnSum(sheet, kThreeWireB[column]) / n);
+    const calc::Extended doubledA = readColumnSum(sheet, kThreeWireA[column], n) / n * 2;
+    writeReal(sheet, kTargets[column], doubledA - readColumnSum(sheet, kThreeWireB[column], n) / n);
   }
 }
 

@@ -14,9 +14,13 @@ void Engine::LoadStandard(Sheet& sheet, int index) {
   sheet.setText(Field::Label30, standard.captions[3]);
 }
 
-void Engine::ComboBox3Change(Sheet& sheet) { LoadStandard(sheet, sheet.itemIndex(Field::ComboBox3)); }
+void Engine::ComboBox3Change(Sheet& sheet) {
+  failedField_.reset();
+  LoadStandard(sheet, sheet.itemIndex(Field::ComboBox3));
+}
 
 void Engine::FormCreate(Sheet& sheet) {
+  failedField_.reset();
   sheet.setItemIndex(Field::ComboBox3, 0);
   // The labels show the first standard from the start, so its certificate is the one in use from
   // the start.
@@ -27,6 +31,7 @@ void Engine::FormCreate(Sheet& sheet) {
 // entry, or the one loaded last while the operator's text selects none. Only then does a checked
 // "use the measured value" replace Rtp, so unchecking it always brings the certificate's Rtp back.
 void Engine::PrepareCertificate(Sheet& sheet) {
+  failedField_.reset();
   const int index = sheet.itemIndex(Field::ComboBox3);
   LoadStandard(sheet, index >= 0 ? index : loadedStandard_);
   if (sheet.checked(Field::CheckBox1))

@@ -1,8 +1,9 @@
-// The window under regional settings whose decimal symbol is a comma: the typed texts must use the
-// comma, and every result is written with it.
+// The window under regional settings whose decimal symbol is a comma: its designed numbers are shown
+// with the comma, the typed texts must use it, and every result is written with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,14 +22,13 @@ TEST(CommaLocale, ReadsAndWritesNumbersWithTheComma) {
   form.setErrorBox([&](const QString& message) { errors << message; });
   ASSERT_EQ(form.decimalSeparator(), ",");
 
-  // The laid-out defaults use a full stop, which these settings do not accept.
-  form.findChild<QPushButton*>("Button3")->click();
-  EXPECT_EQ(errors, QStringList{"'25.9470' is not a valid floating point value"});
-  EXPECT_EQ(text(form, "Edit1"), "25.9470");
-
-  errors.clear();
-  for (QLineEdit* edit : form.findChildren<QLineEdit*>())
-    edit->setText(edit->text().replace('.', ','));
+  // The designed numbers are shown with the comma, digits unchanged, so the window's own defaults
+  // fill and run; captions keep their text.
+  EXPECT_EQ(text(form, "Edit1"), "25,9470");
+  EXPECT_EQ(text(form, "Edit5"), "37,65855");
+  EXPECT_EQ(text(form, "Edit109"), "25,9476");
+  EXPECT_EQ(text(form, "Edit35"), "120");
+  EXPECT_EQ(form.findChild<QLabel*>("Label29")->text(), "Rtp = 25.9476");
   form.findChild<QPushButton*>("Button3")->click();
   form.findChild<QPushButton*>("Button1")->click();
   EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();

@@ -427,12 +427,14 @@ class MonkeyTest : public WindowTest {
   // at most one error per click and none without one; the certificate labels and the certificate
   // are those of the standard loaded last.
   void checkAfterAction(bool clicked) {
+    static const QRegularExpression rowMismatch(QStringLiteral(
+        "^Row [1-6] holds (no reading within|a reading beyond) the reading count [1-6]$"));
     QCoreApplication::processEvents();
     tally();
     if (errors.size() > (clicked ? 1 : 0))
       problem(QStringLiteral("error boxes: ") + errors.join(" | "));
     for (const QString& message : std::as_const(errors))
-      if (!kFaults.contains(message) && message != kCountRefused &&
+      if (!kFaults.contains(message) && message != kCountRefused && !rowMismatch.match(message).hasMatch() &&
           !namesAField(message, edits_.keys(), true))
         problem(QStringLiteral("not a message of the system: ") + shown(message));
     if (!clicked && !mathErrors.isEmpty())
@@ -700,12 +702,22 @@ class MonkeyTest : public WindowTest {
     if (std::isinf(x)) throw calc::OverflowError();
     return x;
   }
-  long double columnSum(const Grid& grid, int column) const {
+  // After the sum, the rows must match the count: a reading in every row within it, none beyond.
+  long double columnSum(const Grid& grid, int column, int count) const {
     long double sum = 0;
+    long double readings[6];
     for (int row = 0; row < 6; ++row) {
-      const long double reading =
+      readings[row] =
           numtext::ParseReal(field(grid.fields[column][row]).toStdString(), sep_.toStdString());
-      sum = inRange(row == 0 ? reading : sum + reading);
+      sum = inRange(row == 0 ? readings[row] : sum + readings[row]);
+    }
+    for (int row = 0; row < 6; ++row) {
+      if (row < count && readings[row] == 0)
+        throw calc::InputError(QStringLiteral("Row %1 holds no reading within the reading count %2")
+                                   .arg(row + 1).arg(count).toStdString());
+      if (row >= count && readings[row] != 0)
+        throw calc::InputError(QStringLiteral("Row %1 holds a reading beyond the reading count %2")
+                                   .arg(row + 1).arg(count).toStdString());
     }
     return sum;
   }
@@ -715,10 +727,10 @@ class MonkeyTest : public WindowTest {
       const std::int32_t n = numtext::ParseCount(field("Edit108").toStdString());
       if (n < 1 || n > 6) throw calc::InputError(kCountRefused);
       for (int column = 0; column < 4; ++column) {
-        long double mean = columnSum(threeWire ? kThreeWireA : kFourWire, column) / n;
+        long double mean = columnSum(threeWire ? kThreeWireA : kFourWire, column, n) / n;
         if (threeWire) {
           const long double doubled = inRange(mean * 2);
-          mean = inRange(doubled - columnSum(kThreeWireB, column) / n);
+          mean = inRange(doubled - columnSum(kThreeWireB, column, n) / n);
         }
         forecast.texts << QString::fromStdString(
             numtext::RealToText(calc::ToDouble(mean), sep_.toStdString()));

@@ -184,8 +184,10 @@ const CountCase kCountCases[] = {
     {"4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
     {" 4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
     {"$4", nullptr, {"25.947", "36.1368", "100.0011", "138.501"}},
-    // All six rows always enter the sum: with count 1 the four default readings add up.
-    {"1", nullptr, {"103.788", "144.5472", "400.0044", "554.004"}},
+    // A count below the rows that hold readings would average them wrongly: refused at the first
+    // row beyond it, before any mean is written.
+    {"1", "Row 2 holds a reading beyond the reading count 1", {}},
+    {"6", "Row 5 holds no reading within the reading count 6", {}},
     {"4 ", "'4 ' is not a valid integer value", {}},
     {"", "'' is not a valid integer value", {}},
     {"four", "'four' is not a valid integer value", {}},
@@ -217,11 +219,11 @@ TEST_F(WindowTest, FillButtonsAverageTheGridsByTheReadingCount) {
 }
 
 TEST_F(WindowTest, ThreeWireFillDoublesRaAndSubtractsRb) {
-  setText("Edit108", "2");
+  setText("Edit108", "4");
   const std::pair<const char*, const char*> readings[] = {
-      // Ra rows 1-2 of column 1 and Rb rows 1-2 of column 1; rows 3-6 zero.
-      {"Edit60", "10.5"}, {"Edit62", "10.7"}, {"Edit64", "0"}, {"Edit63", "0"},
-      {"Edit84", "10.8"}, {"Edit86", "11.2"}, {"Edit88", "0"}, {"Edit87", "0"}};
+      // Ra rows 1-4 of column 1 and Rb rows 1-4 of column 1; rows 5-6 zero.
+      {"Edit60", "10.5"}, {"Edit62", "10.7"}, {"Edit64", "10.5"}, {"Edit63", "10.7"},
+      {"Edit84", "10.8"}, {"Edit86", "11.2"}, {"Edit88", "10.8"}, {"Edit87", "11.2"}};
   for (const auto& [name, value] : readings) setText(name, value);
   click("Button4");
   EXPECT_TRUE(errors.isEmpty());
@@ -246,6 +248,68 @@ TEST_F(WindowTest, BadReadingEndsTheFillAtItsColumn) {
   EXPECT_EQ(errors, QStringList{"'' is not a valid floating point value"});
   EXPECT_EQ(text("Edit1"), "25.947");
   EXPECT_EQ(text("Edit3"), "old");
+}
+
+// The rows of a column must match the reading count. Each column is checked right after its sum,
+// so the means of the columns before stay written; in the three-wire fill, Ra's column is checked
+// after Ra's sum and Rb's after Rb's. The row named gets the focus with its text selected.
+TEST_F(WindowTest, RowsThatDoNotMatchTheCountEndTheFillAtTheirColumn) {
+  struct Case {
+    const char* button;
+    const char* field;  // the row changed
+    const char* text;
+    const char* error;
+    int written;  // targets written before the error, in the order Edit1, Edit3, Edit2, Edit4
+  };
+  const Case cases[] = {
+      {"Button3", "Edit42", "25.9", "Row 5 holds a reading beyond the reading count 4", 0},
+      {"Button3", "Edit51", "0", "Row 4 holds no reading within the reading count 4", 2},
+      {"Button4", "Edit70", "36.1", "Row 5 holds a reading beyond the reading count 4", 1},  // Ra, column 2
+      {"Button4", "Edit93", "0", "Row 4 holds no reading within the reading count 4", 1},    // Rb, column 2
+  };
+  const char* targets[] = {"Edit1", "Edit3", "Edit2", "Edit4"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.field);
+    auto fresh = std::make_unique<TForm1>();
+    form.swap(fresh);
+    form->setErrorBox([this](const QString& message) { errors << message; });
+    form->show();
+    errors.clear();
+    for (const char* target : targets) setText(target, "old");
+    setText(c.field, c.text);
+    click(c.button);
+    EXPECT_EQ(errors, QStringList{c.error});
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(text(targets[i]) == "old", i >= c.written) << targets[i];
+    EXPECT_EQ(form->focusWidget(), find(c.field));
+    EXPECT_EQ(find(c.field)->selectedText(), c.text);
+  }
+}
+
+// After a text that is no number the field takes the focus with its text selected; a
+// floating-point fault names no field and moves nothing.
+TEST_F(WindowTest, ErrorFocusesTheFieldThatCouldNotBeRead) {
+  form->show();
+  setText("Edit5", " 37,6 ");
+  click("Button1");
+  EXPECT_EQ(errors, QStringList{"' 37,6 ' is not a valid floating point value"});
+  EXPECT_EQ(form->focusWidget(), find("Edit5"));
+  EXPECT_EQ(find("Edit5")->selectedText(), " 37,6 ");
+
+  find("Edit2")->setFocus();
+  setText("Edit5", "37.65855");
+  setText("Edit108", "$FFFFFFFF");
+  errors.clear();
+  click("Button3");
+  EXPECT_EQ(form->focusWidget(), find("Edit108")) << "a refused count";
+
+  find("Edit2")->setFocus();
+  setText("Edit108", "4");
+  setText("Edit36", "1e400");
+  errors.clear();
+  click("Button3");
+  EXPECT_EQ(errors, QStringList{"Floating point overflow"});
+  EXPECT_EQ(form->focusWidget(), find("Edit2"));
 }
 
 TEST_F(WindowTest, MeanBeyondTheDoubleRangeOverflows) {

@@ -87,26 +87,37 @@ TEST(Engine, FailurePartWayKeepsTheFieldsWrittenBefore) {
   EXPECT_EQ(sheet.text(Field::Edit7), "");
 }
 
-TEST(Engine, FillButtonsAverageTheGridColumns) {
+TEST(Engine, FillButtonsAverageTheGridColumnsAndNameTheFieldThatEndsThem) {
   Engine engine;
   TextSheet sheet;
-  const Field fourWireColumn1[] = {Field::Edit36, Field::Edit38, Field::Edit40,
-                                   Field::Edit39, Field::Edit42, Field::Edit41};
-  for (int row = 0; row < 6; ++row) {
-    for (Field f : {Field::Edit37, Field::Edit43, Field::Edit44, Field::Edit45, Field::Edit46,
-                    Field::Edit47, Field::Edit48, Field::Edit49, Field::Edit50, Field::Edit51,
-                    Field::Edit52, Field::Edit53, Field::Edit59, Field::Edit58, Field::Edit57,
-                    Field::Edit56, Field::Edit55, Field::Edit54})
-      sheet.setText(f, "0");
-    sheet.setText(fourWireColumn1[row], row < 4 ? "25.9470" : "0");
-  }
+  const Field fourWire[4][6] = {
+      {Field::Edit36, Field::Edit38, Field::Edit40, Field::Edit39, Field::Edit42, Field::Edit41},
+      {Field::Edit37, Field::Edit43, Field::Edit44, Field::Edit45, Field::Edit46, Field::Edit47},
+      {Field::Edit48, Field::Edit49, Field::Edit50, Field::Edit51, Field::Edit52, Field::Edit53},
+      {Field::Edit59, Field::Edit58, Field::Edit57, Field::Edit56, Field::Edit55, Field::Edit54}};
+  const char* readings[4] = {"25.9470", "36.1368", "100.0011", "138.5010"};
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 6; ++row) sheet.setText(fourWire[column][row], row < 4 ? readings[column] : "0");
   sheet.setText(Field::Edit108, "4");
   engine.Button3Click(sheet);
   EXPECT_EQ(sheet.text(Field::Edit1), "25.947");
-  EXPECT_EQ(sheet.text(Field::Edit4), "0");
+  EXPECT_EQ(sheet.text(Field::Edit3), "36.1368");
+  EXPECT_EQ(sheet.text(Field::Edit2), "100.0011");
+  EXPECT_EQ(sheet.text(Field::Edit4), "138.501");
+  EXPECT_FALSE(engine.failedField().has_value());
 
   sheet.setText(Field::Edit108, "7");
   EXPECT_THROW(engine.Button3Click(sheet), calc::InputError);
+  EXPECT_EQ(engine.failedField(), Field::Edit108);
+
+  sheet.setText(Field::Edit108, "3");
+  EXPECT_THROW(engine.Button3Click(sheet), calc::InputError);
+  EXPECT_EQ(engine.failedField(), Field::Edit39) << "row 4 of column 1 lies beyond a count of 3";
+
+  sheet.setText(Field::Edit108, "4");
+  sheet.setText(Field::Edit57, "x");
+  EXPECT_THROW(engine.Button3Click(sheet), calc::ConversionError);
+  EXPECT_EQ(engine.failedField(), Field::Edit57);
 }
 
 // A standard that is data, not built in: its certificate goes into the run exactly, its captions
