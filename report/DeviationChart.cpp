@@ -149,7 +149,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   auto legendText = [&](const QString& text) {
     painter.setPen(sheet::kInk);
     const double w = legendMetrics.horizontalAdvance(text);
-    painter.drawText(QRectF(lx, legendY, w + u.mm(1), legendH), Qt::AlignLeft | Qt::AlignVCenter,
+    sheet::DrawText(painter, QRectF(lx, legendY, w + u.mm(1), legendH), Qt::AlignLeft | Qt::AlignVCenter,
                      text);
     lx += w + u.mm(4);
   };
@@ -171,7 +171,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   legendMarker(kPointPass);
   legendText(QStringLiteral("在允差内"));
   legendMarker(sheet::kFail);
-  legendText(QStringLiteral("超差或不合格"));
+  legendText(QStringLiteral("超差"));
 
   // The plot.
   const QRectF plot(area.left() + u.mm(15), area.top() + u.mm(13.5),
@@ -195,7 +195,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     painter.setPen(u.pen(sheet::kRule, 0.2));
     painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + u.mm(1)));
     painter.setPen(sheet::kInk);
-    painter.drawText(QRectF(x - u.mm(8), plot.bottom() + u.mm(1.2), u.mm(16), u.mm(3.5)),
+    sheet::DrawText(painter, QRectF(x - u.mm(8), plot.bottom() + u.mm(1.2), u.mm(16), u.mm(3.5)),
                      Qt::AlignHCenter | Qt::AlignTop, TickText(t, xAxis.step));
   }
   const int ySteps = static_cast<int>(std::lround((yAxis.hi - yAxis.lo) / yAxis.step));
@@ -207,7 +207,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     painter.setPen(u.pen(sheet::kRule, 0.2));
     painter.drawLine(QPointF(plot.left() - u.mm(1), y), QPointF(plot.left(), y));
     painter.setPen(sheet::kInk);
-    painter.drawText(QRectF(area.left() + u.mm(5), y - u.mm(2), plot.left() - area.left() - u.mm(6.5),
+    sheet::DrawText(painter, QRectF(area.left() + u.mm(5), y - u.mm(2), plot.left() - area.left() - u.mm(6.5),
                             u.mm(4)),
                      Qt::AlignRight | Qt::AlignVCenter, TickText(d, yAxis.step));
   }
@@ -215,12 +215,12 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   // Axis captions.
   painter.setFont(u.font(7));
   painter.setPen(sheet::kInk);
-  painter.drawText(QRectF(plot.left(), plot.bottom() + u.mm(4.8), plot.width(), u.mm(4)),
+  sheet::DrawText(painter, QRectF(plot.left(), plot.bottom() + u.mm(4.8), plot.width(), u.mm(4)),
                    Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("温度 t / ℃"));
   painter.save();
   painter.translate(area.left() + u.mm(2.2), plot.center().y());
   painter.rotate(-90);
-  painter.drawText(QRectF(-plot.height() / 2, -u.mm(2), plot.height(), u.mm(4.5)),
+  sheet::DrawText(painter, QRectF(-plot.height() / 2, -u.mm(2), plot.height(), u.mm(4.5)),
                    Qt::AlignCenter, QStringLiteral("偏差 △ti / ℃"));
   painter.restore();
 
@@ -258,29 +258,57 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   }
   painter.restore();
 
-  // The points with their stored texts.
+  // The points with their stored texts; a text goes where it covers no other text or point.
   painter.setFont(u.font(6.5, true));
   const QFontMetricsF labelMetrics(painter.font(), painter.device());
+  const double radius = u.mm(1.3);
+  std::vector<QRectF> taken;
+  for (const Point& p : points) {
+    const QPointF centre(X(p.t), Y(p.deviation));
+    taken.emplace_back(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+  }
   for (const Point& p : points) {
     const QColor color = p.red ? sheet::kFail : kPointPass;
     const QPointF centre(X(p.t), Y(p.deviation));
     painter.setPen(u.pen(Qt::white, 0.25));
     painter.setBrush(color);
-    painter.drawEllipse(centre, u.mm(1.3), u.mm(1.3));
+    painter.drawEllipse(centre, radius, radius);
     painter.setBrush(Qt::NoBrush);
-    const double w = labelMetrics.horizontalAdvance(p.text) + u.mm(0.5);
+
+    const double w = labelMetrics.horizontalAdvance(p.text) + u.mm(0.8);
     const double h = u.mm(3.2);
-    double lxLabel = centre.x() + u.mm(1.8);
-    if (lxLabel + w > plot.right()) lxLabel = centre.x() - u.mm(1.8) - w;
-    double ly = centre.y() - u.mm(1.2) - h;
-    if (ly < plot.top()) ly = centre.y() + u.mm(1.2);
-    const QRectF label(lxLabel, ly, w, h);
+    const double d = u.mm(1.4);
+    std::vector<QRectF> candidates;
+    for (int k = 0; k < 4; ++k) {
+      const double up = centre.y() - d - h - k * h;
+      const double down = centre.y() + d + k * h;
+      candidates.emplace_back(centre.x() + d, up, w, h);
+      candidates.emplace_back(centre.x() + d, down, w, h);
+      candidates.emplace_back(centre.x() - d - w, up, w, h);
+      candidates.emplace_back(centre.x() - d - w, down, w, h);
+    }
+    auto fits = [&](const QRectF& r, bool free) {
+      if (!plot.contains(r)) return false;
+      if (!free) return true;
+      return std::none_of(taken.cbegin(), taken.cend(),
+                          [&](const QRectF& t) { return t.intersects(r); });
+    };
+    QRectF label = candidates.front();
+    for (bool free : {true, false}) {
+      const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
+                                      [&](const QRectF& r) { return fits(r, free); });
+      if (found != candidates.cend()) {
+        label = *found;
+        break;
+      }
+    }
+    taken.push_back(label);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.setBrush(QColor(255, 255, 255, 210));
     painter.drawRect(label);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(color);
-    painter.drawText(label, Qt::AlignCenter, p.text);
+    sheet::DrawText(painter, label, Qt::AlignCenter, p.text);
   }
 
   painter.setPen(u.pen(sheet::kRule, 0.25));

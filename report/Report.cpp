@@ -11,10 +11,12 @@
 #include <QSaveFile>
 #include <QBuffer>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "DeviationChart.h"
+#include "PdfTextMap.h"
 #include "Sheet.h"
 #include "Tolerances.h"
 
@@ -38,7 +40,8 @@ bool IsFail(const QString& verdict) { return verdict == QString::fromUtf8(calc::
 // A double of the certificate in its shortest exact form, with the window's exponent style
 // ("-2.413E-4").
 QString CertificateNumber(double v) {
-  QString text = QString::number(v, 'G', QLocale::FloatingPointShortest);
+  const bool small = v != 0 && std::fabs(v) < 1e-3;
+  QString text = QString::number(v, small ? 'E' : 'G', QLocale::FloatingPointShortest);
   static const QRegularExpression exponent(QStringLiteral("E([+-]?)0*(\\d)"));
   text.replace(exponent, QStringLiteral("E\\1\\2"));
   text.replace(QStringLiteral("E+"), QStringLiteral("E"));
@@ -102,7 +105,7 @@ class Page {
     p_.setBrush(Qt::NoBrush);
     p_.setPen(sheet::kInk);
     p_.setFont(u_.font(9.5, true));
-    p_.drawText(u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter, text);
+    sheet::DrawText(p_, u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter, text);
     return y + 7.5;
   }
 
@@ -115,7 +118,7 @@ class Page {
     const double height = bounds.height() / u_.mm(1);
     if (draw) {
       p_.setFont(font);
-      p_.drawText(u_.rect(x, y, width, height + 1), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+      sheet::DrawText(p_, u_.rect(x, y, width, height + 1), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     }
     return height;
   }
@@ -142,15 +145,15 @@ class Page {
 double Page::header(double y, const ReportOptions& options) {
   p_.setPen(sheet::kInk);
   sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, kWidth, 7.5), Qt::AlignCenter, options.laboratoryName,
-                    u_.font(14, true, sheet::kSerif));
+                    u_.font(14, true, sheet::Face::Serif));
   y += 8;
-  QFont title = u_.font(20, true, sheet::kSerif);
+  QFont title = u_.font(20, true, sheet::Face::Serif);
   title.setLetterSpacing(QFont::PercentageSpacing, 108);
   sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, kWidth, 10.5), Qt::AlignCenter, options.title, title);
   y += 11;
   p_.setPen(sheet::kMuted);
   p_.setFont(u_.font(8));
-  p_.drawText(u_.rect(kLeft, y, kWidth, 4.5), Qt::AlignCenter,
+  sheet::DrawText(p_, u_.rect(kLeft, y, kWidth, 4.5), Qt::AlignCenter,
               QStringLiteral("依据 JJG 229-2010《工业铂、铜热电阻检定规程》"));
   y += 6.5;
 
@@ -353,13 +356,13 @@ void Page::chartAndAlpha(double y, double height) {
   p_.drawRect(box.adjusted(u_.mm(0.8), u_.mm(0.8), -u_.mm(0.8), -u_.mm(0.8)));
   p_.setPen(sheet::kInk);
   p_.setFont(u_.font(9.5, true));
-  p_.drawText(QRectF(box.left(), box.top() + u_.mm(2), box.width(), u_.mm(5)), Qt::AlignCenter,
+  sheet::DrawText(p_, QRectF(box.left(), box.top() + u_.mm(2), box.width(), u_.mm(5)), Qt::AlignCenter,
               QStringLiteral("检定结论"));
   p_.setPen(color);
   sheet::DrawFitted(p_, u_,
                     QRectF(box.left() + u_.mm(2), box.top() + u_.mm(7), box.width() - u_.mm(4),
                            box.height() - u_.mm(8)),
-                    Qt::AlignCenter, r_.overallVerdict, u_.font(26, true, sheet::kSerif));
+                    Qt::AlignCenter, r_.overallVerdict, u_.font(26, true, sheet::Face::Serif));
 }
 
 double Page::note(double y, bool draw) {
@@ -385,7 +388,7 @@ void Page::signatures(double y) {
     const double x = kLeft + i * slot;
     const QString caption = QString::fromUtf8(captions[i]);
     p_.setPen(sheet::kInk);
-    p_.drawText(u_.rect(x, y, slot, 6), Qt::AlignLeft | Qt::AlignBottom, caption);
+    sheet::DrawText(p_, u_.rect(x, y, slot, 6), Qt::AlignLeft | Qt::AlignBottom, caption);
     const double lineStart = u_.mm(x) + metrics.horizontalAdvance(caption) + u_.mm(1);
     p_.setPen(u_.pen(sheet::kInk, 0.25));
     p_.drawLine(QPointF(lineStart, u_.mm(y + 5.6)), QPointF(u_.mm(x + slot - 6), u_.mm(y + 5.6)));
@@ -412,7 +415,7 @@ void Page::stamp() {
   p_.translate(u_.mm(sheet::kPageWidth / 2), u_.mm(150));
   p_.rotate(-24);
   const QColor red(0xc0, 0x10, 0x10, 80);
-  QFont font = u_.font(96, true, sheet::kSerif);
+  QFont font = u_.font(96, true, sheet::Face::Serif);
   font.setLetterSpacing(QFont::PercentageSpacing, 115);
   p_.setFont(font);
   const QRectF box = u_.rect(-62, -30, 124, 60);
@@ -422,7 +425,7 @@ void Page::stamp() {
   p_.drawRoundedRect(box.adjusted(u_.mm(2.2), u_.mm(2.2), -u_.mm(2.2), -u_.mm(2.2)), u_.mm(3),
                      u_.mm(3));
   p_.setPen(red);
-  p_.drawText(box, Qt::AlignCenter, QStringLiteral("作废"));
+  sheet::DrawText(p_, box, Qt::AlignCenter, QStringLiteral("作废"));
   p_.restore();
 }
 
@@ -465,6 +468,7 @@ void WritePdf(const QString& path, const db::VerificationRecord& record,
   // Drawn into memory first, so that a file is only written whole.
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
+  sheet::TextLog drawn;
   {
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
@@ -478,8 +482,10 @@ void WritePdf(const QString& path, const db::VerificationRecord& record,
     RenderRecord(painter, QRectF(0, 0, writer.width(), writer.height()), record, options);
     painter.end();
   }
+  QByteArray pdf = buffer.data();
+  RepairTextMaps(pdf, TextMapCorrections(drawn.characters()));
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() ||
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||
       !file.commit()) {
     throw std::runtime_error("Cannot write the record to " + path.toStdString() + ": " +
                              file.errorString().toStdString());

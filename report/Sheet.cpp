@@ -5,6 +5,23 @@
 
 namespace report::sheet {
 
+namespace {
+thread_local TextLog* current = nullptr;
+}  // namespace
+
+TextLog::TextLog() { current = this; }
+TextLog::~TextLog() { current = nullptr; }
+
+void TextLog::Note(const QString& text) {
+  if (current == nullptr) return;
+  for (QChar c : text) current->characters_.insert(c.unicode());
+}
+
+void DrawText(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+  TextLog::Note(text);
+  painter.drawText(rect, flags, text);
+}
+
 double PointsOf(const QFont& font, const Units& units) {
   return font.pixelSize() / units.mm(25.4 / 72.0);
 }
@@ -26,7 +43,7 @@ void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int f
     f.setPixelSize(qMax(minPixels, f.pixelSize() * 92 / 100));
   }
   painter.setFont(f);
-  painter.drawText(rect, flags, text);
+  DrawText(painter, rect, flags, text);
 }
 
 }  // namespace report::sheet

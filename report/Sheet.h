@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <Qt>
 
@@ -15,9 +16,14 @@ namespace report::sheet {
 inline constexpr double kPageWidth = 210.0;   // mm
 inline constexpr double kPageHeight = 297.0;  // mm
 
-// The faces of the page; both carry the Latin and the Chinese characters.
+// The faces of the page: Chinese in Noto CJK, Latin letters and digits in DejaVu before it. Noto
+// CJK swaps its digits for other glyphs when a run of Latin text has no Chinese language, and a PDF
+// reader cannot read those back as digits.
+enum class Face { Sans, Serif };
 inline const char* const kSans = "Noto Sans CJK SC";
 inline const char* const kSerif = "Noto Serif CJK SC";
+inline const char* const kLatinSans = "DejaVu Sans";
+inline const char* const kLatinSerif = "DejaVu Serif";
 
 inline const QColor kInk(0x20, 0x20, 0x20);
 inline const QColor kRule(0x60, 0x60, 0x60);
@@ -41,9 +47,15 @@ class Units {
     return p;
   }
   // A face at pt points (1 pt = 25.4/72 mm).
-  QFont font(double pt, bool bold = false, const char* family = kSans) const {
-    QFont f(QString::fromLatin1(family));
-    f.setStyleHint(QFont::SansSerif);
+  QFont font(double pt, bool bold = false, Face face = Face::Sans) const {
+    QFont f;
+    if (face == Face::Serif) {
+      f.setFamilies({QString::fromLatin1(kLatinSerif), QString::fromLatin1(kSerif)});
+      f.setStyleHint(QFont::Serif);
+    } else {
+      f.setFamilies({QString::fromLatin1(kLatinSans), QString::fromLatin1(kSans)});
+      f.setStyleHint(QFont::SansSerif);
+    }
     f.setPixelSize(qMax(1, qRound(mm(pt * 25.4 / 72.0))));
     f.setBold(bold);
     f.setKerning(true);
@@ -53,6 +65,24 @@ class Units {
  private:
   double unit_;
 };
+
+// The characters drawn through DrawText on this thread while a log is open; logs do not nest.
+class TextLog {
+ public:
+  TextLog();
+  ~TextLog();
+  TextLog(const TextLog&) = delete;
+  TextLog& operator=(const TextLog&) = delete;
+  const QSet<char16_t>& characters() const { return characters_; }
+
+  static void Note(const QString& text);
+
+ private:
+  QSet<char16_t> characters_;
+};
+
+// Every text of the page is drawn here.
+void DrawText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
 // Draws text in the rectangle with the flags, shrinking the font (down to minPt points) until the
 // widest line fits, so a stored text is always shown whole.

@@ -1,0 +1,430 @@
+// The record's page read back from real PDF files with poppler's tools: one A4 page, every font
+// embedded, every stored text shown as stored, the verdicts, the void stamp, the optional rows; the
+// chart's colours drawn into an image; the chart's band against the calculations' class table.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DeviationChart.h"
+#include "Industrial.h"
+#include "Report.h"
+#include "ToleranceBand.h"
+#include "Tolerances.h"
+
+namespace {
+
+using db::VerificationRecord;
+
+// The window's texts of the default readings at class A: the third point fails Table 1.
+const std::vector<std::pair<const char*, const char*>> kFailingRun = {
+    {"ComboBox1", "Pt100"},     {"ComboBox2", "A"},         {"ComboBox3", "7056"},
+    {"CheckBox1", "0"},         {"Edit1", "25.9470"},       {"Edit2", "100.0011"},
+    {"Edit3", "36.1368"},       {"Edit4", "138.5010"},      {"Edit5", "37.65855"},
+    {"Edit6", "146.2800"},      {"Edit35", "120"},          {"Edit108", "4"},
+    {"Edit109", "25.9476"},     {"Edit7", "绕线元件-100～450,膜式元件-30～300"},
+    {"Edit10", "0.0042"},       {"Edit11", "99.9995"},      {"Edit14", "0.059"},
+    {"Edit17", "合格"},         {"Edit20", "-0.0014"},      {"Edit23", "-0.0014"},
+    {"Edit26", "0.1500"},       {"Edit29", "合格"},         {"Edit9", "0.0035"},
+    {"Edit12", "138.4997"},     {"Edit15", "0.133"},        {"Edit18", "合格"},
+    {"Edit21", "-0.0154"},      {"Edit24", "-0.0154"},      {"Edit27", "0.3500"},
+    {"Edit30", "合格"},         {"Edit8", "-4.7999"},       {"Edit13", "148.0894"},
+    {"Edit22", "5.3623"},       {"Edit25", "5.3623"},       {"Edit28", "0.3911"},
+    {"Edit31", "不合格"},       {"Edit32", "0.00385004066"}, {"Edit19", "-9.59336424959823E-7"},
+    {"Edit33", "6.90331722704715E-6"}, {"Edit16", "-7.09668277295285E-6"}, {"Edit34", "合格"},
+};
+
+VerificationRecord FailingRecord() {
+  VerificationRecord r;
+  r.id = 4217;
+  r.savedAt = QDateTime(QDate(2026, 3, 14), QTime(6, 30, 5), QTimeZone::utc());
+  r.station = QStringLiteral("STATION-3");
+  r.operatorName = QStringLiteral("王丽");
+  r.serial = QStringLiteral("PT-2026-0917");
+  r.maker = QStringLiteral("上海自动化仪表三厂");
+  r.model = QStringLiteral("WZP-231");
+  r.sensor = QStringLiteral("Pt100");
+  r.accuracyClass = QStringLiteral("A");
+  r.standardSerial = QStringLiteral("7056");
+  r.certificateId = 12;
+  r.certificateNumber = QStringLiteral("JZ-2025-0386");
+  r.certificateDue = QDate(2026, 11, 30);
+  r.a8 = -2.413e-4;
+  r.b8 = -2.8e-5;
+  r.rtp = 25.9476;
+  r.w100 = 1.39267;
+  for (const auto& [name, text] : kFailingRun) {
+    r.fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
+  }
+  r.overallVerdict = QString::fromUtf8(calc::kFail);
+  r.programVersion = QStringLiteral("2.1");
+  return r;
+}
+
+// The same thermometer with a third point inside its tolerance.
+VerificationRecord PassingRecord() {
+  VerificationRecord r = FailingRecord();
+  r.id = 4218;
+  r.fields[QStringLiteral("Edit6")] = QStringLiteral("146.0650");
+  r.fields[QStringLiteral("Edit8")] = QStringLiteral("0.0213");
+  r.fields[QStringLiteral("Edit13")] = QStringLiteral("146.0712");
+  r.fields[QStringLiteral("Edit22")] = QStringLiteral("0.0487");
+  r.fields[QStringLiteral("Edit25")] = QStringLiteral("0.0487");
+  r.fields[QStringLiteral("Edit31")] = QString::fromUtf8(calc::kPass);
+  r.overallVerdict = QString::fromUtf8(calc::kPass);
+  return r;
+}
+
+VerificationRecord VoidedRecord() {
+  VerificationRecord r = FailingRecord();
+  r.voided = true;
+  r.voidReason = QStringLiteral("标准器证书号录入错误，需重新检定");
+  r.voidedBy = QStringLiteral("李强");
+  r.voidedAt = QDateTime(QDate(2026, 3, 15), QTime(1, 2, 0), QTimeZone::utc());
+  return r;
+}
+
+struct Tool {
+  QString out;
+  int exitCode;
+};
+
+Tool RunTool(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(60000)) return {QString(), -1};
+  return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
+}
+
+// The PDF's text without any white space, so that the layout's line breaks and columns do not
+// matter.
+QString CompactText(const QString& pdf) {
+  const Tool tool = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+  EXPECT_EQ(tool.exitCode, 0) << "pdftotext " << pdf.toStdString();
+  QString text = tool.out;
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  return text;
+}
+
+// The words of the page, tallest first, as pdftotext places them.
+QStringList WordsByHeight(const QString& pdf) {
+  const Tool tool = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  EXPECT_EQ(tool.exitCode, 0);
+  static const QRegularExpression word(QString::fromLatin1(
+      R"re(<word xMin="[-\d.]+" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
+  std::vector<std::pair<double, QString>> words;
+  for (auto it = word.globalMatch(tool.out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    words.emplace_back(m.captured(2).toDouble() - m.captured(1).toDouble(), m.captured(3));
+  }
+  std::stable_sort(words.begin(), words.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  QStringList texts;
+  for (const auto& w : words) texts << w.second;
+  return texts;
+}
+
+// The page count and page size of pdfinfo, and that every font of pdffonts is embedded.
+void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) {
+  const Tool info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_EQ(info.exitCode, 0) << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+      << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:.*\\(A4\\)"))))
+      << info.out.toStdString();
+
+  const Tool fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
+  ASSERT_EQ(fonts.exitCode, 0);
+  const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GE(lines.size(), 3) << "no fonts: " << fonts.out.toStdString();
+  for (qsizetype i = 2; i < lines.size(); ++i) {
+    // name type encoding emb sub uni object-number generation
+    const QStringList columns = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(columns.size(), 6) << lines[i].toStdString();
+    EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes"))
+        << "not embedded: " << lines[i].toStdString();
+  }
+}
+
+class ReportPdf : public ::testing::Test {
+ protected:
+  QString write(const VerificationRecord& record, const report::ReportOptions& options = {},
+                const QString& name = QStringLiteral("record.pdf")) {
+    const QString path = dir_.filePath(name);
+    report::WritePdf(path, record, options);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
+  struct Case {
+    const char* name;
+    VerificationRecord record;
+  };
+  const Case cases[] = {{"passing", PassingRecord()},
+                        {"failing", FailingRecord()},
+                        {"voided", VoidedRecord()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VerificationRecord& r = c.record;
+    const QString pdf = write(r, {}, QStringLiteral("record-%1.pdf").arg(QLatin1String(c.name)));
+    // A copy beside the test for a look at the page.
+    QFile::remove(QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(pdf).fileName()));
+    QFile::copy(pdf, QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(pdf).fileName()));
+    ExpectOneA4PageWithEmbeddedFonts(pdf);
+    const QString text = CompactText(pdf);
+
+    const QStringList shown = {
+        QStringLiteral("温度计量实验室"), QStringLiteral("工业铂电阻温度计检定记录"),
+        QStringLiteral("JJG229-2010"), r.serial, r.maker, r.model, r.operatorName,
+        r.standardSerial, r.certificateNumber, QStringLiteral("2026-11-30"),
+        QStringLiteral("记录编号：%1").arg(r.id),
+        r.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm")),
+        QStringLiteral("-2.413E-4"), QStringLiteral("-2.8E-5"), QStringLiteral("25.9476"),
+        QStringLiteral("1.39267"), QStringLiteral("t=120℃"),
+        QStringLiteral("表5Rt'允差"), QStringLiteral("表1△ti允差"), QStringLiteral("α结论"),
+        QStringLiteral("检定员："), QStringLiteral("核验员："), QStringLiteral("日期："),
+        QStringLiteral("第1页共1页"), QStringLiteral("检定结论")};
+    for (const QString& s : shown) {
+      EXPECT_TRUE(text.contains(s)) << "missing: " << s.toStdString();
+    }
+    for (auto it = r.fields.cbegin(); it != r.fields.cend(); ++it) {
+      if (it.key().startsWith(QLatin1String("Edit")) && it.key() != QLatin1String("Edit109")) {
+        EXPECT_TRUE(text.contains(it.value()))
+            << it.key().toStdString() << " not shown as stored: " << it.value().toStdString();
+      }
+    }
+    // The overall verdict is the largest text of the page; only the void stamp is larger.
+    QStringList tallest = WordsByHeight(pdf);
+    if (r.voided) {
+      ASSERT_GE(tallest.size(), 2);
+      EXPECT_EQ(QSet<QString>({tallest[0], tallest[1]}), QSet<QString>({QStringLiteral("作"), QStringLiteral("废")}));
+      tallest.erase(tallest.begin(), tallest.begin() + 2);
+    }
+    ASSERT_FALSE(tallest.isEmpty());
+    EXPECT_EQ(tallest.front(), r.overallVerdict);
+    // "合格" is part of "不合格": the passing page must not have the longer word anywhere.
+    EXPECT_EQ(text.contains(QStringLiteral("不合格")), r.overallVerdict != QStringLiteral("合格"));
+    EXPECT_TRUE(text.contains(QStringLiteral("合格")));
+    EXPECT_EQ(text.contains(QStringLiteral("作废")), r.voided);
+    if (r.voided) {
+      EXPECT_TRUE(text.contains(r.voidReason));
+      EXPECT_TRUE(text.contains(QStringLiteral("作废人：") + r.voidedBy));
+      EXPECT_TRUE(text.contains(r.voidedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm"))));
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("实测值")));
+    EXPECT_FALSE(text.contains(QStringLiteral("环境温度")));
+    EXPECT_FALSE(text.contains(QStringLiteral("备注：")));
+  }
+}
+
+TEST_F(ReportPdf, LaboratoryNameAndTitleFromTheOptions) {
+  report::ReportOptions options;
+  options.laboratoryName = QStringLiteral("华东计量测试中心温度室");
+  options.title = QStringLiteral("铂电阻检定原始记录");
+  const QString text = CompactText(write(PassingRecord(), options));
+  EXPECT_TRUE(text.contains(options.laboratoryName));
+  EXPECT_TRUE(text.contains(options.title));
+  EXPECT_FALSE(text.contains(QStringLiteral("温度计量实验室")));
+  EXPECT_FALSE(text.contains(QStringLiteral("工业铂电阻温度计检定记录")));
+}
+
+TEST_F(ReportPdf, ConditionsNoteAndMeasuredRtpWhenGiven) {
+  VerificationRecord r = PassingRecord();
+  r.ambient = QStringLiteral("20.3");
+  r.humidity = QStringLiteral("55");
+  r.note = QStringLiteral("外观完好，绝缘电阻合格；第三点复测一次。");
+  r.measuredRtpUsed = true;
+  r.rtp = 25.94713;
+  r.fields[QStringLiteral("CheckBox1")] = QStringLiteral("1");
+  r.fields[QStringLiteral("Edit109")] = QStringLiteral("25.94713");
+  const QString pdf = write(r);
+  ExpectOneA4PageWithEmbeddedFonts(pdf);
+  const QString text = CompactText(pdf);
+  for (const QString& s : {QStringLiteral("环境温度"), QStringLiteral("20.3℃"),
+                           QStringLiteral("相对湿度"), QStringLiteral("55%RH"),
+                           QStringLiteral("备注：") + r.note, QStringLiteral("25.94713（实测值）")}) {
+    EXPECT_TRUE(text.contains(s)) << "missing: " << s.toStdString();
+  }
+
+  // One of the two conditions alone.
+  r.humidity.clear();
+  const QString oneCondition = CompactText(write(r, {}, QStringLiteral("ambient-only.pdf")));
+  EXPECT_TRUE(oneCondition.contains(QStringLiteral("相对湿度")));
+  EXPECT_TRUE(oneCondition.contains(QStringLiteral("20.3℃")));
+  EXPECT_FALSE(oneCondition.contains(QStringLiteral("%RH")));
+}
+
+TEST_F(ReportPdf, LongTextsStayOnOnePage) {
+  VerificationRecord r = VoidedRecord();
+  r.serial = QStringLiteral("SN-") + QString(60, QLatin1Char('7'));
+  r.maker = QString(40, QChar(0x4EEA));  // 仪
+  r.note = QStringLiteral("开头") + QString(700, QChar(0x6D4B));  // 测
+  r.voidReason = QStringLiteral("原因") + QString(400, QChar(0x9519));  // 错
+  r.ambient = QStringLiteral("21");
+  r.humidity = QStringLiteral("60");
+  r.fields[QStringLiteral("Edit13")] = QStringLiteral("148.08940000000000001234");
+  const QString pdf = write(r);
+  ExpectOneA4PageWithEmbeddedFonts(pdf);
+  const QString text = CompactText(pdf);
+  EXPECT_TRUE(text.contains(r.serial));
+  EXPECT_TRUE(text.contains(QStringLiteral("148.08940000000000001234")));
+  EXPECT_TRUE(text.contains(QStringLiteral("备注：开头")));
+  EXPECT_TRUE(text.contains(QStringLiteral("作废原因：原因")));
+  // The signature lines keep their place below the clipped note.
+  EXPECT_TRUE(text.contains(QStringLiteral("核验员：")));
+}
+
+TEST_F(ReportPdf, UnwritablePlaceThrowsNamingThePath) {
+  const QString missingFolder = dir_.filePath(QStringLiteral("no-such-folder/record.pdf"));
+  const QString folder = dir_.filePath(QStringLiteral("a-folder"));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("a-folder")));
+  for (const QString& path : {missingFolder, folder}) {
+    try {
+      report::WritePdf(path, PassingRecord(), {});
+      ADD_FAILURE() << "no error for " << path.toStdString();
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(path.toStdString()), std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(missingFolder));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST_F(ReportPdf, WritingAgainReplacesTheFile) {
+  const QString first = write(FailingRecord());
+  VerificationRecord r = PassingRecord();
+  r.serial = QStringLiteral("PT-REPLACED-1");
+  ASSERT_EQ(write(r), first);
+  const QString text = CompactText(first);
+  EXPECT_TRUE(text.contains(QStringLiteral("PT-REPLACED-1")));
+  EXPECT_FALSE(text.contains(QStringLiteral("不合格")));
+}
+
+TEST_F(ReportPdf, PrinterGetsTheSamePage) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = dir_.filePath(QStringLiteral("printed.pdf"));
+  printer.setOutputFileName(pdf);
+  report::PrintOn(printer, FailingRecord(), {});
+  ExpectOneA4PageWithEmbeddedFonts(pdf);
+  const QString text = CompactText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("PT-2026-0917")));
+  EXPECT_TRUE(text.contains(QStringLiteral("-9.59336424959823E-7")));
+  const QStringList tallest = WordsByHeight(pdf);
+  ASSERT_FALSE(tallest.isEmpty());
+  EXPECT_EQ(tallest.front(), QStringLiteral("不合格"));
+}
+
+// The chart drawn alone into an image, counted by colour.
+struct ChartColours {
+  int red = 0;
+  int green = 0;
+};
+
+ChartColours DrawChart(const VerificationRecord& record) {
+  const double unit = 6;  // pixels per mm
+  QImage image(static_cast<int>(120 * unit), static_cast<int>(70 * unit), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    report::DrawDeviationChart(painter, QRectF(0, 0, image.width(), image.height()), unit, record);
+  }
+  ChartColours colours;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 80 && c.blue() < 80) ++colours.red;
+      if (c.green() > 90 && c.red() < 80 && c.blue() < 80) ++colours.green;
+    }
+  }
+  return colours;
+}
+
+TEST(DeviationChart, PointsRedWhenFailedOrOutsideTheBand) {
+  struct Case {
+    const char* name;
+    VerificationRecord record;
+    bool red;
+    bool band;
+  };
+  VerificationRecord outsideButPassed = PassingRecord();
+  outsideButPassed.fields[QStringLiteral("Edit24")] = QStringLiteral("0.3600");  // band 0.35 at 100 °C
+  VerificationRecord failedInside = PassingRecord();
+  failedInside.fields[QStringLiteral("Edit29")] = QString::fromUtf8(calc::kFail);
+  VerificationRecord commaDecimal = PassingRecord();
+  commaDecimal.fields[QStringLiteral("Edit25")] = QStringLiteral("-0,5000");  // band 0.39 at 120 °C
+  VerificationRecord noNumbers = FailingRecord();
+  for (const char* name : {"Edit23", "Edit24", "Edit25"}) {
+    noNumbers.fields[QString::fromLatin1(name)] = QStringLiteral("Invalid floating point operation");
+  }
+  VerificationRecord unknownClass = PassingRecord();
+  unknownClass.accuracyClass = QStringLiteral("D");
+  VerificationRecord noThirdPoint = FailingRecord();
+  noThirdPoint.fields.remove(QStringLiteral("Edit35"));
+
+  const Case cases[] = {
+      {"passing", PassingRecord(), false, true},
+      {"failing", FailingRecord(), true, true},
+      {"outside the band, stored verdict pass", outsideButPassed, true, true},
+      {"inside the band, stored verdict fail", failedInside, true, true},
+      {"comma decimal outside the band", commaDecimal, true, true},
+      {"no deviation is a number", noNumbers, false, true},
+      {"unrecognised class", unknownClass, false, false},
+      {"no third point, the failing point left out", noThirdPoint, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChartColours colours = DrawChart(c.record);
+    // The legend's red marker is always there: a red point is red beyond the same chart without
+    // its points.
+    VerificationRecord withoutPoints = c.record;
+    for (const char* name : {"Edit23", "Edit24", "Edit25"}) withoutPoints.fields.remove(QString::fromLatin1(name));
+    const int legendRed = DrawChart(withoutPoints).red;
+    ASSERT_GT(legendRed, 0);
+    if (c.red) {
+      EXPECT_GT(colours.red, legendRed + 100);
+    } else {
+      EXPECT_EQ(colours.red, legendRed);
+    }
+    EXPECT_EQ(colours.green > 200, c.band) << "green pixels: " << colours.green;
+  }
+}
+
+// The band drawn is the calculations' Table 1 at the nominal temperature, over the range the
+// calculations name for wire-wound elements.
+TEST(ToleranceBand, MatchesTheCalculationsClassTable) {
+  for (const char* cls : {"AA", "A", "B", "C"}) {
+    SCOPED_TRACE(cls);
+    const auto band = report::Table1Band(QString::fromLatin1(cls));
+    ASSERT_TRUE(band.has_value());
+    for (double t : {band->low, -50.0, 0.0, 100.0, 120.0, band->high}) {
+      const double R0 = 100;
+      EXPECT_NEAR(band->at(t), calc::Table1Tolerance(cls, calc::PtResistance(R0, t), R0), 1e-9)
+          << "t = " << t;
+    }
+    const std::string wire = "绕线元件" + QString::number(band->low).toStdString() + "～" +
+                             QString::number(band->high).toStdString() + ",";
+    EXPECT_EQ(calc::ValidRangeText(cls).rfind(wire, 0), 0u) << calc::ValidRangeText(cls);
+  }
+  for (const char* cls : {"", "a", "AA ", "D", "Aa"}) {
+    EXPECT_FALSE(report::Table1Band(QString::fromLatin1(cls)).has_value()) << cls;
+    EXPECT_TRUE(calc::ValidRangeText(cls).empty()) << cls;
+  }
+}
+
+}  // namespace
