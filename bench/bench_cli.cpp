@@ -1,0 +1,113 @@
+// Batch verification: CSV reading and writing alone, the batch in-process on one and on two worker
+// threads, and the program vestrel-cli end to end (a file of 100,000 rows read, verified and
+// written). The rows are seeded random thermometers (tests/cli/RandomRows.h) with plausible
+// readings only: no texts that are no numbers, no wild readings, so that nearly every row runs
+// to its end, the dearest case. Every figure is rows per second of wall-clock time.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Batch.h"
+#include "CsvReader.h"
+#include "CsvWriter.h"
+#include "RandomRows.h"
+
+namespace {
+
+// The input text of n plausible rows, made once per size.
+const std::string& Input(std::size_t rows) {
+  static std::vector<std::pair<std::size_t, std::string>> made;
+  for (const auto& [n, text] : made)
+    if (n == rows) return text;
+  testrows::RandomRowsOptions options;
+  options.badTextChance = 0;
+  options.badChoiceChance = 0;
+  options.outOfRangeChance = 0;
+  testrows::RandomRows random(2024, options);
+  made.emplace_back(rows, testrows::RandomRows::Csv(random.take(rows)));
+  return made.back().second;
+}
+
+void BM_CsvRead(benchmark::State& state) {
+  const std::string& text = Input(100000);
+  for (auto _ : state) {
+    csv::Reader reader(text);
+    csv::Record record;
+    std::size_t rows = 0;
+    while (reader.next(record)) ++rows;
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100001);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CsvRead)->Unit(benchmark::kMillisecond);
+
+void BM_CsvReadStream(benchmark::State& state) {
+  const std::string& text = Input(100000);
+  for (auto _ : state) {
+    std::istringstream in(text);
+    csv::Reader reader(in);
+    csv::Record record;
+    std::size_t rows = 0;
+    while (reader.next(record)) ++rows;
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100001);
+}
+BENCHMARK(BM_CsvReadStream)->Unit(benchmark::kMillisecond);
+
+void BM_CsvWrite(benchmark::State& state) {
+  const std::vector<csv::Record> records = csv::ReadAll(Input(100000));
+  for (auto _ : state) {
+    std::string out;
+    for (const csv::Record& record : records) csv::AppendRecord(out, record, true);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+BENCHMARK(BM_CsvWrite)->Unit(benchmark::kMillisecond);
+
+// The batch in-process, 20,000 rows an iteration; the argument is the number of worker threads.
+void BM_Batch(benchmark::State& state) {
+  constexpr std::size_t kRows = 20000;
+  const std::string& text = Input(kRows);
+  cli::BatchOptions options;
+  options.jobs = static_cast<unsigned>(state.range(0));
+  const cli::Batch batch(verification::BuiltInStandards(), options);
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    const cli::Totals totals = batch.run(text, [&](std::string_view out) { bytes += out.size(); });
+    benchmark::DoNotOptimize(bytes);
+    if (totals.rows != kRows) state.SkipWithError("rows lost");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_Batch)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The program as a process: 100,000 rows from a file to a file, with its default threads.
+void BM_CliProcess(benchmark::State& state) {
+  constexpr std::size_t kRows = 100000;
+  const std::string dir = "bench-cli-files";
+  std::system(("mkdir -p " + dir).c_str());
+  const std::string input = dir + "/rows.csv";
+  std::ofstream(input, std::ios::binary) << Input(kRows);
+  const std::string command = std::string(VESTREL_CLI) + " verify " + input + " -o " + dir + "/results.csv 2>/dev/null";
+  for (auto _ : state) {
+    const int status = std::system(command.c_str());
+    // 0, 1 or 2: verified, some thermometers failing or some rows with an error.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 2) state.SkipWithError("vestrel-cli failed");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_CliProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

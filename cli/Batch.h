@@ -1,0 +1,162 @@
+// Batch verification: a CSV file of thermometer readings in, one verification run per row on the
+// verification engine, every result text out, in the order of the input. Plain C++ (no Qt); the
+// program vestrel-cli adds the command line, the files and the database around it.
+//
+// The input: a header row naming the twelve columns of kInputColumns, in any order, each once;
+// then one row per thermometer. Cells are texts as an operator would type them into the window:
+// the decimal separator is always ".", whatever the locale. The rtp cell may be empty (the
+// certificate's Rtp is used) and so may t (120 °C).
+//
+// One row is one run of the window: a fresh sheet with the sensor, the class, the standard picked
+// from the list, the six readings, t and, when rtp is not empty, "use the measured value" checked
+// with rtp as that value; then the run. A run that ends in an error keeps the texts it wrote before,
+// as the window does; the error text is the error box's.
+//
+// Rows are verified on worker threads, each with an engine, a sheet and a maths-library sink of
+// its own; the output is the same, byte for byte, whatever the number of workers.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CsvReader.h"
+#include "Engine.h"
+#include "Fields.h"
+#include "Sheet.h"
+#include "Standards.h"
+
+namespace cli {
+
+// The columns of the input, in the order the output repeats them.
+enum InputColumn : std::size_t { kSerial, kSensor, kClass, kStandard, kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT };
+inline constexpr std::size_t kInputColumnCount = 12;
+inline constexpr std::array<std::string_view, kInputColumnCount> kInputColumns = {
+    "serial", "sensor", "class", "standard", "rtp", "rs0", "ri0", "rs100", "ri100", "rst", "rit", "t"};
+
+// The results, each the text of one field of the window after the run.
+struct ResultColumn {
+  std::string_view name;
+  verification::Field field;
+};
+inline constexpr std::size_t kResultColumnCount = 28;
+extern const std::array<ResultColumn, kResultColumnCount> kResultColumns;
+
+// After the results: the maths library's reports of the run in order, joined by "; ", and the text
+// of the error that ended the run (empty when it ran to its end).
+inline constexpr std::string_view kReportsColumn = "reports";
+inline constexpr std::string_view kErrorColumn = "error";
+
+// Every output column name in order: the input columns, the results, reports, error.
+std::vector<std::string_view> OutputColumns();
+
+// The sensor types, the accuracy classes and the third point's temperature when t is empty.
+inline constexpr std::array<std::string_view, 6> kSensors = {"Pt10", "Pt25", "Pt50", "Pt100", "Pt500", "Pt1000"};
+inline constexpr std::array<std::string_view, 4> kClasses = {"AA", "A", "B", "C"};
+inline constexpr std::string_view kDefaultT = "120";
+
+// A fault of the command or its input as a whole (exit status 64): the message says what.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where each input column stands in the records: validates a header row. A name that is not an
+// input column, a column named twice, or a missing column throws UsageError naming it.
+struct Header {
+  std::array<std::size_t, kInputColumnCount> position{};
+  std::size_t width = 0;  // cells of the header row
+};
+Header ReadHeader(const csv::Record& header);
+
+// One input row: its cells by input column, the line it starts on, and a fault of the row as a
+// whole (too few or too many cells), which makes it a row that cannot be verified.
+struct InputRow {
+  std::size_t line = 0;
+  std::array<std::string, kInputColumnCount> cells;
+  std::string fault;
+};
+InputRow TakeRow(const Header& header, const csv::Record& record, std::size_t line);
+
+// The outcome of one row.
+struct RowResult {
+  std::array<std::string, kResultColumnCount> results;
+  std::string reports;
+  std::string error;
+  bool failed = false;  // some verdict is "不合格"
+  // The whole sheet after the run and the certificate the run used, when asked for (saving).
+  std::optional<verification::TextSheet> sheet;
+  int standardIndex = -1;
+  calc::StandardCertificate certificate{};
+};
+
+// Verifies one row on an engine whose decimal separator is "."; the maths library's reports of the
+// run are collected into result.reports by a sink installed on the calling thread for the run.
+void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& result, bool keepSheet);
+
+// The output rows.
+enum class Format { Csv, Jsonl };
+struct OutputOptions {
+  Format format = Format::Csv;
+  // CSV for a spreadsheet: a UTF-8 byte-order mark first and the formula guard (see CsvWriter.h).
+  bool spreadsheet = false;
+};
+// What comes before the first row: the header row of a CSV (after the byte-order mark, when asked).
+void AppendOutputStart(std::string& out, const OutputOptions& options);
+void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options);
+// A JSON string literal of a UTF-8 text.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// The counts of a batch and its exit status: 2 when some row could not be verified, else 1 when
+// some thermometer failed, else 0.
+struct Totals {
+  std::size_t rows = 0;
+  std::size_t errors = 0;
+  std::size_t failed = 0;
+};
+int ExitStatus(const Totals& totals);
+
+struct BatchOptions {
+  OutputOptions output;
+  unsigned jobs = 0;        // worker threads; 0: one per processor
+  bool keepSheets = false;  // give each row's sheet and certificate to onRow
+  std::size_t chunkRows = 256;
+};
+
+class Batch {
+ public:
+  // Output bytes, in order.
+  using Write = std::function<void(std::string_view bytes)>;
+  // Each row with its outcome, in input order, on the calling thread, after its output was given
+  // to write.
+  using RowDone = std::function<void(const InputRow& row, const RowResult& result)>;
+  // Rows done so far of all rows, after every chunk.
+  using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+  Batch(std::vector<verification::StandardEntry> standards, BatchOptions options);
+
+  // Checks the whole text first: CSV syntax and header (UsageError with the line number, before
+  // anything is written); returns the number of data rows.
+  std::size_t check(std::string_view text) const;
+
+  // Verifies every row of a text that check() accepted. Exceptions from the callbacks pass through
+  // after the workers have stopped.
+  Totals run(std::string_view text, const Write& write, const RowDone& rowDone = {},
+             const Progress& progress = {}) const;
+
+ private:
+  std::vector<verification::StandardEntry> standards_;
+  BatchOptions options_;
+};
+
+// The progress line: rows done of the total, rows per second, and the time left, e.g.
+// "12,000 of 100,000 rows  24,000 rows/s  3 s left".
+std::string ProgressText(std::size_t done, std::size_t total, std::chrono::duration<double> elapsed);
+
+}  // namespace cli

@@ -1,0 +1,276 @@
+// vestrel-cli: batch verification on the command line. Qt Core only: the command line, the files
+// and the database; the verification itself is the engine's (Batch.h).
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "Batch.h"
+#include "Database.h"
+#include "Store.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;   // the command or its input as a whole is wrong
+constexpr int kExitOutput = 74;  // the output or the database could not be written
+constexpr int kExitInternal = 70;  // anything else that went wrong
+
+const char* const kDescription = R"(Verifies industrial platinum resistance thermometers in a batch: every row of a CSV
+file is one verification run of the window, and every result comes out as the window shows it.
+
+Command:
+  verify INPUT     verify every row of INPUT, a CSV file ("-": standard input)
+
+Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
+  serial    the thermometer's serial number
+  sensor    Pt10, Pt25, Pt50, Pt100, Pt500 or Pt1000
+  class     AA, A, B or C
+  standard  the serial number of the standard thermometer
+  rtp       the measured Rtp of the standard, empty to use its certificate's
+  rs0, ri0, rs100, ri100, rst, rit
+            standard and thermometer resistances at 0 °C, 100 °C and t (ohm)
+  t         the third point (°C), empty for 120
+Numbers are written with "." as the decimal separator, whatever the locale.
+
+Output: one row per input row in input order: the input columns, every result (valid_range,
+bath_deviation_*, corrected_resistance_*, point_deviation_*, table5_*, table1_*, alpha,
+delta_alpha, alpha_max, alpha_min, alpha_verdict), the maths library's reports ("; " between two)
+and the error that stopped the row. A failing row never stops the batch.
+
+Standards: the two built-in standards 7056 and 900511; with --database those of that database.
+No database is opened unless --database names it.
+
+Exit status: 0 every row verified and every verdict passed; 1 some thermometer failed; 2 some
+row could not be verified (2 wins over 1); 64 usage error (bad option, unreadable file, malformed
+CSV, unknown or missing column); 74 the output or the database could not be written.)";
+
+class Failure : public std::runtime_error {
+ public:
+  Failure(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+std::string Local(const QString& text) { return text.toStdString(); }
+
+// The whole input, a file or standard input.
+std::string ReadInput(const QString& name) {
+  std::string text;
+  if (name == "-") {
+    char block[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0) text.append(block, got);
+    if (std::ferror(stdin)) throw Failure(kExitUsage, "cannot read standard input");
+    return text;
+  }
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Failure(kExitUsage, "cannot read " + Local(name) + ": " + Local(file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw Failure(kExitUsage, "cannot read " + Local(name) + ": " + Local(file.errorString()));
+  return bytes.toStdString();
+}
+
+// Standard output, or a file that takes the place of the old one only when the batch has run.
+class Output {
+ public:
+  explicit Output(const QString& name) {
+    if (name == "-") return;
+    file_.emplace(name);
+    if (!file_->open(QIODevice::WriteOnly))
+      throw Failure(kExitUsage, "cannot write " + Local(name) + ": " + Local(file_->errorString()));
+  }
+  void write(std::string_view bytes) {
+    if (file_) {
+      if (file_->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        throw Failure(kExitOutput, "cannot write " + Local(file_->fileName()) + ": " + Local(file_->errorString()));
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+      throw Failure(kExitOutput, "cannot write to standard output");
+    }
+  }
+  void finish() {
+    if (file_) {
+      if (!file_->commit())
+        throw Failure(kExitOutput, "cannot write " + Local(file_->fileName()) + ": " + Local(file_->errorString()));
+    } else if (std::fflush(stdout) != 0) {
+      throw Failure(kExitOutput, "cannot write to standard output");
+    }
+  }
+
+ private:
+  std::optional<QSaveFile> file_;
+};
+
+// The progress line on a terminal: shown once the batch is long (more than 2,000 rows, or running
+// for more than a second), rewritten in place, and ended with a line end.
+class ProgressLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+
+  void update(std::size_t done, std::size_t total) {
+    if (!enabled_) return;
+    const Clock::time_point now = Clock::now();
+    if (!shown_ && total <= 2000 && now - start_ < std::chrono::seconds(1)) return;
+    if (shown_ && done < total && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    shown_ = true;
+    std::string text = cli::ProgressText(done, total, now - start_);
+    const std::size_t width = text.size();
+    if (text.size() < width_) text.append(width_ - text.size(), ' ');
+    width_ = width;
+    std::fprintf(stderr, "\r%s", text.c_str());
+    std::fflush(stderr);
+  }
+  void end() {
+    if (shown_) std::fputs("\n", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  std::size_t width_ = 0;
+};
+
+int Run(const QCoreApplication& app) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QString::fromUtf8(kDescription));
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption output({"o", "output"}, "Write the results to <file> (\"-\": standard output, the default).",
+                                  "file", "-");
+  const QCommandLineOption format("format", "Output format: csv (the default) or jsonl (one JSON object a line).",
+                                  "csv|jsonl", "csv");
+  const QCommandLineOption spreadsheet(
+      "spreadsheet",
+      "CSV for a spreadsheet: a UTF-8 byte-order mark first (so that Chinese texts show), and any text that would "
+      "start a formula (=, +, -, @ and not a number) written with a ' in front.");
+  const QCommandLineOption jobs({"j", "jobs"}, "Verify on <n> threads (default: one per processor).", "n");
+  const QCommandLineOption database("database",
+                                    "Take the standards from the database at <location>: an SQLite file or "
+                                    "postgresql://user@host:port/dbname (password from PGPASSWORD or ~/.pgpass).",
+                                    "location");
+  const QCommandLineOption save("save", "Keep every verified row as a verification record in the database "
+                                        "(needs --database and --operator).");
+  const QCommandLineOption operatorName("operator", "The operator's name on the kept records.", "name");
+  parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName});
+  parser.addPositionalArgument("command", "verify");
+  parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
+
+  if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
+  if (parser.isSet(help)) {
+    std::fputs(Local(parser.helpText()).c_str(), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("vestrel-cli %s\n", VESTREL_VERSION);
+    return 0;
+  }
+  const QStringList arguments = parser.positionalArguments();
+  if (arguments.isEmpty()) throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
+  if (arguments[0] != "verify") throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) + "' (the command is verify)");
+  if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
+
+  cli::BatchOptions options;
+  const QString formatName = parser.value(format);
+  if (formatName == "csv") {
+    options.output.format = cli::Format::Csv;
+  } else if (formatName == "jsonl") {
+    options.output.format = cli::Format::Jsonl;
+  } else {
+    throw Failure(kExitUsage, "unknown format '" + Local(formatName) + "' (csv or jsonl)");
+  }
+  options.output.spreadsheet = parser.isSet(spreadsheet);
+  if (options.output.spreadsheet && options.output.format != cli::Format::Csv)
+    throw Failure(kExitUsage, "--spreadsheet is for CSV output only");
+  if (parser.isSet(jobs)) {
+    bool ok = false;
+    const int n = parser.value(jobs).toInt(&ok);
+    if (!ok || n < 1 || n > 256) throw Failure(kExitUsage, "--jobs takes a whole number from 1 to 256");
+    options.jobs = static_cast<unsigned>(n);
+  }
+  if (parser.isSet(save) && !parser.isSet(database)) throw Failure(kExitUsage, "--save needs --database");
+  if (parser.isSet(save) && parser.value(operatorName).trimmed().isEmpty())
+    throw Failure(kExitUsage, "--save needs --operator NAME");
+  if (parser.isSet(operatorName) && !parser.isSet(save)) throw Failure(kExitUsage, "--operator is used with --save only");
+  options.keepSheets = parser.isSet(save);
+
+  std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
+  std::unique_ptr<db::Database> store;
+  if (parser.isSet(database)) {
+    if (parser.value(database).isEmpty()) throw Failure(kExitUsage, "--database needs a location");
+    try {
+      store = db::Database::open(db::ChooseLocation(parser.value(database)));
+      standards = cli::DatabaseStandards(*store);
+    } catch (const db::DatabaseError& e) {
+      throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
+    }
+  }
+
+  const QString inputName = arguments[1];
+  const std::string text = ReadInput(inputName);
+  const std::string inputLabel = inputName == "-" ? "standard input" : Local(inputName);
+  cli::Batch batch(standards, options);
+  Output out(parser.value(output));
+  std::optional<cli::RecordSaver> saver;
+  if (store) saver.emplace(*store, standards, parser.value(operatorName).trimmed());
+  ProgressLine progress;
+
+  cli::Totals totals;
+  try {
+    totals = batch.run(
+        text, [&](std::string_view bytes) { out.write(bytes); },
+        [&](const cli::InputRow& row, const cli::RowResult& result) {
+          if (saver) saver->add(row, result);
+        },
+        [&](std::size_t done, std::size_t total) { progress.update(done, total); });
+    if (saver) saver->finish();
+  } catch (const cli::UsageError& e) {
+    progress.end();
+    throw Failure(kExitUsage, inputLabel + ": " + e.what());
+  } catch (const db::DatabaseError& e) {
+    progress.end();
+    throw Failure(kExitOutput, "saving the records failed after " + std::to_string(saver ? saver->saved() : 0) +
+                                   " rows were kept: " + e.what());
+  } catch (...) {
+    progress.end();
+    throw;
+  }
+  progress.end();
+  out.finish();
+  if (saver) std::fprintf(stderr, "vestrel-cli: %zu verified rows kept in %s\n", saver->saved(),
+                          Local(store->location().display()).c_str());
+  return cli::ExitStatus(totals);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("vestrel-cli");
+  QCoreApplication::setApplicationVersion(VESTREL_VERSION);
+  try {
+    return Run(app);
+  } catch (const Failure& e) {
+    std::fprintf(stderr, "vestrel-cli: %s\n", e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vestrel-cli: %s\n", e.what());
+    return kExitInternal;
+  }
+}

@@ -1,0 +1,438 @@
+// vestrel-cli as a person or a script runs it: the real program on real files, standard input and
+// output, its exit status and its messages; the database part on a real SQLite file.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CsvReader.h"
+#include "Database.h"
+#include "RandomRows.h"
+
+namespace {
+
+const std::string kHeader = "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t";
+// The window's default readings: every verdict passes but the Table-1 verdict at t.
+const std::string kDefaultReadings = "25.9470,100.0011,36.1368,138.5010,37.65855,146.2800,";
+// The same with the thermometer right at t: every verdict passes.
+const std::string kPassingReadings = "25.9470,100.0011,36.1368,138.5010,37.65855,144.2434,";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result RunProgram(const QString& program, const QStringList& arguments, const std::string& input = {},
+                  const QString& workingDir = {}) {
+  QProcess process;
+  if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForStarted());
+  process.write(input.data(), static_cast<qint64>(input.size()));
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000));
+  Result r;
+  r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  r.out = process.readAllStandardOutput().toStdString();
+  r.err = process.readAllStandardError().toStdString();
+  return r;
+}
+
+Result RunCli(const QStringList& arguments, const std::string& input = {}, const QString& workingDir = {}) {
+  return RunProgram(VESTREL_CLI, arguments, input, workingDir);
+}
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of a CSV output by column name; checks the header has the 42 columns.
+std::vector<Row> ParseCsv(const std::string& output) {
+  const std::vector<csv::Record> records = csv::ReadAll(output);
+  EXPECT_FALSE(records.empty());
+  if (records.empty()) return {};
+  EXPECT_EQ(records[0].size(), 42u);
+  std::vector<Row> rows;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    EXPECT_EQ(records[r].size(), records[0].size()) << "row " << r;
+    Row row;
+    for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) row[records[0][c]] = records[r][c];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  QString file(const QString& name, const std::string& content) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content.data(), static_cast<qint64>(content.size()));
+    return path;
+  }
+  std::string read(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+  }
+  QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The results
+
+TEST_F(Cli, DefaultRowGivesTheWindowsTexts) {
+  const Result r = RunCli({"verify", "-"}, kHeader + "\nT1,Pt100,A,7056,," + kDefaultReadings + "\n");
+  EXPECT_EQ(r.status, 1) << r.err;  // the Table-1 verdict at t fails
+  EXPECT_EQ(r.err, "");
+  const std::vector<Row> rows = ParseCsv(r.out);
+  ASSERT_EQ(rows.size(), 1u);
+  const std::map<std::string, std::string> window = {
+      {"bath_deviation_0", "0.0042"},         {"corrected_resistance_0", "99.9995"},
+      {"table5_tolerance_0", "0.059"},        {"table5_verdict_0", "合格"},
+      {"point_deviation_0", "-0.0014"},       {"table1_deviation_0", "-0.0014"},
+      {"table1_tolerance_0", "0.1500"},       {"table1_verdict_0", "合格"},
+      {"bath_deviation_100", "0.0035"},       {"corrected_resistance_100", "138.4997"},
+      {"table5_tolerance_100", "0.133"},      {"table5_verdict_100", "合格"},
+      {"point_deviation_100", "-0.0154"},     {"table1_deviation_100", "-0.0154"},
+      {"table1_tolerance_100", "0.3500"},     {"table1_verdict_100", "合格"},
+      {"bath_deviation_t", "-4.7999"},        {"corrected_resistance_t", "148.0894"},
+      {"point_deviation_t", "5.3623"},        {"table1_deviation_t", "5.3623"},
+      {"table1_tolerance_t", "0.3911"},       {"table1_verdict_t", "不合格"},
+      {"alpha", "0.00385004066"},             {"delta_alpha", "-9.59336424959823E-7"},
+      {"alpha_max", "6.90331722704715E-6"},   {"alpha_min", "-7.09668277295285E-6"},
+      {"alpha_verdict", "合格"},              {"valid_range", "绕线元件-100～450,膜式元件-30～300"},
+      {"reports", ""},                        {"error", ""},
+      // The inputs come back as they were given.
+      {"serial", "T1"}, {"standard", "7056"}, {"rs0", "25.9470"}, {"rtp", ""}, {"t", ""},
+  };
+  for (const auto& [column, text] : window) EXPECT_EQ(rows[0].at(column), text) << column;
+}
+
+TEST_F(Cli, JsonLinesCarryTheSameTexts) {
+  testrows::RandomRows random(11);
+  const std::string input = testrows::RandomRows::Csv(random.take(300));
+  const Result csvRun = RunCli({"verify", "-"}, input);
+  const Result jsonRun = RunCli({"verify", "-", "--format", "jsonl"}, input);
+  EXPECT_EQ(csvRun.status, jsonRun.status);
+  const std::vector<Row> rows = ParseCsv(csvRun.out);
+  ASSERT_EQ(rows.size(), 300u);
+  // Each JSON line: the same keys in the order of the CSV header, each value a JSON string.
+  const std::vector<csv::Record> records = csv::ReadAll(csvRun.out);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t end = jsonRun.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    std::string expected = "{";
+    for (std::size_t c = 0; c < records[0].size(); ++c) {
+      if (c > 0) expected += ',';
+      expected += "\"" + records[0][c] + "\":\"";
+      for (const char ch : records[i + 1][c]) {
+        if (ch == '"' || ch == '\\') expected += '\\';
+        expected += ch;
+      }
+      expected += '"';
+    }
+    expected += "}";
+    EXPECT_EQ(jsonRun.out.substr(start, end - start), expected) << "row " << i;
+    start = end + 1;
+  }
+  EXPECT_EQ(start, jsonRun.out.size());
+}
+
+TEST_F(Cli, ThreadsChangeNothing) {
+  testrows::RandomRowsOptions options;
+  options.outOfRangeChance = 0.2;
+  testrows::RandomRows random(5, options);
+  const QString input = file("in.csv", testrows::RandomRows::Csv(random.take(4000)));
+  const Result one = RunCli({"verify", input, "--jobs", "1"});
+  const Result two = RunCli({"verify", input, "-j", "2"});
+  EXPECT_EQ(one.status, 2);  // the random rows hold texts that are no numbers
+  EXPECT_EQ(two.status, one.status);
+  EXPECT_EQ(one.out.size(), two.out.size());
+  EXPECT_TRUE(one.out == two.out);
+  EXPECT_NE(one.out.find("pow: DOMAIN error"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The CSV of the input
+
+TEST_F(Cli, ReadsWhatSpreadsheetsWrite) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> serials;
+    std::vector<std::string> rs0;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"quoted cells with commas, quotes and line ends",
+       kHeader + "\n\"A,1\",Pt100,A,7056,," + kPassingReadings + "\n\"B \"\"2\"\"\nsecond line\",Pt100,A,7056,,\"25.9470\"," +
+           kPassingReadings.substr(8) + "\n",
+       {"A,1", "B \"2\"\nsecond line"}, {"25.9470", "25.9470"}},
+      {"byte-order mark and CRLF", bom + kHeader + "\r\nT1,Pt100,A,7056,," + kPassingReadings + "\r\n", {"T1"}, {"25.9470"}},
+      {"empty lines", "\n" + kHeader + "\n\n\nT1,Pt100,A,7056,," + kPassingReadings + "\n\r\n\nT2,Pt100,A,7056,," +
+                          kPassingReadings + "\n\n",
+       {"T1", "T2"}, {"25.9470", "25.9470"}},
+      {"columns in another order",
+       "t,rit,rst,ri100,rs100,ri0,rs0,rtp,standard,class,sensor,serial\n,144.2434,37.65855,138.5010,36.1368,100.0011,"
+       "25.9470,,7056,A,Pt100,T9\n",
+       {"T9"}, {"25.9470"}},
+      {"no line end at the end", kHeader + "\nT1,Pt100,A,7056,," + kPassingReadings, {"T1"}, {"25.9470"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunCli({"verify", file("in.csv", c.input)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = ParseCsv(r.out);
+    ASSERT_EQ(rows.size(), c.serials.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at("serial"), c.serials[i]);
+      EXPECT_EQ(rows[i].at("rs0"), c.rs0[i]);
+      EXPECT_EQ(rows[i].at("point_deviation_t"), "-0.0403");
+      EXPECT_EQ(rows[i].at("error"), "");
+    }
+    // Machine output: no byte-order mark, CRLF line ends.
+    EXPECT_EQ(r.out.rfind("serial,sensor,class,", 0), 0u);
+    EXPECT_NE(r.out.find("\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(Cli, ExitStatusTellsPassedFailedAndUnverified) {
+  struct Case {
+    const char* name;
+    std::string rows;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"every verdict passed", "T1,Pt100,A,7056,," + kPassingReadings + "\n", 0},
+      {"header only", "", 0},
+      {"one thermometer failed", "T1,Pt100,A,7056,," + kPassingReadings + "\nT2,Pt100,A,7056,," + kDefaultReadings + "\n", 1},
+      {"a text that is no number", "T1,Pt100,A,7056,,abc,100.0011,36.1368,138.5010,37.65855,144.2434,\n", 2},
+      {"an unverified row wins over a failed one",
+       "T1,Pt100,A,7056,," + kDefaultReadings + "\nT2,Pt100,A,7056,0," + kPassingReadings + "\n", 2},
+      {"a row with too few cells", "T1,Pt100,A,7056\nT2,Pt100,A,7056,," + kPassingReadings + "\n", 2},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunCli({"verify", "-"}, kHeader + "\n" + c.rows);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+TEST_F(Cli, RowErrorsAreTheErrorBoxTexts) {
+  const Result r = RunCli({"verify", "-"}, kHeader + "\n" +
+                                               "few,Pt100,A\n"
+                                               "zero,Pt100,A,7056,0," + kPassingReadings + "\n" +
+                                               "wild,Pt10,A,900511,25.28390,25.3211,10.00403,35.26194,13.8774,37.1860,137545,\n" +
+                                               "ok,Pt100,A,7056,," + kPassingReadings + "\n");
+  EXPECT_EQ(r.status, 2);
+  const std::vector<Row> rows = ParseCsv(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].at("error"), "The row has 3 cells, the header 12.");
+  EXPECT_EQ(rows[1].at("error"), "Floating point division by zero.");
+  // A run that stops keeps what it wrote, the maths library's reports in order.
+  EXPECT_EQ(rows[2].at("reports"), "pow: DOMAIN error; pow: DOMAIN error");
+  EXPECT_EQ(rows[2].at("error"), "'NAN' is not a valid floating point value.");
+  EXPECT_EQ(rows[2].at("bath_deviation_0"), "0.378961767324003");
+  EXPECT_EQ(rows[2].at("alpha"), "");
+  EXPECT_EQ(rows[3].at("error"), "");
+  EXPECT_EQ(rows[3].at("alpha_verdict"), "合格");
+}
+
+TEST_F(Cli, UsageErrorsNameTheFault) {
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    std::string input;
+    std::string message;
+  };
+  const std::string row = "\nT1,Pt100,A,7056,," + kPassingReadings + "\n";
+  const std::vector<Case> cases = {
+      {"missing column", {"verify", "-"}, "serial,sensor,class,standard,rs0,ri0,rs100,ri100,rst,rit,t" + row,
+       "standard input: line 1: missing column 'rtp'"},
+      {"unknown column", {"verify", "-"}, kHeader + ",remark" + row, "unknown column 'remark'"},
+      {"column twice", {"verify", "-"}, kHeader + ",rs0" + row, "column 'rs0' appears twice"},
+      {"malformed CSV", {"verify", "-"}, kHeader + row + "T2,Pt\"100,A\n", "standard input: line 3: a quote inside an unquoted field"},
+      {"unclosed quote", {"verify", "-"}, kHeader + row + "\n\"T2,Pt100\n", "line 4: a quoted field is not closed"},
+      {"not UTF-8", {"verify", "-"}, kHeader + "\n\xBA\xCF,Pt100\n", "line 2: the text is not UTF-8"},
+      {"empty input", {"verify", "-"}, "", "the input is empty"},
+      {"no such file", {"verify", "no-such-file.csv"}, "", "cannot read no-such-file.csv"},
+      {"unknown option", {"verify", "-", "--fast"}, row, "Unknown option 'fast'"},
+      {"unknown format", {"verify", "-", "--format", "xml"}, row, "unknown format 'xml'"},
+      {"no command", {}, "", "no command given"},
+      {"unknown command", {"check", "-"}, "", "unknown command 'check'"},
+      {"two inputs", {"verify", "a.csv", "b.csv"}, "", "verify takes one input file"},
+      {"bad jobs", {"verify", "-", "-j", "0"}, row, "--jobs takes a whole number"},
+      {"save without database", {"verify", "-", "--save", "--operator", "Li"}, row, "--save needs --database"},
+      {"save without operator", {"verify", "-", "--save", "--database", "x.sqlite"}, row, "--save needs --operator"},
+      {"spreadsheet JSON", {"verify", "-", "--format", "jsonl", "--spreadsheet"}, row, "--spreadsheet is for CSV"},
+      {"output folder missing", {"verify", "-", "-o", "no/such/folder/out.csv"}, kHeader + row, "cannot write no/such/folder/out.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = RunCli(c.arguments, c.input, dir_.path());
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("vestrel-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // Nothing was created by the runs that failed.
+  EXPECT_FALSE(QFile::exists(dir_.filePath("x.sqlite")));
+}
+
+TEST_F(Cli, AFileIsReplacedOnlyByAFinishedBatch) {
+  const QString out = file("out.csv", "old results\n");
+  const std::string good = kHeader + "\nT1,Pt100,A,7056,," + kPassingReadings + "\n";
+  // A broken input leaves the old file as it was.
+  Result r = RunCli({"verify", file("bad.csv", good + "T2,\"x\"y\n"), "-o", out});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(read(out), "old results\n");
+  r = RunCli({"verify", file("good.csv", good), "-o", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  ASSERT_EQ(ParseCsv(read(out)).size(), 1u);
+  // "-" is standard input and output.
+  r = RunCli({"verify", "-", "-o", "-"}, good);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, read(out));
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  Result r = RunCli({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* part : {"verify", "--output", "--format", "--database", "--save", "--operator", "--jobs",
+                           "No database is opened unless --database names it", "rs0, ri0, rs100, ri100, rst, rit", "Exit status"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+  r = RunCli({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "vestrel-cli 2.1\n");
+}
+
+TEST_F(Cli, ProgressOnlyOnATerminal) {
+  testrows::RandomRows random(3);
+  const QString input = file("in.csv", testrows::RandomRows::Csv(random.take(2500)));
+  // Standard error a pipe: not a character of progress.
+  Result r = RunCli({"verify", input, "-o", dir_.filePath("out.csv")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  // On a terminal (script gives the program one): a line rewritten in place, ended with a line end.
+  const QString command = QString("%1 verify %2 -o %3").arg(VESTREL_CLI, input, dir_.filePath("out2.csv"));
+  r = RunProgram("script", {"-q", "-e", "-c", command, "/dev/null"});
+  EXPECT_EQ(r.status, 2) << r.out;
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_NE(r.out.find("2500 of 2500 rows"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("rows/s"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.front(), '\r') << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n") << r.out;  // the terminal's line end
+  EXPECT_EQ(read(dir_.filePath("out.csv")), read(dir_.filePath("out2.csv")));
+}
+
+TEST_F(Cli, LinksQtCoreWithoutWidgetsOrGui) {
+  QProcess ldd;
+  ldd.start("ldd", {VESTREL_CLI});
+  ASSERT_TRUE(ldd.waitForFinished());
+  const std::string libraries = ldd.readAllStandardOutput().toStdString();
+  EXPECT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt6Gui"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt6Widgets"), std::string::npos) << libraries;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The database
+
+TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
+  const QString path = dir_.filePath("lab.sqlite");
+  {
+    auto database = db::Database::open(db::ParseLocation(path));
+    db::Certificate certificate;
+    certificate.a8 = -2.413E-4;
+    certificate.b8 = -2.8E-5;
+    certificate.rtp = 25.9476;
+    certificate.w100 = 1.39267;
+    certificate.number = "2024-0815";
+    certificate.due = QDate(2026, 8, 15);
+    database->addStandard("S-42", certificate);
+  }
+  const std::string input = kHeader + "\nT1,Pt100,A,S-42,," + kDefaultReadings + "\nT2,Pt100,A,7056,25.9476," +
+                            kPassingReadings + "\nT3,Pt100,A,S-42,,x," + kPassingReadings.substr(8) + "\n";
+  // The built-in list knows no S-42.
+  Result r = RunCli({"verify", "-"}, input);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ParseCsv(r.out).at(0).at("error"), "The standard thermometer 'S-42' is not in the list of standards.");
+
+  r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "李明"}, input);
+  EXPECT_EQ(r.status, 2) << r.err;
+  const std::vector<Row> rows = ParseCsv(r.out);
+  ASSERT_EQ(rows.size(), 3u);
+  // The same certificate as 7056's: the same texts.
+  EXPECT_EQ(rows[0].at("error"), "");
+  EXPECT_EQ(rows[0].at("point_deviation_t"), "5.3623");
+  EXPECT_EQ(rows[1].at("error"), "");
+  EXPECT_EQ(rows[2].at("error"), "'x' is not a valid floating point value.");
+  EXPECT_NE(r.err.find("2 verified rows kept"), std::string::npos) << r.err;
+
+  // The two verified rows are kept, the one with an error is not.
+  auto database = db::Database::open(db::ParseLocation(path));
+  const db::Database::ListQuery list = database->recordListQuery({});
+  QSqlQuery query(database->connection());
+  ASSERT_TRUE(query.prepare(list.sql));
+  for (const QVariant& value : list.values) query.addBindValue(value);
+  ASSERT_TRUE(query.exec());
+  std::map<std::string, qint64> ids;
+  while (query.next()) ids[query.value(2).toString().toStdString()] = query.value(0).toLongLong();
+  ASSERT_EQ(ids.size(), 2u);
+  ASSERT_EQ(ids.count("T1"), 1u);
+  ASSERT_EQ(ids.count("T2"), 1u);
+
+  const std::optional<db::VerificationRecord> t1 = database->record(ids["T1"]);
+  ASSERT_TRUE(t1);
+  EXPECT_EQ(t1->operatorName.toStdString(), "李明");
+  EXPECT_EQ(t1->standardSerial, "S-42");
+  EXPECT_EQ(t1->certificateNumber, "2024-0815");
+  EXPECT_EQ(t1->certificateDue, QDate(2026, 8, 15));
+  EXPECT_NE(t1->certificateId, 0);
+  EXPECT_FALSE(t1->measuredRtpUsed);
+  EXPECT_EQ(t1->rtp, 25.9476);
+  EXPECT_EQ(t1->overallVerdict.toStdString(), "不合格");
+  EXPECT_EQ(t1->fields.value("Edit22"), "5.3623");
+  EXPECT_EQ(t1->fields.value("Edit31").toStdString(), "不合格");
+  EXPECT_EQ(t1->fields.value("ComboBox3"), "S-42");
+  EXPECT_EQ(t1->fields.value("Edit35"), "120");
+  EXPECT_EQ(t1->fields.value("CheckBox1"), "0");
+  EXPECT_EQ(t1->programVersion, "2.1");
+
+  const std::optional<db::VerificationRecord> t2 = database->record(ids["T2"]);
+  ASSERT_TRUE(t2);
+  EXPECT_EQ(t2->standardSerial, "7056");
+  EXPECT_TRUE(t2->measuredRtpUsed);
+  EXPECT_EQ(t2->fields.value("CheckBox1"), "1");
+  EXPECT_EQ(t2->fields.value("Edit109"), "25.9476");
+  EXPECT_EQ(t2->overallVerdict.toStdString(), "合格");
+}
+
+TEST_F(Cli, ADatabaseThatCannotBeUsedIsAUsageError) {
+  const QString notOurs = file("notes.sqlite", "these are someone's notes, not a database\n");
+  const Result r = RunCli({"verify", "-", "--database", notOurs}, kHeader + "\n");
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("cannot use the database"), std::string::npos) << r.err;
+  EXPECT_EQ(read(notOurs), "these are someone's notes, not a database\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
