@@ -1,0 +1,1018 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CertificateCheck</name>
+    <message>
+        <location filename="../standards/CertificateCheck.cpp" line="+35"/>
+        <source>%1 不能为空</source>
+        <translation>%1 must not be empty</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 不是有效的数值：“%2”</source>
+        <translation>%1 is not a valid number: “%2”</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 超出了可保存的数值范围：“%2”</source>
+        <translation>%1 is outside the range of numbers that can be saved: “%2”</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>%1 不是有效的日期（应为 yyyy-MM-dd，例如 2026-03-31）：“%2”</source>
+        <translation>%1 is not a valid date (expected yyyy-MM-dd, for example 2026-03-31): “%2”</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>校准日期</source>
+        <translation>Calibration date</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效期至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>备注</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>b8 不能为 0</source>
+        <translation>b8 must not be 0</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Rtp 必须大于 0</source>
+        <translation>Rtp must be greater than 0</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>W100 必须大于 1</source>
+        <translation>W100 must be greater than 1</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>有效期至（%1）必须晚于校准日期（%2）</source>
+        <translation>Valid until (%1) must be later than the calibration date (%2)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>序列号不能为空</source>
+        <translation>The serial number must not be empty</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>序列号“%1”已被标准器“%2”使用（包括已停用的标准器）</source>
+        <translation>Serial number “%1” is already used by standard thermometer “%2” (retired standard thermometers included)</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <location filename="../ui/Unit1.ui" line="+80"/>
+        <source>工业铂电阻</source>
+        <translation>Industrial PRT</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>次</source>
+        <translation>×</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>输入信息</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>-200～850℃ α=3.851*10-3 依据JJG229-2010</source>
+        <translation>-200 to 850℃  α=3.851*10-3  per JJG229-2010</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Ro</source>
+        <translation>Ro</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>等级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location line="+2440"/>
+        <location line="+38"/>
+        <location line="+439"/>
+        <location line="+38"/>
+        <location line="+439"/>
+        <location line="+38"/>
+        <source>Ri*标准</source>
+        <translation>Ri* std</translation>
+    </message>
+    <message>
+        <location line="-3413"/>
+        <location line="+2497"/>
+        <location line="+38"/>
+        <location line="+439"/>
+        <location line="+38"/>
+        <location line="+439"/>
+        <location line="+38"/>
+        <source>Ri被检</source>
+        <translation>Ri UUT</translation>
+    </message>
+    <message>
+        <location line="-3470"/>
+        <location line="+344"/>
+        <location line="+133"/>
+        <location line="+1906"/>
+        <location line="+76"/>
+        <location line="+401"/>
+        <location line="+76"/>
+        <location line="+401"/>
+        <location line="+76"/>
+        <source>0℃</source>
+        <translation>0℃</translation>
+    </message>
+    <message>
+        <location line="-3394"/>
+        <location line="+344"/>
+        <location line="+133"/>
+        <location line="+1925"/>
+        <location line="+76"/>
+        <location line="+401"/>
+        <location line="+76"/>
+        <location line="+401"/>
+        <location line="+76"/>
+        <source>100℃</source>
+        <translation>100℃</translation>
+    </message>
+    <message>
+        <location line="-3413"/>
+        <location line="+344"/>
+        <location line="+133"/>
+        <source>t℃</source>
+        <translation>t℃</translation>
+    </message>
+    <message>
+        <location line="-297"/>
+        <source>输出信息</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>有效温度范围：</source>
+        <translation>Valid range:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>第三点t</source>
+        <translation>Point 3 t</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>△ti*</source>
+        <translation>△ti*</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Rt&apos;</source>
+        <translation>Rt&apos;</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>表5Rt&apos;允差</source>
+        <translation>Table 5 Rt&apos; tol.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>表5Rt&apos;结论</source>
+        <translation>Table 5 verdict</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>△ti</source>
+        <translation>△ti</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>表1△ti</source>
+        <translation>Table 1 △ti</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>表1△ti允差</source>
+        <translation>Table 1 △ti tol.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>表1△ti结论</source>
+        <translation>Table 1 verdict</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>α</source>
+        <translation>α</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>α允差max</source>
+        <translation>α tolerance max</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>α结论</source>
+        <translation>α verdict</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>△α</source>
+        <translation>△α</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>α允差min</source>
+        <translation>α tolerance min</translation>
+    </message>
+    <message>
+        <location line="+1520"/>
+        <source>标准铂电阻证书</source>
+        <translation>Standard PRT certificate</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>标准器编号：</source>
+        <translation>Standard No.:</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>a8 = -2.413E-4</source>
+        <translation>a8 = -2.413E-4</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>b8 = -2.8E-5</source>
+        <translation>b8 = -2.8E-5</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Rtp = 25.9476</source>
+        <translation>Rtp = 25.9476</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>W100= 1.39267</source>
+        <translation>W100= 1.39267</translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>是否使用实测值</source>
+        <translation>Use measured value</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location filename="../ui/Commands.cpp" line="+56"/>
+        <source>运算</source>
+        <translation>Compute</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>四线</source>
+        <translation>Four-wire</translation>
+    </message>
+    <message>
+        <location line="+477"/>
+        <source>三线Ra</source>
+        <translation>Three-wire Ra</translation>
+    </message>
+    <message>
+        <location line="+477"/>
+        <source>三线Rb</source>
+        <translation>Three-wire Rb</translation>
+    </message>
+    <message>
+        <location line="+477"/>
+        <source>四线填数操作 --&gt;&gt;</source>
+        <translation>Four-wire fill --&gt;&gt;</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>三线填数操作 --&gt;&gt;</source>
+        <translation>Three-wire fill --&gt;&gt;</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>工业铜电阻</source>
+        <translation>Industrial copper RT</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>TabSheet3</source>
+        <translation>TabSheet3</translation>
+    </message>
+    <message>
+        <location filename="../ui/Commands.cpp" line="-15"/>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保存记录</source>
+        <translation>Save record</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出PDF…</source>
+        <translation>Export PDF…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>打印…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出记录CSV…</source>
+        <translation>Export records as CSV…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器</source>
+        <translation>Standard thermometers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>管理标准器…</source>
+        <translation>Manage standard thermometers…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Vestrel %1
+工业铂电阻温度计检定计算
+
+许可：MIT
+Qt %2</source>
+        <translation>Vestrel %1
+Verification calculations for industrial platinum resistance thermometers
+
+License: MIT
+Qt %2</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>检定记录</source>
+        <translation>Verification records</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>数据库不可用，无法保存记录。</source>
+        <translation>The database is unavailable; the record cannot be saved.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>请先运算：只有完整运算且其后未改动输入的结果才能保存。</source>
+        <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>记录已保存</source>
+        <translation>Record saved</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location line="+57"/>
+        <source>找不到记录 %1。</source>
+        <translation>Record %1 not found.</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
+        <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>重新运算的结果与记录不同（记录保持原样）：
+%1</source>
+        <translation>The recomputed results differ from the record (the record is left as it is):
+%1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+41"/>
+        <source>数据库不可用。</source>
+        <translation>The database is unavailable.</translation>
+    </message>
+    <message>
+        <location line="-35"/>
+        <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
+        <translation>Save the record first, or select a record on the “Verification records” page.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>导出PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>导出记录CSV</source>
+        <translation>Export records as CSV</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>数据库不可用，标准器只有内置的两支。</source>
+        <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
+    </message>
+    <message>
+        <location filename="../ui/Unit1.cpp" line="+209"/>
+        <source>数据库不可用</source>
+        <translation>Database unavailable</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>标准器 %1 的证书已超过有效期（有效期至 %2）</source>
+        <translation>The certificate of standard thermometer %1 has expired (valid until %2)</translation>
+    </message>
+</context>
+<context>
+    <name>records::RecordListModel</name>
+    <message>
+        <location filename="../records/RecordListModel.cpp" line="+24"/>
+        <location line="+39"/>
+        <source>作废</source>
+        <translation>Void</translation>
+    </message>
+    <message>
+        <location line="-32"/>
+        <source>本地时间 %1（UTC %2）</source>
+        <translation>Local time %1 (UTC %2)</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>记录号</source>
+        <translation>Record No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>被检编号</source>
+        <translation>UUT serial No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>型号规格/传感器</source>
+        <translation>Model/sensor</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>等级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器</source>
+        <translation>Standard thermometer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定员</source>
+        <translation>Verifier</translation>
+    </message>
+</context>
+<context>
+    <name>records::RecordsCsv</name>
+    <message>
+        <location filename="../records/RecordsCsv.cpp" line="+35"/>
+        <source>读取检定记录失败：%1</source>
+        <translation>Reading the verification records failed: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location line="+21"/>
+        <location line="+40"/>
+        <source>无法写入文件“%1”：%2</source>
+        <translation>Cannot write the file “%1”: %2</translation>
+    </message>
+    <message>
+        <location line="-52"/>
+        <source>记录号</source>
+        <translation>Record No.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>被检编号</source>
+        <translation>UUT serial No.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>制造厂</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>等级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>标准器</source>
+        <translation>Standard thermometer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定员</source>
+        <translation>Verifier</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>环境温度（°C）</source>
+        <translation>Ambient temperature (°C)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>相对湿度（%RH）</source>
+        <translation>Relative humidity (%RH)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+21"/>
+        <source>作废</source>
+        <translation>Void</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <source>作废原因</source>
+        <translation>Reason for voiding</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>作废人</source>
+        <translation>Voided by</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>备注</source>
+        <translation>Remarks</translation>
+    </message>
+</context>
+<context>
+    <name>records::RecordsPage</name>
+    <message>
+        <location filename="../records/RecordsPage.cpp" line="+52"/>
+        <source>检定记录</source>
+        <translation>Verification records</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>导出检定记录</source>
+        <translation>Export verification records</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>检定记录.csv</source>
+        <translation>verification-records.csv</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>数据库不可用</source>
+        <translation>Database unavailable</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>被检编号包含…</source>
+        <translation>UUT serial No. contains…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>作废…</source>
+        <translation>Void…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>被检编号：</source>
+        <translation>UUT serial No.:</translation>
+    </message>
+    <message>
+        <location line="+114"/>
+        <location line="+5"/>
+        <location line="+7"/>
+        <source>读取检定记录失败：%1</source>
+        <translation>Reading the verification records failed: %1</translation>
+    </message>
+    <message>
+        <location line="+54"/>
+        <source>已导出 %1 条记录到 %2</source>
+        <translation>Exported %1 record(s) to %2</translation>
+    </message>
+</context>
+<context>
+    <name>records::SaveRecordDialog</name>
+    <message>
+        <location filename="../records/SaveRecordDialog.cpp" line="+30"/>
+        <source>保存检定记录</source>
+        <translation>Save verification record</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>被检编号（必填）：</source>
+        <translation>UUT serial No. (required):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>制造厂：</source>
+        <translation>Manufacturer:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定员：</source>
+        <translation>Verifier:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>环境温度（°C）：</source>
+        <translation>Ambient temperature (°C):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>相对湿度（%RH）：</source>
+        <translation>Relative humidity (%RH):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>备注：</source>
+        <translation>Remarks:</translation>
+    </message>
+</context>
+<context>
+    <name>records::VoidRecordDialog</name>
+    <message>
+        <location filename="../records/VoidRecordDialog.cpp" line="+18"/>
+        <source>作废检定记录</source>
+        <translation>Void verification record</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>作废记录 %1（被检编号 %2）。
+记录本身保留不变，只标记为作废。</source>
+        <translation>Void record %1 (UUT serial No. %2).
+The record itself stays unchanged; it is only marked as void.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>作废</source>
+        <translation>Void</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>作废原因：</source>
+        <translation>Reason for voiding:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>操作人：</source>
+        <translation>Operator:</translation>
+    </message>
+</context>
+<context>
+    <name>standards::CertificateDialog</name>
+    <message>
+        <location filename="../standards/CertificateDialog.cpp" line="+28"/>
+        <source>新增标准器</source>
+        <translation>New standard thermometer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>新增校准证书</source>
+        <translation>New calibration certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修改校准证书</source>
+        <translation>Edit calibration certificate</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>yyyy-MM-dd（可不填）</source>
+        <translation>yyyy-MM-dd (optional)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>序列号：</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>证书编号：</source>
+        <translation>Certificate number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>校准日期：</source>
+        <translation>Calibration date:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效期至：</source>
+        <translation>Valid until:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>备注：</source>
+        <translation>Remarks:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>数值的小数点符号：“%1”</source>
+        <translation>Decimal symbol of the numbers: “%1”</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>标准器：%1</source>
+        <translation>Standard thermometer: %1</translation>
+    </message>
+</context>
+<context>
+    <name>standards::StandardsDialog</name>
+    <message>
+        <location filename="../standards/StandardsDialog.cpp" line="+71"/>
+        <source>标准器与校准证书</source>
+        <translation>Standard thermometers and calibration certificates</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>标准器</source>
+        <translation>Standard thermometers</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>显示已停用</source>
+        <translation>Show retired</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>校准证书（最后一张为现行证书）</source>
+        <translation>Calibration certificates (the last one is the current certificate)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>校准日期</source>
+        <translation>Calibration date</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>有效期至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>备注</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+174"/>
+        <source>现行</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <location line="-174"/>
+        <source>已用于记录</source>
+        <translation>Used by records</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>新增标准器…</source>
+        <translation>New standard thermometer…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>新增证书…</source>
+        <translation>New certificate…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修改证书…</source>
+        <translation>Edit certificate…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>停用标准器…</source>
+        <translation>Retire standard thermometer…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>已停用</source>
+        <translation>Retired</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>在用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>已使用</source>
+        <translation>Used</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>这张证书已被保存的检定记录使用，不能修改；证书有变化时请新增一张证书。</source>
+        <translation>This certificate is used by saved verification records and cannot be edited; when the certificate changes, add a new certificate.</translation>
+    </message>
+    <message>
+        <location line="+60"/>
+        <source>停用标准器“%1”？
+停用后它不再出现在可选的标准器中；已保存的检定记录不受影响。</source>
+        <translation>Retire standard thermometer “%1”?
+Once retired it is no longer offered as a standard thermometer; saved verification records are not affected.</translation>
+    </message>
+</context>
+<context>
+    <name>verification</name>
+    <message>
+        <location filename="Language.cpp" line="+16"/>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绕线元件-50～250,膜式元件0～150</source>
+        <translation>Wire-wound -50 to 250, film 0 to 150</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绕线元件-100～450,膜式元件-30～300</source>
+        <translation>Wire-wound -100 to 450, film -30 to 300</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绕线元件-196～600,膜式元件-50～500</source>
+        <translation>Wire-wound -196 to 600, film -50 to 500</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绕线元件-196～600,膜式元件-50～600</source>
+        <translation>Wire-wound -196 to 600, film -50 to 600</translation>
+    </message>
+</context>
+</TS>
