@@ -179,7 +179,7 @@
     <message>
         <location line="+19"/>
         <source>第三点t</source>
-        <translation>Point 3 t</translation>
+        <translation>3rd pt t</translation>
     </message>
     <message>
         <location line="+19"/>
@@ -199,7 +199,7 @@
     <message>
         <location line="+19"/>
         <source>表5Rt&apos;结论</source>
-        <translation>Table 5 verdict</translation>
+        <translation>Verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -219,7 +219,7 @@
     <message>
         <location line="+19"/>
         <source>表1△ti结论</source>
-        <translation>Table 1 verdict</translation>
+        <translation>Verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -234,7 +234,7 @@
     <message>
         <location line="+19"/>
         <source>α结论</source>
-        <translation>α verdict</translation>
+        <translation>Verdict</translation>
     </message>
     <message>
         <location line="+19"/>
@@ -249,7 +249,7 @@
     <message>
         <location line="+1520"/>
         <source>标准铂电阻证书</source>
-        <translation>Standard PRT certificate</translation>
+        <translation>Standard PRT cert.</translation>
     </message>
     <message>
         <location line="+12"/>
@@ -279,7 +279,7 @@
     <message>
         <location line="+98"/>
         <source>是否使用实测值</source>
-        <translation>Use measured value</translation>
+        <translation>Use measured</translation>
     </message>
     <message>
         <location line="+17"/>
@@ -396,7 +396,7 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+22"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -460,12 +460,12 @@ Qt %2</translation>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+209"/>
+        <location filename="../ui/Unit1.cpp" line="+210"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
