@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "Platform.h"
+#include "RecordsPage.h"
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);
@@ -57,6 +58,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm1::inputChanged);
   }
   connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::inputChanged);
+
+  createMenus();
+  createRecordsPage();
 
   runHandler(&TForm1::FormCreate);
 }
@@ -112,8 +116,14 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::Button1Click() {
   completeRun_ = false;
-  engine_.Button1Click(*sheet_);
+  try {
+    engine_.Button1Click(*sheet_);
+  } catch (...) {
+    showResultLook();
+    throw;
+  }
   completeRun_ = true;
+  showResultLook();
 }
 void TForm1::Button3Click() { engine_.Button3Click(*sheet_); }
 void TForm1::Button4Click() { engine_.Button4Click(*sheet_); }
@@ -127,7 +137,11 @@ void TForm1::FormCreate() {
   showStandardNotice();
 }
 
-void TForm1::inputChanged() { completeRun_ = false; }
+void TForm1::inputChanged() {
+  if (!completeRun_) return;
+  completeRun_ = false;
+  showResultLook();
+}
 
 // ---- the laboratory's database ---------------------------------------------------------------------
 
@@ -159,11 +173,13 @@ std::vector<verification::StandardEntry> StandardEntries(const db::Database& dat
 void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   database_ = std::move(database);
   databaseProblem_.clear();
+  recordsPage_->setDatabase(database_.get());
   if (!database_) return;
   try {
     engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     const std::shared_ptr<db::Database> failed = std::move(database_);
+    recordsPage_->setDatabase(nullptr);
     reportDatabaseUnavailable(QString::fromUtf8(error.what()));
     return;
   }

@@ -5,12 +5,19 @@
 #include <QLabel>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Database.h"
+#include "Report.h"
 #include "Engine.h"
 #include "SheetBinding.h"
 #include "Standard.h"
 #include "ui_Unit1.h"
+
+namespace records {
+class RecordsPage;
+class SaveRecordDialog;
+}  // namespace records
 
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
@@ -45,6 +52,29 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // that run has changed since.
   bool hasCompleteRun() const { return completeRun_; }
 
+  // Reopens a kept record: its inputs into the first page, its sensor type, class and standard
+  // selected, the verification run again; differing results are named in a message.
+  void openRecord(const db::VerificationRecord& record);
+
+  // The commands of the menu bar.
+  void saveRecord();
+  void exportPdf();
+  void printRecord();
+  void exportRecordsCsv();
+  void manageStandards();
+  void about();
+
+  // Stand-ins for the dialogs that wait for a person, for tests: the save dialog (fill it and
+  // return true to save) and the file name asked for an export (empty: cancelled).
+  void setSaveDetails(std::function<bool(records::SaveRecordDialog&)> fill) { saveDetails_ = std::move(fill); }
+  void setFileNameAsker(std::function<QString(const QString& suggested)> ask) { askFileName_ = std::move(ask); }
+
+  // The record saved or opened last, 0 when none.
+  qint64 lastRecordId() const { return lastRecordId_; }
+
+  // The laboratory's name, as the status bar shows it.
+  QString laboratoryName() const;
+
   // The text of the status bar's notice (the database's state, a certificate past its due date),
   // empty when there is none.
   QString statusNotice() const;
@@ -71,6 +101,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void runHandler(void (TForm1::*handler)());
   void standardTextEdited(const QString& text);
   void focusFailedField();
+  void createMenus();
+  void createRecordsPage();
+  void runFromKey();
+  void showResultLook();
+  bool attempt(const std::function<void()>& action);
+  void openRecordById(qint64 id);
+  std::optional<db::VerificationRecord> recordForReport();
+  report::ReportOptions reportOptions() const;
   void localiseDesignedNumbers();
   void fillStandardList();
   void showStandardNotice();
@@ -85,4 +123,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   QString databaseProblem_;
   QLabel* notice_ = nullptr;
   bool completeRun_ = false;
+  records::RecordsPage* recordsPage_ = nullptr;
+  qint64 lastRecordId_ = 0;
+  std::function<bool(records::SaveRecordDialog&)> saveDetails_;
+  std::function<QString(const QString&)> askFileName_;
 };

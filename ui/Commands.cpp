@@ -1,0 +1,260 @@
+// The window's commands beyond the verification itself: the menu bar, keeping a verification as a
+// record, reopening one, printing and exporting it, managing the standards, and the look of the
+// results (a failing verdict in red, results out of date in grey).
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include "Platform.h"
+#include "RecordOfRun.h"
+#include "RecordsCsv.h"
+#include "RecordsPage.h"
+#include "Report.h"
+#include "SaveRecordDialog.h"
+#include "StandardsDialog.h"
+#include "Tolerances.h"
+#include "Unit1.h"
+
+using verification::Field;
+
+// ---- the menu bar ---------------------------------------------------------------------------------
+
+void TForm1::createMenus() {
+  auto action = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
+                       void (TForm1::*command)()) {
+    auto* item = new QAction(text, this);
+    item->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) item->setShortcut(keys);
+    connect(item, &QAction::triggered, this, command);
+    if (menu) menu->addAction(item);
+    else addAction(item);
+    return item;
+  };
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MenuBar"));
+  QMenu* file = bar->addMenu(tr("文件"));
+  file->setObjectName(QStringLiteral("FileMenu"));
+  action(file, "SaveRecordAction", tr("保存记录"), QKeySequence::Save, &TForm1::saveRecord);
+  action(file, "ExportPdfAction", tr("导出PDF…"), {}, &TForm1::exportPdf);
+  action(file, "PrintAction", tr("打印…"), QKeySequence::Print, &TForm1::printRecord);
+  action(file, "ExportCsvAction", tr("导出记录CSV…"), {}, &TForm1::exportRecordsCsv);
+  file->addSeparator();
+  action(file, "QuitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Button2Click);
+  QMenu* standards = bar->addMenu(tr("标准器"));
+  standards->setObjectName(QStringLiteral("StandardsMenu"));
+  action(standards, "ManageStandardsAction", tr("管理标准器…"), {}, &TForm1::manageStandards);
+  QMenu* help = bar->addMenu(tr("帮助"));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  action(help, "AboutAction", tr("关于"), {}, &TForm1::about);
+  // F5 runs the verification, as the compute button does.
+  action(nullptr, "RunAction", tr("运算"), QKeySequence(Qt::Key_F5), &TForm1::runFromKey);
+  // The controls keep their designed places: the window grows by the menu bar's height.
+  resize(width(), height() + bar->sizeHint().height());
+}
+
+void TForm1::runFromKey() {
+  PageControl1->setCurrentWidget(TabSheet1);
+  Button1->click();
+}
+
+void TForm1::about() {
+  messageBox_(tr("Vestrel %1\n工业铂电阻温度计检定计算\n\n许可：MIT\nQt %2")
+                  .arg(QStringLiteral(VESTREL_VERSION), QString::fromLatin1(qVersion())));
+}
+
+// ---- the look of the results ----------------------------------------------------------------------
+
+// A failing verdict shows in red on its designed background; results that no longer belong to the
+// inputs shown (an input changed since the last complete run) are greyed, their texts unchanged.
+void TForm1::showResultLook() {
+  static const QColor kFailText(0xC0, 0x00, 0x00);
+  static const QColor kOutdatedText(0x90, 0x90, 0x90);
+  const bool outdated = !completeRun_;
+  for (Field field : records_binding::RunResults()) {
+    auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
+    QPalette look = edit->palette();
+    QColor colour = palette().color(QPalette::Text);
+    if (outdated && !edit->text().isEmpty()) colour = kOutdatedText;
+    else if (edit->text() == QString::fromUtf8(calc::kFail)) colour = kFailText;
+    if (look.color(QPalette::Text) == colour) continue;
+    look.setColor(QPalette::Text, colour);
+    edit->setPalette(look);
+  }
+}
+
+// ---- records -------------------------------------------------------------------------------------
+
+void TForm1::createRecordsPage() {
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet3), tr("检定记录"));
+  recordsPage_ = new records::RecordsPage(TabSheet3);
+  recordsPage_->setObjectName(QStringLiteral("RecordsPage"));
+  recordsPage_->setErrorBox([this](const QString& message) { messageBox_(message); });
+  connect(recordsPage_, &records::RecordsPage::openRequested, this, &TForm1::openRecordById);
+}
+
+// Runs a database action; a failing database shows its message and the calculator goes on.
+bool TForm1::attempt(const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const db::DatabaseError& error) {
+    messageBox_(QString::fromUtf8(error.what()));
+  } catch (const std::exception& error) {
+    messageBox_(QString::fromUtf8(error.what()));
+  }
+  return false;
+}
+
+void TForm1::saveRecord() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用，无法保存记录。"));
+    return;
+  }
+  if (!completeRun_) {
+    messageBox_(tr("请先运算：只有完整运算且其后未改动输入的结果才能保存。"));
+    return;
+  }
+  records::SaveRecordDialog dialog(this);
+  if (saveDetails_) {
+    if (!saveDetails_(dialog)) return;
+  } else if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  const records_binding::SaveDetails details{dialog.serial(),   dialog.maker(),
+                                             dialog.model(),    dialog.operatorName(),
+                                             dialog.ambient(),  dialog.humidity(),
+                                             dialog.note()};
+  const db::VerificationRecord record = records_binding::RecordOfRun(*sheet_, engine_, details);
+  qint64 id = 0;
+  if (!attempt([&] { id = database_->saveRecord(record); })) return;
+  lastRecordId_ = id;
+  recordsPage_->refresh();
+  statusBar()->showMessage(tr("记录已保存"), 5000);
+}
+
+void TForm1::openRecordById(qint64 id) {
+  if (!database_) return;
+  std::optional<db::VerificationRecord> record;
+  if (!attempt([&] { record = database_->record(id); })) return;
+  if (!record) {
+    messageBox_(tr("找不到记录 %1。").arg(id));
+    return;
+  }
+  openRecord(*record);
+}
+
+// The record's inputs go back into the first page, its sensor type, class and standard are
+// selected, and the verification runs again. Where a result comes out differently (a certificate
+// changed since, another program version) the window says which; the record stays as it was.
+void TForm1::openRecord(const db::VerificationRecord& record) {
+  PageControl1->setCurrentWidget(TabSheet1);
+  lastRecordId_ = record.id;
+  auto stored = [&](Field field) {
+    const std::string_view name = verification::FieldName(field);
+    return record.fields.value(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  };
+  // Inputs and the reading grids: every edit field that is not a result.
+  const std::vector<Field>& results = records_binding::RunResults();
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    if (std::find(results.begin(), results.end(), field) != results.end()) continue;
+    if (auto* edit = qobject_cast<QLineEdit*>(sheet_->widget(field)))
+      if (record.fields.contains(edit->objectName())) edit->setText(stored(field));
+  }
+  ComboBox1->setCurrentIndex(ComboBox1->findText(record.sensor, Qt::MatchExactly));
+  ComboBox2->setCurrentIndex(ComboBox2->findText(record.accuracyClass, Qt::MatchExactly));
+  CheckBox1->setChecked(stored(Field::CheckBox1) == QLatin1String("1"));
+  const int standard = ComboBox3->findText(record.standardSerial, Qt::MatchExactly);
+  if (standard < 0) {
+    ComboBox3->setCurrentIndex(-1);
+    ComboBox3->setEditText(record.standardSerial);
+    messageBox_(tr("记录所用的标准器 %1 已不在列表中，无法重新运算。").arg(record.standardSerial));
+    return;
+  }
+  ComboBox3->setCurrentIndex(standard);
+  runHandler(&TForm1::ComboBox3Change);
+  runHandler(&TForm1::Button1Click);
+  const QStringList differences = records_binding::DifferingResults(*sheet_, record);
+  if (!differences.isEmpty())
+    messageBox_(tr("重新运算的结果与记录不同（记录保持原样）：\n%1").arg(differences.join(QLatin1Char('\n'))));
+}
+
+// The record the print and export commands work on: the one selected on the records page, else the
+// one saved or opened last.
+std::optional<db::VerificationRecord> TForm1::recordForReport() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用。"));
+    return std::nullopt;
+  }
+  const qint64 selected = recordsPage_->selectedRecordId();
+  const qint64 id = selected ? selected : lastRecordId_;
+  if (!id) {
+    messageBox_(tr("请先保存记录，或在“检定记录”页选择一条记录。"));
+    return std::nullopt;
+  }
+  std::optional<db::VerificationRecord> record;
+  if (!attempt([&] { record = database_->record(id); })) return std::nullopt;
+  if (!record) messageBox_(tr("找不到记录 %1。").arg(id));
+  return record;
+}
+
+report::ReportOptions TForm1::reportOptions() const {
+  report::ReportOptions options;
+  options.laboratoryName = laboratoryName();
+  return options;
+}
+
+void TForm1::exportPdf() {
+  const std::optional<db::VerificationRecord> record = recordForReport();
+  if (!record) return;
+  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(QStringLiteral("%1-%2.pdf").arg(record->serial).arg(record->id));
+  const QString path = askFileName_
+                           ? askFileName_(suggested)
+                           : QFileDialog::getSaveFileName(this, tr("导出PDF"), suggested, tr("PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  attempt([&] { report::WritePdf(path, *record, reportOptions()); });
+}
+
+void TForm1::printRecord() {
+  const std::optional<db::VerificationRecord> record = recordForReport();
+  if (!record) return;
+  attempt([&] { report::PrintRecord(this, *record, reportOptions()); });
+}
+
+void TForm1::exportRecordsCsv() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用。"));
+    return;
+  }
+  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(QStringLiteral("records.csv"));
+  const QString path = askFileName_
+                           ? askFileName_(suggested)
+                           : QFileDialog::getSaveFileName(this, tr("导出记录CSV"), suggested, tr("CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  attempt([&] {
+    records::ExportRecordsCsv(*database_, recordsPage_->filter(), path, recordsPage_->orderColumn(),
+                              recordsPage_->order());
+  });
+}
+
+void TForm1::manageStandards() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用，标准器只有内置的两支。"));
+    return;
+  }
+  standards::StandardsDialog dialog(*database_, decimalSeparator(), this);
+  connect(&dialog, &standards::StandardsDialog::standardsChanged, this, &TForm1::reloadStandards);
+  dialog.exec();
+}
+
+QString TForm1::laboratoryName() const {
+  return findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+}

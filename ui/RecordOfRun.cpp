@@ -1,0 +1,102 @@
+#include "RecordOfRun.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+
+#include "Tolerances.h"
+
+using verification::Field;
+
+namespace records_binding {
+
+const std::vector<Field>& RunInputs() {
+  static const std::vector<Field> inputs{Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4,
+                                         Field::Edit5, Field::Edit6, Field::Edit35, Field::ComboBox1,
+                                         Field::ComboBox2, Field::ComboBox3, Field::CheckBox1,
+                                         Field::Edit109};
+  return inputs;
+}
+
+const std::vector<Field>& RunResults() {
+  static const std::vector<Field> results{
+      Field::Edit7,  Field::Edit8,  Field::Edit9,  Field::Edit10, Field::Edit11, Field::Edit12,
+      Field::Edit13, Field::Edit14, Field::Edit15, Field::Edit16, Field::Edit17, Field::Edit18,
+      Field::Edit19, Field::Edit20, Field::Edit21, Field::Edit22, Field::Edit23, Field::Edit24,
+      Field::Edit25, Field::Edit26, Field::Edit27, Field::Edit28, Field::Edit29, Field::Edit30,
+      Field::Edit31, Field::Edit32, Field::Edit33, Field::Edit34};
+  return results;
+}
+
+const std::vector<Field>& VerdictFields() {
+  static const std::vector<Field> verdicts{Field::Edit17, Field::Edit18, Field::Edit29,
+                                           Field::Edit30, Field::Edit31, Field::Edit34};
+  return verdicts;
+}
+
+namespace {
+
+QString Name(Field field) {
+  const std::string_view name = verification::FieldName(field);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+}  // namespace
+
+db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
+                                   const SaveDetails& details) {
+  db::VerificationRecord record;
+  record.savedAt = QDateTime::currentDateTimeUtc();
+  record.station = QSysInfo::machineHostName();
+  record.operatorName = details.operatorName;
+  record.serial = details.serial;
+  record.maker = details.maker;
+  record.model = details.model;
+  record.ambient = details.ambient;
+  record.humidity = details.humidity;
+  record.note = details.note;
+  record.sensor = QString::fromStdString(sheet.text(Field::ComboBox1));
+  record.accuracyClass = QString::fromStdString(sheet.text(Field::ComboBox2));
+
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    record.fields[Name(field)] = field == Field::CheckBox1
+                                     ? QString::fromLatin1(sheet.checked(field) ? "1" : "0")
+                                     : QString::fromStdString(sheet.text(field));
+  }
+
+  // The standard and certificate of the run: the one loaded last, with the measured Rtp in place of
+  // the certificate's when the run used it.
+  const int loaded = engine.loadedStandard();
+  if (loaded >= 0) {
+    const verification::StandardEntry& standard = engine.standards()[static_cast<std::size_t>(loaded)];
+    record.standardSerial = QString::fromStdString(standard.serial);
+    record.certificateId = standard.certificateId;
+    record.certificateNumber = QString::fromStdString(standard.certificateNumber);
+    record.certificateDue = QDate::fromString(QString::fromStdString(standard.dueDate), Qt::ISODate);
+  }
+  const calc::StandardCertificate& used = engine.currentCertificate();
+  record.a8 = used.a8;
+  record.b8 = used.b8;
+  record.rtp = used.Rtp;
+  record.w100 = used.W100;
+  record.measuredRtpUsed = sheet.checked(Field::CheckBox1);
+
+  bool allPass = true;
+  for (Field verdict : VerdictFields()) allPass = allPass && sheet.text(verdict) == calc::kPass;
+  record.overallVerdict = QString::fromUtf8(allPass ? calc::kPass : calc::kFail);
+  record.programVersion = QStringLiteral(VESTREL_VERSION);
+  return record;
+}
+
+QStringList DifferingResults(const verification::Sheet& sheet, const db::VerificationRecord& record) {
+  QStringList differences;
+  for (Field field : RunResults()) {
+    const QString now = QString::fromStdString(sheet.text(field));
+    const QString stored = record.fields.value(Name(field));
+    if (now != stored)
+      differences << QStringLiteral("%1: %2 → %3").arg(Name(field), stored, now);
+  }
+  return differences;
+}
+
+}  // namespace records_binding
