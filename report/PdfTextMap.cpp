@@ -63,33 +63,37 @@ int HexDigit(char c) {
 }
 
 // Rewrites the 4-digit hex targets on the lines of one bfrange or bfchar section; the first
-// `sources` hex strings of a line are glyph codes and stay.
+// `sources` hex strings of a line are glyph codes and stay. A range of several glyphs onto one
+// starting code point stays too: its glyphs are named by consecutive code points.
 int RepairSection(char* begin, char* end, int sources,
                   const QHash<char16_t, char16_t>& corrections) {
   int rewritten = 0;
-  int index = 0;
-  for (char* p = begin; p < end; ++p) {
-    if (*p == '\n' || *p == '\r') {
-      index = 0;
-      continue;
+  for (char* lineStart = begin; lineStart < end;) {
+    char* lineEnd = lineStart;
+    while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r') ++lineEnd;
+    const bool array = std::find(lineStart, lineEnd, '[') != lineEnd;
+    std::vector<std::pair<char*, int>> codes;  // where each hex string starts, and its value
+    for (char* p = lineStart; p < lineEnd; ++p) {
+      if (*p != '<') continue;
+      char* close = p + 1;
+      int value = 0;
+      while (close < lineEnd && HexDigit(*close) >= 0) value = value * 16 + HexDigit(*close++);
+      if (close >= lineEnd || *close != '>') break;
+      codes.emplace_back(close - p == 5 ? p + 1 : nullptr, value);
+      p = close;
     }
-    if (*p != '<') continue;
-    char* close = p + 1;
-    while (close < end && HexDigit(*close) >= 0) ++close;
-    if (close >= end || *close != '>') continue;
-    const bool target = index++ >= sources;
-    if (target && close - p == 5) {
-      int code = 0;
-      for (char* d = p + 1; d < close; ++d) code = code * 16 + HexDigit(*d);
-      const auto to = corrections.constFind(static_cast<char16_t>(code));
-      if (to != corrections.cend()) {
-        const QByteArray hex =
-            QByteArray::number(static_cast<uint>(*to), 16).toUpper().rightJustified(4, '0');
-        std::copy(hex.cbegin(), hex.cend(), p + 1);
-        ++rewritten;
-      }
+    const bool single = sources == 1 || array ||
+                        (codes.size() >= 2 && codes[0].second == codes[1].second);
+    for (std::size_t i = static_cast<std::size_t>(sources); single && i < codes.size(); ++i) {
+      if (codes[i].first == nullptr) continue;
+      const auto to = corrections.constFind(static_cast<char16_t>(codes[i].second));
+      if (to == corrections.cend()) continue;
+      const QByteArray hex =
+          QByteArray::number(static_cast<uint>(*to), 16).toUpper().rightJustified(4, '0');
+      std::copy(hex.cbegin(), hex.cend(), codes[i].first);
+      ++rewritten;
     }
-    p = close;
+    lineStart = lineEnd + 1;
   }
   return rewritten;
 }

@@ -29,7 +29,10 @@ constexpr double kLeft = 16;    // mm
 constexpr double kWidth = 178;  // mm
 constexpr double kTop = 11;     // mm
 constexpr double kBottom = 286;  // mm, the lowest line of the footer
-constexpr double kRowHeight = 6.2;     // mm
+constexpr double kRowTallest = 6.8;    // mm, a table row when the page has room
+constexpr double kRowLowest = 5.2;     // mm, when a void box, conditions and a note crowd it
+constexpr double kChartTallest = 90;   // mm
+constexpr double kVerdictLowest = 17;  // mm, the overall verdict's box
 constexpr double kHeaderHeight = 9.6;  // mm, a table head of two lines
 constexpr double kPadding = 1.2;       // mm, inside a cell
 
@@ -68,6 +71,7 @@ class Page {
 
   // One row of cells from the left margin.
   void row(double y, double height, const std::vector<Cell>& cells) {
+    if (measuring_) return;
     double x = kLeft;
     for (const Cell& cell : cells) {
       const QRectF box = u_.rect(x, y, cell.width, height);
@@ -97,6 +101,7 @@ class Page {
 
   // A section's heading bar; returns the y below it.
   double heading(double y, const QString& text) {
+    if (measuring_) return y + 7.5;
     p_.setPen(Qt::NoPen);
     p_.setBrush(sheet::kShade);
     p_.drawRect(u_.rect(kLeft, y, kWidth, 6));
@@ -109,18 +114,9 @@ class Page {
     return y + 7.5;
   }
 
-  // Text in a box of the given width, wrapped; returns its height in mm, drawing when asked.
-  double wrapped(double x, double y, double width, const QString& text, const QFont& font,
-                 bool draw) {
-    const QFontMetricsF metrics(font, p_.device());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, u_.mm(width), 1e9),
-                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    const double height = bounds.height() / u_.mm(1);
-    if (draw) {
-      p_.setFont(font);
-      sheet::DrawText(p_, u_.rect(x, y, width, height + 1), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    }
-    return height;
+  // The height in mm of n lines of the font.
+  double lines(const QFont& font, int n) const {
+    return QFontMetricsF(font, p_.device()).lineSpacing() * n / u_.mm(1);
   }
 
   void render(const ReportOptions& options);
@@ -128,11 +124,12 @@ class Page {
  private:
   double header(double y, const ReportOptions& options);
   double voidBox(double y, bool draw);
+  double body(double y);
   double thermometer(double y);
   double standard(double y);
   double results(double y);
   void chartAndAlpha(double y, double height);
-  double note(double y, bool draw);
+  double note(double y, double most, bool draw);
   void signatures(double y);
   void footer();
   void stamp();
@@ -140,6 +137,8 @@ class Page {
   QPainter& p_;
   const Units& u_;
   const db::VerificationRecord& r_;
+  double rowH_ = kRowTallest;  // mm
+  bool measuring_ = false;     // the sections only work out their heights
 };
 
 double Page::header(double y, const ReportOptions& options) {
@@ -183,7 +182,10 @@ double Page::voidBox(double y, bool draw) {
   const QString reason = QStringLiteral("作废原因：%1").arg(r_.voidReason);
   const double inner = kWidth - 6;
   const double h1 = 5;
-  const double h2 = std::min(wrapped(0, 0, inner, reason, u_.font(8.5), false), 13.0);
+  const QFont reasonFont = u_.font(8.5);
+  const double h2 =
+      sheet::DrawWrapped(p_, u_.rect(kLeft + 3, y + 1 + h1, inner, lines(reasonFont, 3)),
+                         Qt::AlignLeft, reason, reasonFont, false) / u_.mm(1);
   const double height = h1 + h2 + 3;
   if (draw) {
     p_.setPen(u_.pen(sheet::kFail, 0.5));
@@ -193,27 +195,32 @@ double Page::voidBox(double y, bool draw) {
     p_.setPen(sheet::kFail);
     sheet::DrawFitted(p_, u_, u_.rect(kLeft + 3, y + 1, inner, h1), Qt::AlignLeft | Qt::AlignVCenter,
                       first, u_.font(9, true));
-    p_.save();
-    p_.setClipRect(u_.rect(kLeft + 3, y + 1 + h1, inner, h2 + 0.5));
-    wrapped(kLeft + 3, y + 1 + h1, inner, reason, u_.font(8.5), true);
-    p_.restore();
+    sheet::DrawWrapped(p_, u_.rect(kLeft + 3, y + 1 + h1, inner, h2), Qt::AlignLeft, reason,
+                       reasonFont);
   }
   return y + height + 2.5;
+}
+
+double Page::body(double y) {
+  y = voidBox(y, !measuring_);
+  y = thermometer(y);
+  y = standard(y);
+  return results(y);
 }
 
 double Page::thermometer(double y) {
   y = heading(y, QStringLiteral("一、被检温度计"));
   const double l = 24;
   const double v = kWidth / 2 - l;
-  row(y, kRowHeight, {{QStringLiteral("出厂编号"), l, Cell::Label}, {r_.serial, v},
+  row(y, rowH_, {{QStringLiteral("出厂编号"), l, Cell::Label}, {r_.serial, v},
                       {QStringLiteral("制造厂"), l, Cell::Label}, {r_.maker, v}});
-  y += kRowHeight;
-  row(y, kRowHeight, {{QStringLiteral("型号"), l, Cell::Label}, {r_.model, v},
+  y += rowH_;
+  row(y, rowH_, {{QStringLiteral("型号"), l, Cell::Label}, {r_.model, v},
                       {QStringLiteral("分度号"), l, Cell::Label}, {r_.sensor, v}});
-  y += kRowHeight;
-  row(y, kRowHeight, {{QStringLiteral("准确度等级"), l, Cell::Label}, {r_.accuracyClass, v},
+  y += rowH_;
+  row(y, rowH_, {{QStringLiteral("准确度等级"), l, Cell::Label}, {r_.accuracyClass, v},
                       {QStringLiteral("有效温度范围"), l, Cell::Label}, {field("Edit7"), v}});
-  return y + kRowHeight + 3;
+  return y + rowH_ + 3;
 }
 
 double Page::standard(double y) {
@@ -222,32 +229,32 @@ double Page::standard(double y) {
   const double v = kWidth / 2 - l;
   QString number = r_.certificateNumber;
   if (number.isEmpty() && r_.certificateId == 0) number = QStringLiteral("（内置证书）");
-  row(y, kRowHeight, {{QStringLiteral("标准器编号"), l, Cell::Label}, {r_.standardSerial, v},
+  row(y, rowH_, {{QStringLiteral("标准器编号"), l, Cell::Label}, {r_.standardSerial, v},
                       {QStringLiteral("证书编号"), l, Cell::Label}, {number, v}});
-  y += kRowHeight;
+  y += rowH_;
   const QString due = r_.certificateDue.isValid()
                           ? r_.certificateDue.toString(QStringLiteral("yyyy-MM-dd"))
                           : kDash;
-  row(y, kRowHeight, {{QStringLiteral("证书有效期至"), l, Cell::Label}, {due, v},
+  row(y, rowH_, {{QStringLiteral("证书有效期至"), l, Cell::Label}, {due, v},
                       {QStringLiteral("读数次数"), l, Cell::Label}, {field("Edit108"), v}});
-  y += kRowHeight;
+  y += rowH_;
   const double cl = 12;
   const double cv = kWidth / 4 - cl;
   const QString rtp = r_.measuredRtpUsed
                           ? QStringLiteral("%1（实测值）").arg(CertificateNumber(r_.rtp))
                           : CertificateNumber(r_.rtp);
-  row(y, kRowHeight, {{QStringLiteral("a8"), cl, Cell::Label}, {CertificateNumber(r_.a8), cv},
+  row(y, rowH_, {{QStringLiteral("a8"), cl, Cell::Label}, {CertificateNumber(r_.a8), cv},
                       {QStringLiteral("b8"), cl, Cell::Label}, {CertificateNumber(r_.b8), cv},
                       {QStringLiteral("Rtp"), cl, Cell::Label}, {rtp, cv},
                       {QStringLiteral("W100"), cl, Cell::Label}, {CertificateNumber(r_.w100), cv}});
-  y += kRowHeight;
+  y += rowH_;
   if (!r_.ambient.isEmpty() || !r_.humidity.isEmpty()) {
     const QString ambient = r_.ambient.isEmpty() ? kDash : QStringLiteral("%1 ℃").arg(r_.ambient);
     const QString humidity =
         r_.humidity.isEmpty() ? kDash : QStringLiteral("%1 %RH").arg(r_.humidity);
-    row(y, kRowHeight, {{QStringLiteral("环境温度"), l, Cell::Label}, {ambient, v},
+    row(y, rowH_, {{QStringLiteral("环境温度"), l, Cell::Label}, {ambient, v},
                         {QStringLiteral("相对湿度"), l, Cell::Label}, {humidity, v}});
-    y += kRowHeight;
+    y += rowH_;
   }
   return y + 3;
 }
@@ -276,8 +283,8 @@ double Page::results(double y) {
   for (int i = 0; i < 3; ++i) {
     std::vector<Cell> cells{{points[i], p, Cell::Label}};
     for (const char* name : readings[i]) cells.push_back({field(name), c});
-    row(y, kRowHeight, cells);
-    y += kRowHeight;
+    row(y, rowH_, cells);
+    y += rowH_;
   }
   y += 2.5;
 
@@ -309,8 +316,8 @@ double Page::results(double y) {
     cells.push_back({field(table1[i][1]), w[3]});
     cells.push_back({field(table1[i][2]), w[4], Cell::Verdict});
     cells.push_back({i < 2 ? QString() : QStringLiteral("表5 不适用"), w[5], Cell::Absent});
-    row(y, kRowHeight, cells);
-    y += kRowHeight;
+    row(y, rowH_, cells);
+    y += rowH_;
   }
   return y + 3;
 }
@@ -337,11 +344,11 @@ void Page::chartAndAlpha(double y, double height) {
   double ry = y;
   p_.save();
   p_.translate(u_.mm(x - kLeft), 0);
-  row(ry, kRowHeight, {{QStringLiteral("温度系数 α"), width, Cell::Head}});
-  ry += kRowHeight;
+  row(ry, rowH_, {{QStringLiteral("温度系数 α"), width, Cell::Head}});
+  ry += rowH_;
   for (const AlphaRow& a : rows) {
-    row(ry, kRowHeight, {{QString::fromUtf8(a.caption), l, Cell::Label}, {field(a.name), v, a.kind}});
-    ry += kRowHeight;
+    row(ry, rowH_, {{QString::fromUtf8(a.caption), l, Cell::Label}, {field(a.name), v, a.kind}});
+    ry += rowH_;
   }
   p_.restore();
 
@@ -365,17 +372,14 @@ void Page::chartAndAlpha(double y, double height) {
                     Qt::AlignCenter, r_.overallVerdict, u_.font(26, true, sheet::Face::Serif));
 }
 
-double Page::note(double y, bool draw) {
+double Page::note(double y, double most, bool draw) {
   if (r_.note.isEmpty()) return y;
   const QString text = QStringLiteral("备注：%1").arg(r_.note);
-  const double height = std::min(wrapped(kLeft, y, kWidth, text, u_.font(8.5), false), 14.0);
-  if (draw) {
-    p_.save();
-    p_.setClipRect(u_.rect(kLeft, y, kWidth, height + 0.5));
-    p_.setPen(sheet::kInk);
-    wrapped(kLeft, y, kWidth, text, u_.font(8.5), true);
-    p_.restore();
-  }
+  const QFont font = u_.font(8.5);
+  p_.setPen(sheet::kInk);
+  const double height =
+      sheet::DrawWrapped(p_, u_.rect(kLeft, y, kWidth, std::max(most, lines(font, 1))),
+                         Qt::AlignLeft, text, font, draw) / u_.mm(1);
   return y + height + 2;
 }
 
@@ -430,19 +434,35 @@ void Page::stamp() {
 }
 
 void Page::render(const ReportOptions& options) {
-  double y = header(kTop, options);
-  y = voidBox(y, true);
-  y = thermometer(y);
-  y = standard(y);
-  y = results(y);
-
-  // The chart takes the room left above the note and the signatures.
+  const double top = header(kTop, options);
   const double signaturesTop = kBottom - 4 - 11;
-  const double noteHeight = note(0, false);
-  const double chartHeight = std::clamp(signaturesTop - 4 - noteHeight - y, 56.0, 88.0);
+  const QFont noteFont = u_.font(8.5);
+
+  // The sections above the chart grow by their rows: body(r) = fixed + rows * r. Rows are as
+  // tall as the chart, the α column beside it, the note (up to three lines) and the signatures
+  // allow.
+  measuring_ = true;
+  rowH_ = 0;
+  const double fixed = body(top);
+  rowH_ = 1;
+  const double rows = body(top) - fixed;
+  measuring_ = false;
+  const double noteWanted = note(0, lines(noteFont, 3), false);
+  auto chartLowest = [](double r) { return 6 * r + 3 + kVerdictLowest; };
+  // chart + rows * r + fixed + gaps + note = signaturesTop, with the chart at its lowest.
+  const double room = signaturesTop - 3.5 - noteWanted - fixed - 3 - kVerdictLowest;
+  rowH_ = std::clamp(room / (rows + 6), kRowLowest, kRowTallest);
+
+  const double y = body(top);
+  const double free = signaturesTop - 3.5 - y;
+  const double noteHeight = r_.note.isEmpty()
+                                ? 0
+                                : std::clamp(free - chartLowest(rowH_) - 2, lines(noteFont, 1),
+                                             noteWanted - 2);
+  const double chartHeight =
+      std::clamp(free - (r_.note.isEmpty() ? 0 : noteHeight + 2), chartLowest(rowH_), kChartTallest);
   chartAndAlpha(y, chartHeight);
-  y += chartHeight + 3.5;
-  note(y, true);
+  note(y + chartHeight + 3.5, noteHeight, true);
   signatures(signaturesTop);
   footer();
   stamp();

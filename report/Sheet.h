@@ -84,12 +84,16 @@ class TextLog {
 // Every text of the page is drawn here.
 void DrawText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
-// Draws text in the rectangle with the flags, shrinking the font (down to minPt points) until the
-// widest line fits, so a stored text is always shown whole.
+// Draws text in the rectangle with the flags, shrinking the font until it fits on its lines, then,
+// below three quarters of its size, breaking it into more lines down to minPt points, so that a
+// stored text is shown whole; only a text too long even then is cut, with an ellipsis.
 void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int flags,
                 const QString& text, const QFont& font, double minPt = 5.0);
 
-// The pixel size of a font as points.
-double PointsOf(const QFont& font, const Units& units);
+// Text broken into lines of the rectangle's width, as many as its height holds (at least one),
+// drawn from its top when draw is set; the last line ends in an ellipsis when the text is longer.
+// Returns the height of the lines.
+double DrawWrapped(QPainter& painter, const QRectF& rect, int flags, const QString& text,
+                   const QFont& font, bool draw = true);
 
 }  // namespace report::sheet

@@ -20,6 +20,7 @@
 
 #include "DeviationChart.h"
 #include "Industrial.h"
+#include "PdfTextMap.h"
 #include "Report.h"
 #include "ToleranceBand.h"
 #include "Tolerances.h"
@@ -158,6 +159,13 @@ void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) {
   }
 }
 
+// A copy beside the test, for a look at the page.
+void KeepSample(const QString& pdf) {
+  const QString copy = QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(pdf).fileName());
+  QFile::remove(copy);
+  QFile::copy(pdf, copy);
+}
+
 class ReportPdf : public ::testing::Test {
  protected:
   QString write(const VerificationRecord& record, const report::ReportOptions& options = {},
@@ -181,9 +189,7 @@ TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
     SCOPED_TRACE(c.name);
     const VerificationRecord& r = c.record;
     const QString pdf = write(r, {}, QStringLiteral("record-%1.pdf").arg(QLatin1String(c.name)));
-    // A copy beside the test for a look at the page.
-    QFile::remove(QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(pdf).fileName()));
-    QFile::copy(pdf, QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(pdf).fileName()));
+    KeepSample(pdf);
     ExpectOneA4PageWithEmbeddedFonts(pdf);
     const QString text = CompactText(pdf);
 
@@ -277,7 +283,8 @@ TEST_F(ReportPdf, LongTextsStayOnOnePage) {
   r.ambient = QStringLiteral("21");
   r.humidity = QStringLiteral("60");
   r.fields[QStringLiteral("Edit13")] = QStringLiteral("148.08940000000000001234");
-  const QString pdf = write(r);
+  const QString pdf = write(r, {}, QStringLiteral("record-long-texts.pdf"));
+  KeepSample(pdf);
   ExpectOneA4PageWithEmbeddedFonts(pdf);
   const QString text = CompactText(pdf);
   EXPECT_TRUE(text.contains(r.serial));
@@ -286,6 +293,29 @@ TEST_F(ReportPdf, LongTextsStayOnOnePage) {
   EXPECT_TRUE(text.contains(QStringLiteral("作废原因：原因")));
   // The signature lines keep their place below the clipped note.
   EXPECT_TRUE(text.contains(QStringLiteral("核验员：")));
+}
+
+// Noto CJK draws some ideographs and signs with the glyph of a radical or another sign of a lower
+// code point; the page's text must still read back as what was drawn.
+TEST_F(ReportPdf, CharactersReadBackAsDrawn) {
+  VerificationRecord r = PassingRecord();
+  r.maker = QStringLiteral("长春龙马仪表厂");
+  r.operatorName = QStringLiteral("黄门");
+  r.model = QStringLiteral("车载一型");
+  r.note = QStringLiteral("见贝风飞，工作正常");
+  const QString pdf = write(r);
+  const Tool tool = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_EQ(tool.exitCode, 0);
+  for (const QString& s : {r.maker, r.operatorName, r.model, r.note,
+                           QStringLiteral("工业铂电阻温度计检定记录"), QStringLiteral("一、被检温度计"),
+                           QStringLiteral("-100～450")}) {
+    EXPECT_TRUE(tool.out.contains(s)) << "missing: " << s.toStdString();
+  }
+  for (QChar c : tool.out) {
+    const char16_t u = c.unicode();
+    EXPECT_FALSE((u >= 0x2E80 && u <= 0x2FDF) || u == 0x301C)
+        << "read back as U+" << std::hex << static_cast<unsigned>(u);
+  }
 }
 
 TEST_F(ReportPdf, UnwritablePlaceThrowsNamingThePath) {
@@ -328,6 +358,49 @@ TEST_F(ReportPdf, PrinterGetsTheSamePage) {
   const QStringList tallest = WordsByHeight(pdf);
   ASSERT_FALSE(tallest.isEmpty());
   EXPECT_EQ(tallest.front(), QStringLiteral("不合格"));
+}
+
+TEST(PdfTextMap, RewritesOnlyTheTextOfGlyphsInsideTheMaps) {
+  const QByteArray before =
+      "<2F2F> stays outside\n"
+      "begincmap\n"
+      "3 beginbfrange\n"
+      "<2F2F> <2F2F> [<2F2F> <0041> <301C>]\n"
+      "<0001> <0002> <301C>\n"
+      "<0003> <0003> <301C>\n"
+      "endbfrange\n"
+      "1 beginbfchar\n"
+      "<2F00> <2F00>\n"
+      "endbfchar\n"
+      "endcmap\n"
+      "<2F2F> stays after\n";
+  const QByteArray expected =
+      "<2F2F> stays outside\n"
+      "begincmap\n"
+      "3 beginbfrange\n"
+      "<2F2F> <2F2F> [<5DE5> <0041> <FF5E>]\n"
+      "<0001> <0002> <301C>\n"
+      "<0003> <0003> <FF5E>\n"
+      "endbfrange\n"
+      "1 beginbfchar\n"
+      "<2F00> <4E00>\n"
+      "endbfchar\n"
+      "endcmap\n"
+      "<2F2F> stays after\n";
+  const QHash<char16_t, char16_t> corrections{{0x2F2F, 0x5DE5}, {0x2F00, 0x4E00}, {0x301C, 0xFF5E}};
+  QByteArray pdf = before;
+  EXPECT_EQ(report::RepairTextMaps(pdf, corrections), 4);
+  EXPECT_EQ(pdf, expected);
+}
+
+TEST(PdfTextMap, CorrectionsFromTheDrawnCharacters) {
+  // 工 shares its glyph with the radical ⼯ (U+2F2F), ～ with the wave dash 〜 (U+301C).
+  const auto corrections = report::TextMapCorrections({u'工', u'～', u'温'});
+  EXPECT_EQ(corrections.value(0x2F2F), u'工');
+  EXPECT_EQ(corrections.value(0x301C), u'～');
+  EXPECT_FALSE(corrections.contains(u'温'));
+  // Both drawn: each is its own text.
+  EXPECT_FALSE(report::TextMapCorrections({u'工', char16_t(0x2F2F)}).contains(0x2F2F));
 }
 
 // The chart drawn alone into an image, counted by colour.
