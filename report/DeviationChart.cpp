@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QLocale>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
@@ -91,10 +90,10 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     const char* deviation;
     const char* verdict;
   };
-  const std::array<Source, 3> sources{{{0.0, "Edit23", "Edit29"},
-                                       {100.0, "Edit24", "Edit30"},
-                                       {NumberOf(record.fields.value(QStringLiteral("Edit35"))),
-                                        "Edit25", "Edit31"}}};
+  const std::array<Source, 3> sources{
+      {{0.0, "Edit23", "Edit29"},
+       {100.0, "Edit24", "Edit30"},
+       {NumberOf(record.fields.value(QStringLiteral("Edit35"))), "Edit25", "Edit31"}}};
   std::vector<Point> points;
   for (const Source& s : sources) {
     const QString text = record.fields.value(QString::fromLatin1(s.deviation)).trimmed();
@@ -136,10 +135,10 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
                  .arg(record.accuracyClass, Coefficient(band->low), Coefficient(band->high))
            : QStringLiteral("等级“%1”无允差").arg(record.accuracyClass);
   painter.setPen(sheet::kMuted);
-  sheet::DrawFitted(painter, u,
-                    QRectF(left + innerWidth * 0.5, area.top() + u.mm(1.2), innerWidth * 0.5,
-                           u.mm(5.5)),
-                    Qt::AlignRight | Qt::AlignVCenter, classText, u.font(7.5));
+  sheet::DrawFitted(
+      painter, u,
+      QRectF(left + innerWidth * 0.5, area.top() + u.mm(1.2), innerWidth * 0.5, u.mm(5.5)),
+      Qt::AlignRight | Qt::AlignVCenter, classText, u.font(7.5));
 
   const double legendY = area.top() + u.mm(7.2);
   const double legendH = u.mm(4.2);
@@ -149,8 +148,8 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   auto legendText = [&](const QString& text) {
     painter.setPen(sheet::kInk);
     const double w = legendMetrics.horizontalAdvance(text);
-    sheet::DrawText(painter, QRectF(lx, legendY, w + u.mm(1), legendH), Qt::AlignLeft | Qt::AlignVCenter,
-                     text);
+    sheet::DrawText(painter, QRectF(lx, legendY, w + u.mm(1), legendH),
+                    Qt::AlignLeft | Qt::AlignVCenter, text);
     lx += w + u.mm(4);
   };
   auto legendMarker = [&](const QColor& color) {
@@ -166,7 +165,8 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     painter.drawRect(QRectF(lx, legendY + u.mm(0.9), u.mm(6), legendH - u.mm(1.8)));
     painter.setBrush(Qt::NoBrush);
     lx += u.mm(7.5);
-    legendText(QStringLiteral("允差 ±(%1 + %2·|t|) ℃").arg(Coefficient(band->c), Coefficient(band->k)));
+    legendText(
+        QStringLiteral("允差 ±(%1 + %2·|t|) ℃").arg(Coefficient(band->c), Coefficient(band->k)));
   }
   legendMarker(kPointPass);
   legendText(QStringLiteral("在允差内"));
@@ -174,8 +174,8 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   legendText(QStringLiteral("超差"));
 
   // The plot.
-  const QRectF plot(area.left() + u.mm(15), area.top() + u.mm(13.5),
-                    area.width() - u.mm(19), area.height() - u.mm(23.5));
+  const QRectF plot(area.left() + u.mm(15), area.top() + u.mm(13.5), area.width() - u.mm(19),
+                    area.height() - u.mm(23.5));
   auto X = [&](double t) {
     return plot.left() + (t - xAxis.lo) / (xAxis.hi - xAxis.lo) * plot.width();
   };
@@ -196,7 +196,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + u.mm(1)));
     painter.setPen(sheet::kInk);
     sheet::DrawText(painter, QRectF(x - u.mm(8), plot.bottom() + u.mm(1.2), u.mm(16), u.mm(3.5)),
-                     Qt::AlignHCenter | Qt::AlignTop, TickText(t, xAxis.step));
+                    Qt::AlignHCenter | Qt::AlignTop, TickText(t, xAxis.step));
   }
   const int ySteps = static_cast<int>(std::lround((yAxis.hi - yAxis.lo) / yAxis.step));
   for (int i = 0; i <= ySteps; ++i) {
@@ -207,21 +207,22 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     painter.setPen(u.pen(sheet::kRule, 0.2));
     painter.drawLine(QPointF(plot.left() - u.mm(1), y), QPointF(plot.left(), y));
     painter.setPen(sheet::kInk);
-    sheet::DrawText(painter, QRectF(area.left() + u.mm(5), y - u.mm(2), plot.left() - area.left() - u.mm(6.5),
-                            u.mm(4)),
-                     Qt::AlignRight | Qt::AlignVCenter, TickText(d, yAxis.step));
+    sheet::DrawText(
+        painter,
+        QRectF(area.left() + u.mm(5), y - u.mm(2), plot.left() - area.left() - u.mm(6.5), u.mm(4)),
+        Qt::AlignRight | Qt::AlignVCenter, TickText(d, yAxis.step));
   }
 
   // Axis captions.
   painter.setFont(u.font(7));
   painter.setPen(sheet::kInk);
   sheet::DrawText(painter, QRectF(plot.left(), plot.bottom() + u.mm(4.8), plot.width(), u.mm(4)),
-                   Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("温度 t / ℃"));
+                  Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("温度 t / ℃"));
   painter.save();
   painter.translate(area.left() + u.mm(2.2), plot.center().y());
   painter.rotate(-90);
   sheet::DrawText(painter, QRectF(-plot.height() / 2, -u.mm(2), plot.height(), u.mm(4.5)),
-                   Qt::AlignCenter, QStringLiteral("偏差 △ti / ℃"));
+                  Qt::AlignCenter, QStringLiteral("偏差 △ti / ℃"));
   painter.restore();
 
   painter.save();

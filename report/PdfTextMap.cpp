@@ -82,8 +82,8 @@ int RepairSection(char* begin, char* end, int sources,
       codes.emplace_back(close - p == 5 ? p + 1 : nullptr, value);
       p = close;
     }
-    const bool single = sources == 1 || array ||
-                        (codes.size() >= 2 && codes[0].second == codes[1].second);
+    const bool single =
+        sources == 1 || array || (codes.size() >= 2 && codes[0].second == codes[1].second);
     for (std::size_t i = static_cast<std::size_t>(sources); single && i < codes.size(); ++i) {
       if (codes[i].first == nullptr) continue;
       const auto to = corrections.constFind(static_cast<char16_t>(codes[i].second));

@@ -1,6 +1,6 @@
-// The text maps (ToUnicode) of the PDF files that Qt writes name each glyph by the lowest code point
-// that the font maps to it. Noto CJK draws several characters with one glyph — the radical ⼯ and
-// the ideograph 工, ⻋ and 车, the wave dash 〜 and the fullwidth tilde ～ — so the page's text
+// The text maps (ToUnicode) of the PDF files that Qt writes name each glyph by the lowest code
+// point that the font maps to it. Noto CJK draws several characters with one glyph — the radical ⼯
+// and the ideograph 工, ⻋ and 车, the wave dash 〜 and the fullwidth tilde ～ — so the page's text
 // would be copied, searched and extracted with the wrong characters. The maps are repaired from
 // what was actually drawn.
 #pragma once

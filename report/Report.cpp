@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -9,7 +10,6 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QBuffer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -25,10 +25,10 @@ namespace {
 
 using sheet::Units;
 
-constexpr double kLeft = 16;    // mm
-constexpr double kWidth = 178;  // mm
-constexpr double kTop = 11;     // mm
-constexpr double kBottom = 286;  // mm, the lowest line of the footer
+constexpr double kLeft = 16;           // mm
+constexpr double kWidth = 178;         // mm
+constexpr double kTop = 11;            // mm
+constexpr double kBottom = 286;        // mm, the lowest line of the footer
 constexpr double kRowTallest = 6.8;    // mm, a table row when the page has room
 constexpr double kRowLowest = 5.2;     // mm, when a void box, conditions and a note crowd it
 constexpr double kChartTallest = 90;   // mm
@@ -84,14 +84,21 @@ class Page {
       QFont font = u_.font(8.5);
       QColor ink = sheet::kInk;
       switch (cell.kind) {
-        case Cell::Label: font = u_.font(8); break;
-        case Cell::Head: font = u_.font(7.5, true); break;
+        case Cell::Label:
+          font = u_.font(8);
+          break;
+        case Cell::Head:
+          font = u_.font(7.5, true);
+          break;
         case Cell::Verdict:
           font = u_.font(8.5, true);
           if (IsFail(cell.text)) ink = sheet::kFail;
           break;
-        case Cell::Absent: ink = sheet::kMuted; break;
-        case Cell::Value: break;
+        case Cell::Absent:
+          ink = sheet::kMuted;
+          break;
+        case Cell::Value:
+          break;
       }
       p_.setPen(ink);
       sheet::DrawFitted(p_, u_, inside, Qt::AlignCenter, cell.text, font);
@@ -110,7 +117,8 @@ class Page {
     p_.setBrush(Qt::NoBrush);
     p_.setPen(sheet::kInk);
     p_.setFont(u_.font(9.5, true));
-    sheet::DrawText(p_, u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter, text);
+    sheet::DrawText(p_, u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter,
+                    text);
     return y + 7.5;
   }
 
@@ -153,7 +161,7 @@ double Page::header(double y, const ReportOptions& options) {
   p_.setPen(sheet::kMuted);
   p_.setFont(u_.font(8));
   sheet::DrawText(p_, u_.rect(kLeft, y, kWidth, 4.5), Qt::AlignCenter,
-              QStringLiteral("依据 JJG 229-2010《工业铂、铜热电阻检定规程》"));
+                  QStringLiteral("依据 JJG 229-2010《工业铂、铜热电阻检定规程》"));
   y += 6.5;
 
   p_.setPen(sheet::kInk);
@@ -171,7 +179,8 @@ double Page::header(double y, const ReportOptions& options) {
   p_.setPen(u_.pen(sheet::kInk, 0.6));
   p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y)));
   p_.setPen(u_.pen(sheet::kInk, 0.2));
-  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y + 0.9)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y + 0.9)));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y + 0.9)),
+              QPointF(u_.mm(kLeft + kWidth), u_.mm(y + 0.9)));
   return y + 4;
 }
 
@@ -185,7 +194,8 @@ double Page::voidBox(double y, bool draw) {
   const QFont reasonFont = u_.font(8.5);
   const double h2 =
       sheet::DrawWrapped(p_, u_.rect(kLeft + 3, y + 1 + h1, inner, lines(reasonFont, 3)),
-                         Qt::AlignLeft, reason, reasonFont, false) / u_.mm(1);
+                         Qt::AlignLeft, reason, reasonFont, false) /
+      u_.mm(1);
   const double height = h1 + h2 + 3;
   if (draw) {
     p_.setPen(u_.pen(sheet::kFail, 0.5));
@@ -193,8 +203,8 @@ double Page::voidBox(double y, bool draw) {
     p_.drawRect(u_.rect(kLeft, y, kWidth, height));
     p_.setBrush(Qt::NoBrush);
     p_.setPen(sheet::kFail);
-    sheet::DrawFitted(p_, u_, u_.rect(kLeft + 3, y + 1, inner, h1), Qt::AlignLeft | Qt::AlignVCenter,
-                      first, u_.font(9, true));
+    sheet::DrawFitted(p_, u_, u_.rect(kLeft + 3, y + 1, inner, h1),
+                      Qt::AlignLeft | Qt::AlignVCenter, first, u_.font(9, true));
     sheet::DrawWrapped(p_, u_.rect(kLeft + 3, y + 1 + h1, inner, h2), Qt::AlignLeft, reason,
                        reasonFont);
   }
@@ -212,14 +222,23 @@ double Page::thermometer(double y) {
   y = heading(y, QStringLiteral("一、被检温度计"));
   const double l = 24;
   const double v = kWidth / 2 - l;
-  row(y, rowH_, {{QStringLiteral("出厂编号"), l, Cell::Label}, {r_.serial, v},
-                      {QStringLiteral("制造厂"), l, Cell::Label}, {r_.maker, v}});
+  row(y, rowH_,
+      {{QStringLiteral("出厂编号"), l, Cell::Label},
+       {r_.serial, v},
+       {QStringLiteral("制造厂"), l, Cell::Label},
+       {r_.maker, v}});
   y += rowH_;
-  row(y, rowH_, {{QStringLiteral("型号"), l, Cell::Label}, {r_.model, v},
-                      {QStringLiteral("分度号"), l, Cell::Label}, {r_.sensor, v}});
+  row(y, rowH_,
+      {{QStringLiteral("型号"), l, Cell::Label},
+       {r_.model, v},
+       {QStringLiteral("分度号"), l, Cell::Label},
+       {r_.sensor, v}});
   y += rowH_;
-  row(y, rowH_, {{QStringLiteral("准确度等级"), l, Cell::Label}, {r_.accuracyClass, v},
-                      {QStringLiteral("有效温度范围"), l, Cell::Label}, {field("Edit7"), v}});
+  row(y, rowH_,
+      {{QStringLiteral("准确度等级"), l, Cell::Label},
+       {r_.accuracyClass, v},
+       {QStringLiteral("有效温度范围"), l, Cell::Label},
+       {field("Edit7"), v}});
   return y + rowH_ + 3;
 }
 
@@ -229,31 +248,45 @@ double Page::standard(double y) {
   const double v = kWidth / 2 - l;
   QString number = r_.certificateNumber;
   if (number.isEmpty() && r_.certificateId == 0) number = QStringLiteral("（内置证书）");
-  row(y, rowH_, {{QStringLiteral("标准器编号"), l, Cell::Label}, {r_.standardSerial, v},
-                      {QStringLiteral("证书编号"), l, Cell::Label}, {number, v}});
+  row(y, rowH_,
+      {{QStringLiteral("标准器编号"), l, Cell::Label},
+       {r_.standardSerial, v},
+       {QStringLiteral("证书编号"), l, Cell::Label},
+       {number, v}});
   y += rowH_;
   const QString due = r_.certificateDue.isValid()
                           ? r_.certificateDue.toString(QStringLiteral("yyyy-MM-dd"))
                           : kDash;
-  row(y, rowH_, {{QStringLiteral("证书有效期至"), l, Cell::Label}, {due, v},
-                      {QStringLiteral("读数次数"), l, Cell::Label}, {field("Edit108"), v}});
+  row(y, rowH_,
+      {{QStringLiteral("证书有效期至"), l, Cell::Label},
+       {due, v},
+       {QStringLiteral("读数次数"), l, Cell::Label},
+       {field("Edit108"), v}});
   y += rowH_;
   const double cl = 12;
   const double cv = kWidth / 4 - cl;
   const QString rtp = r_.measuredRtpUsed
                           ? QStringLiteral("%1（实测值）").arg(CertificateNumber(r_.rtp))
                           : CertificateNumber(r_.rtp);
-  row(y, rowH_, {{QStringLiteral("a8"), cl, Cell::Label}, {CertificateNumber(r_.a8), cv},
-                      {QStringLiteral("b8"), cl, Cell::Label}, {CertificateNumber(r_.b8), cv},
-                      {QStringLiteral("Rtp"), cl, Cell::Label}, {rtp, cv},
-                      {QStringLiteral("W100"), cl, Cell::Label}, {CertificateNumber(r_.w100), cv}});
+  row(y, rowH_,
+      {{QStringLiteral("a8"), cl, Cell::Label},
+       {CertificateNumber(r_.a8), cv},
+       {QStringLiteral("b8"), cl, Cell::Label},
+       {CertificateNumber(r_.b8), cv},
+       {QStringLiteral("Rtp"), cl, Cell::Label},
+       {rtp, cv},
+       {QStringLiteral("W100"), cl, Cell::Label},
+       {CertificateNumber(r_.w100), cv}});
   y += rowH_;
   if (!r_.ambient.isEmpty() || !r_.humidity.isEmpty()) {
     const QString ambient = r_.ambient.isEmpty() ? kDash : QStringLiteral("%1 ℃").arg(r_.ambient);
     const QString humidity =
         r_.humidity.isEmpty() ? kDash : QStringLiteral("%1 %RH").arg(r_.humidity);
-    row(y, rowH_, {{QStringLiteral("环境温度"), l, Cell::Label}, {ambient, v},
-                        {QStringLiteral("相对湿度"), l, Cell::Label}, {humidity, v}});
+    row(y, rowH_,
+        {{QStringLiteral("环境温度"), l, Cell::Label},
+         {ambient, v},
+         {QStringLiteral("相对湿度"), l, Cell::Label},
+         {humidity, v}});
     y += rowH_;
   }
   return y + 3;
@@ -301,8 +334,9 @@ double Page::results(double y) {
        {QStringLiteral("备注"), w[5], Cell::Head}});
   y += kHeaderHeight;
   const char* const table5[2][2] = {{"Edit14", "Edit17"}, {"Edit15", "Edit18"}};
-  const char* const table1[3][3] = {
-      {"Edit23", "Edit26", "Edit29"}, {"Edit24", "Edit27", "Edit30"}, {"Edit25", "Edit28", "Edit31"}};
+  const char* const table1[3][3] = {{"Edit23", "Edit26", "Edit29"},
+                                    {"Edit24", "Edit27", "Edit30"},
+                                    {"Edit25", "Edit28", "Edit31"}};
   for (int i = 0; i < 3; ++i) {
     std::vector<Cell> cells{{points[i], p, Cell::Label}};
     if (i < 2) {
@@ -363,8 +397,8 @@ void Page::chartAndAlpha(double y, double height) {
   p_.drawRect(box.adjusted(u_.mm(0.8), u_.mm(0.8), -u_.mm(0.8), -u_.mm(0.8)));
   p_.setPen(sheet::kInk);
   p_.setFont(u_.font(9.5, true));
-  sheet::DrawText(p_, QRectF(box.left(), box.top() + u_.mm(2), box.width(), u_.mm(5)), Qt::AlignCenter,
-              QStringLiteral("检定结论"));
+  sheet::DrawText(p_, QRectF(box.left(), box.top() + u_.mm(2), box.width(), u_.mm(5)),
+                  Qt::AlignCenter, QStringLiteral("检定结论"));
   p_.setPen(color);
   sheet::DrawFitted(p_, u_,
                     QRectF(box.left() + u_.mm(2), box.top() + u_.mm(7), box.width() - u_.mm(4),
@@ -379,7 +413,8 @@ double Page::note(double y, double most, bool draw) {
   p_.setPen(sheet::kInk);
   const double height =
       sheet::DrawWrapped(p_, u_.rect(kLeft, y, kWidth, std::max(most, lines(font, 1))),
-                         Qt::AlignLeft, text, font, draw) / u_.mm(1);
+                         Qt::AlignLeft, text, font, draw) /
+      u_.mm(1);
   return y + height + 2;
 }
 
@@ -455,12 +490,11 @@ void Page::render(const ReportOptions& options) {
 
   const double y = body(top);
   const double free = signaturesTop - 3.5 - y;
-  const double noteHeight = r_.note.isEmpty()
-                                ? 0
-                                : std::clamp(free - chartLowest(rowH_) - 2, lines(noteFont, 1),
-                                             noteWanted - 2);
-  const double chartHeight =
-      std::clamp(free - (r_.note.isEmpty() ? 0 : noteHeight + 2), chartLowest(rowH_), kChartTallest);
+  const double noteHeight = r_.note.isEmpty() ? 0
+                                              : std::clamp(free - chartLowest(rowH_) - 2,
+                                                           lines(noteFont, 1), noteWanted - 2);
+  const double chartHeight = std::clamp(free - (r_.note.isEmpty() ? 0 : noteHeight + 2),
+                                        chartLowest(rowH_), kChartTallest);
   chartAndAlpha(y, chartHeight);
   note(y + chartHeight + 3.5, noteHeight, true);
   signatures(signaturesTop);
@@ -472,7 +506,8 @@ void Page::render(const ReportOptions& options) {
 
 void RenderRecord(QPainter& painter, const QRectF& page, const db::VerificationRecord& record,
                   const ReportOptions& options) {
-  const double unit = std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
+  const double unit =
+      std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -505,14 +540,14 @@ void WritePdf(const QString& path, const db::VerificationRecord& record,
   QByteArray pdf = buffer.data();
   RepairTextMaps(pdf, TextMapCorrections(drawn.characters()));
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||
-      !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
     throw std::runtime_error("Cannot write the record to " + path.toStdString() + ": " +
                              file.errorString().toStdString());
   }
 }
 
-void PrintOn(QPrinter& printer, const db::VerificationRecord& record, const ReportOptions& options) {
+void PrintOn(QPrinter& printer, const db::VerificationRecord& record,
+             const ReportOptions& options) {
   printer.setFullPage(true);
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
   QPainter painter;

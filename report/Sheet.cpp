@@ -94,8 +94,8 @@ void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int f
     const QFontMetricsF metrics(f, painter.device());
     double widest = 0;
     for (const QString& line : given) widest = qMax(widest, metrics.horizontalAdvance(line));
-    if (widest <= rect.width() &&
-        metrics.lineSpacing() * static_cast<double>(given.size()) <= rect.height() + metrics.leading()) {
+    if (widest <= rect.width() && metrics.lineSpacing() * static_cast<double>(given.size()) <=
+                                      rect.height() + metrics.leading()) {
       painter.setFont(f);
       DrawText(painter, rect, flags, text);
       return;
@@ -110,7 +110,8 @@ void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int f
     if (lines.height() <= rect.height() + metrics.leading() || !smaller(f, minPixels)) break;
   }
   const QFontMetricsF metrics(f, painter.device());
-  const int fit = qMax(1, static_cast<int>((rect.height() + metrics.leading()) / metrics.lineSpacing()));
+  const int fit =
+      qMax(1, static_cast<int>((rect.height() + metrics.leading()) / metrics.lineSpacing()));
   DrawLines(painter, rect, flags, Wrap(painter.device(), f, rect.width(), text, fit), f);
 }
 
@@ -119,7 +120,8 @@ double DrawWrapped(QPainter& painter, const QRectF& rect, int flags, const QStri
   const QFontMetricsF metrics(font, painter.device());
   const int fit = qMax(1, static_cast<int>(rect.height() / metrics.lineSpacing() + 1e-6));
   const Lines lines = Wrap(painter.device(), font, rect.width(), text, fit);
-  if (draw) DrawLines(painter, rect, (flags & Qt::AlignHorizontal_Mask) | Qt::AlignTop, lines, font);
+  if (draw)
+    DrawLines(painter, rect, (flags & Qt::AlignHorizontal_Mask) | Qt::AlignTop, lines, font);
   return lines.height();
 }
 

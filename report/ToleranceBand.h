@@ -1,5 +1,5 @@
-// The tolerance band of Table 1 that the record's chart draws: ±(c + k·|t|) °C over the class's valid
-// temperature range for wire-wound elements.
+// The tolerance band of Table 1 that the record's chart draws: ±(c + k·|t|) °C over the class's
+// valid temperature range for wire-wound elements.
 #pragma once
 
 #include <QString>

@@ -31,20 +31,47 @@ using db::VerificationRecord;
 
 // The window's texts of the default readings at class A: the third point fails Table 1.
 const std::vector<std::pair<const char*, const char*>> kFailingRun = {
-    {"ComboBox1", "Pt100"},     {"ComboBox2", "A"},         {"ComboBox3", "7056"},
-    {"CheckBox1", "0"},         {"Edit1", "25.9470"},       {"Edit2", "100.0011"},
-    {"Edit3", "36.1368"},       {"Edit4", "138.5010"},      {"Edit5", "37.65855"},
-    {"Edit6", "146.2800"},      {"Edit35", "120"},          {"Edit108", "4"},
-    {"Edit109", "25.9476"},     {"Edit7", "绕线元件-100～450,膜式元件-30～300"},
-    {"Edit10", "0.0042"},       {"Edit11", "99.9995"},      {"Edit14", "0.059"},
-    {"Edit17", "合格"},         {"Edit20", "-0.0014"},      {"Edit23", "-0.0014"},
-    {"Edit26", "0.1500"},       {"Edit29", "合格"},         {"Edit9", "0.0035"},
-    {"Edit12", "138.4997"},     {"Edit15", "0.133"},        {"Edit18", "合格"},
-    {"Edit21", "-0.0154"},      {"Edit24", "-0.0154"},      {"Edit27", "0.3500"},
-    {"Edit30", "合格"},         {"Edit8", "-4.7999"},       {"Edit13", "148.0894"},
-    {"Edit22", "5.3623"},       {"Edit25", "5.3623"},       {"Edit28", "0.3911"},
-    {"Edit31", "不合格"},       {"Edit32", "0.00385004066"}, {"Edit19", "-9.59336424959823E-7"},
-    {"Edit33", "6.90331722704715E-6"}, {"Edit16", "-7.09668277295285E-6"}, {"Edit34", "合格"},
+    {"ComboBox1", "Pt100"},
+    {"ComboBox2", "A"},
+    {"ComboBox3", "7056"},
+    {"CheckBox1", "0"},
+    {"Edit1", "25.9470"},
+    {"Edit2", "100.0011"},
+    {"Edit3", "36.1368"},
+    {"Edit4", "138.5010"},
+    {"Edit5", "37.65855"},
+    {"Edit6", "146.2800"},
+    {"Edit35", "120"},
+    {"Edit108", "4"},
+    {"Edit109", "25.9476"},
+    {"Edit7", "绕线元件-100～450,膜式元件-30～300"},
+    {"Edit10", "0.0042"},
+    {"Edit11", "99.9995"},
+    {"Edit14", "0.059"},
+    {"Edit17", "合格"},
+    {"Edit20", "-0.0014"},
+    {"Edit23", "-0.0014"},
+    {"Edit26", "0.1500"},
+    {"Edit29", "合格"},
+    {"Edit9", "0.0035"},
+    {"Edit12", "138.4997"},
+    {"Edit15", "0.133"},
+    {"Edit18", "合格"},
+    {"Edit21", "-0.0154"},
+    {"Edit24", "-0.0154"},
+    {"Edit27", "0.3500"},
+    {"Edit30", "合格"},
+    {"Edit8", "-4.7999"},
+    {"Edit13", "148.0894"},
+    {"Edit22", "5.3623"},
+    {"Edit25", "5.3623"},
+    {"Edit28", "0.3911"},
+    {"Edit31", "不合格"},
+    {"Edit32", "0.00385004066"},
+    {"Edit19", "-9.59336424959823E-7"},
+    {"Edit33", "6.90331722704715E-6"},
+    {"Edit16", "-7.09668277295285E-6"},
+    {"Edit34", "合格"},
 };
 
 VerificationRecord FailingRecord() {
@@ -112,7 +139,9 @@ Tool RunTool(const QString& program, const QStringList& arguments) {
 // The PDF's text without any white space, so that the layout's line breaks and columns do not
 // matter.
 QString CompactText(const QString& pdf) {
-  const Tool tool = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+  const Tool tool =
+      RunTool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
   EXPECT_EQ(tool.exitCode, 0) << "pdftotext " << pdf.toStdString();
   QString text = tool.out;
   text.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -121,7 +150,8 @@ QString CompactText(const QString& pdf) {
 
 // The words of the page, tallest first, as pdftotext places them.
 QStringList WordsByHeight(const QString& pdf) {
-  const Tool tool = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  const Tool tool =
+      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
   EXPECT_EQ(tool.exitCode, 0);
   static const QRegularExpression word(QString::fromLatin1(
       R"re(<word xMin="[-\d.]+" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
@@ -182,9 +212,8 @@ TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
     const char* name;
     VerificationRecord record;
   };
-  const Case cases[] = {{"passing", PassingRecord()},
-                        {"failing", FailingRecord()},
-                        {"voided", VoidedRecord()}};
+  const Case cases[] = {
+      {"passing", PassingRecord()}, {"failing", FailingRecord()}, {"voided", VoidedRecord()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const VerificationRecord& r = c.record;
@@ -193,17 +222,31 @@ TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
     ExpectOneA4PageWithEmbeddedFonts(pdf);
     const QString text = CompactText(pdf);
 
-    const QStringList shown = {
-        QStringLiteral("温度计量实验室"), QStringLiteral("工业铂电阻温度计检定记录"),
-        QStringLiteral("JJG229-2010"), r.serial, r.maker, r.model, r.operatorName,
-        r.standardSerial, r.certificateNumber, QStringLiteral("2026-11-30"),
-        QStringLiteral("记录编号：%1").arg(r.id),
-        r.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm")),
-        QStringLiteral("-2.413E-4"), QStringLiteral("-2.8E-5"), QStringLiteral("25.9476"),
-        QStringLiteral("1.39267"), QStringLiteral("t=120℃"),
-        QStringLiteral("表5Rt'允差"), QStringLiteral("表1△ti允差"), QStringLiteral("α结论"),
-        QStringLiteral("检定员："), QStringLiteral("核验员："), QStringLiteral("日期："),
-        QStringLiteral("第1页共1页"), QStringLiteral("检定结论")};
+    const QStringList shown = {QStringLiteral("温度计量实验室"),
+                               QStringLiteral("工业铂电阻温度计检定记录"),
+                               QStringLiteral("JJG229-2010"),
+                               r.serial,
+                               r.maker,
+                               r.model,
+                               r.operatorName,
+                               r.standardSerial,
+                               r.certificateNumber,
+                               QStringLiteral("2026-11-30"),
+                               QStringLiteral("记录编号：%1").arg(r.id),
+                               r.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm")),
+                               QStringLiteral("-2.413E-4"),
+                               QStringLiteral("-2.8E-5"),
+                               QStringLiteral("25.9476"),
+                               QStringLiteral("1.39267"),
+                               QStringLiteral("t=120℃"),
+                               QStringLiteral("表5Rt'允差"),
+                               QStringLiteral("表1△ti允差"),
+                               QStringLiteral("α结论"),
+                               QStringLiteral("检定员："),
+                               QStringLiteral("核验员："),
+                               QStringLiteral("日期："),
+                               QStringLiteral("第1页共1页"),
+                               QStringLiteral("检定结论")};
     for (const QString& s : shown) {
       EXPECT_TRUE(text.contains(s)) << "missing: " << s.toStdString();
     }
@@ -217,7 +260,8 @@ TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
     QStringList tallest = WordsByHeight(pdf);
     if (r.voided) {
       ASSERT_GE(tallest.size(), 2);
-      EXPECT_EQ(QSet<QString>({tallest[0], tallest[1]}), QSet<QString>({QStringLiteral("作"), QStringLiteral("废")}));
+      EXPECT_EQ(QSet<QString>({tallest[0], tallest[1]}),
+                QSet<QString>({QStringLiteral("作"), QStringLiteral("废")}));
       tallest.erase(tallest.begin(), tallest.begin() + 2);
     }
     ASSERT_FALSE(tallest.isEmpty());
@@ -229,7 +273,8 @@ TEST_F(ReportPdf, OneA4PageShowingEveryStoredTextAndTheVerdicts) {
     if (r.voided) {
       EXPECT_TRUE(text.contains(r.voidReason));
       EXPECT_TRUE(text.contains(QStringLiteral("作废人：") + r.voidedBy));
-      EXPECT_TRUE(text.contains(r.voidedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm"))));
+      EXPECT_TRUE(
+          text.contains(r.voidedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddHH:mm"))));
     }
     EXPECT_FALSE(text.contains(QStringLiteral("实测值")));
     EXPECT_FALSE(text.contains(QStringLiteral("环境温度")));
@@ -260,9 +305,10 @@ TEST_F(ReportPdf, ConditionsNoteAndMeasuredRtpWhenGiven) {
   const QString pdf = write(r);
   ExpectOneA4PageWithEmbeddedFonts(pdf);
   const QString text = CompactText(pdf);
-  for (const QString& s : {QStringLiteral("环境温度"), QStringLiteral("20.3℃"),
-                           QStringLiteral("相对湿度"), QStringLiteral("55%RH"),
-                           QStringLiteral("备注：") + r.note, QStringLiteral("25.94713（实测值）")}) {
+  for (const QString& s :
+       {QStringLiteral("环境温度"), QStringLiteral("20.3℃"), QStringLiteral("相对湿度"),
+        QStringLiteral("55%RH"), QStringLiteral("备注：") + r.note,
+        QStringLiteral("25.94713（实测值）")}) {
     EXPECT_TRUE(text.contains(s)) << "missing: " << s.toStdString();
   }
 
@@ -277,8 +323,8 @@ TEST_F(ReportPdf, ConditionsNoteAndMeasuredRtpWhenGiven) {
 TEST_F(ReportPdf, LongTextsStayOnOnePage) {
   VerificationRecord r = VoidedRecord();
   r.serial = QStringLiteral("SN-") + QString(60, QLatin1Char('7'));
-  r.maker = QString(40, QChar(0x4EEA));  // 仪
-  r.note = QStringLiteral("开头") + QString(700, QChar(0x6D4B));  // 测
+  r.maker = QString(40, QChar(0x4EEA));                                 // 仪
+  r.note = QStringLiteral("开头") + QString(700, QChar(0x6D4B));        // 测
   r.voidReason = QStringLiteral("原因") + QString(400, QChar(0x9519));  // 错
   r.ambient = QStringLiteral("21");
   r.humidity = QStringLiteral("60");
@@ -306,9 +352,9 @@ TEST_F(ReportPdf, CharactersReadBackAsDrawn) {
   const QString pdf = write(r);
   const Tool tool = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
   ASSERT_EQ(tool.exitCode, 0);
-  for (const QString& s : {r.maker, r.operatorName, r.model, r.note,
-                           QStringLiteral("工业铂电阻温度计检定记录"), QStringLiteral("一、被检温度计"),
-                           QStringLiteral("-100～450")}) {
+  for (const QString& s :
+       {r.maker, r.operatorName, r.model, r.note, QStringLiteral("工业铂电阻温度计检定记录"),
+        QStringLiteral("一、被检温度计"), QStringLiteral("-100～450")}) {
     EXPECT_TRUE(tool.out.contains(s)) << "missing: " << s.toStdString();
   }
   for (QChar c : tool.out) {
@@ -436,14 +482,16 @@ TEST(DeviationChart, PointsRedWhenFailedOrOutsideTheBand) {
     bool band;
   };
   VerificationRecord outsideButPassed = PassingRecord();
-  outsideButPassed.fields[QStringLiteral("Edit24")] = QStringLiteral("0.3600");  // band 0.35 at 100 °C
+  outsideButPassed.fields[QStringLiteral("Edit24")] =
+      QStringLiteral("0.3600");  // band 0.35 at 100 °C
   VerificationRecord failedInside = PassingRecord();
   failedInside.fields[QStringLiteral("Edit29")] = QString::fromUtf8(calc::kFail);
   VerificationRecord commaDecimal = PassingRecord();
   commaDecimal.fields[QStringLiteral("Edit25")] = QStringLiteral("-0,5000");  // band 0.39 at 120 °C
   VerificationRecord noNumbers = FailingRecord();
   for (const char* name : {"Edit23", "Edit24", "Edit25"}) {
-    noNumbers.fields[QString::fromLatin1(name)] = QStringLiteral("Invalid floating point operation");
+    noNumbers.fields[QString::fromLatin1(name)] =
+        QStringLiteral("Invalid floating point operation");
   }
   VerificationRecord unknownClass = PassingRecord();
   unknownClass.accuracyClass = QStringLiteral("D");
@@ -466,7 +514,8 @@ TEST(DeviationChart, PointsRedWhenFailedOrOutsideTheBand) {
     // The legend's red marker is always there: a red point is red beyond the same chart without
     // its points.
     VerificationRecord withoutPoints = c.record;
-    for (const char* name : {"Edit23", "Edit24", "Edit25"}) withoutPoints.fields.remove(QString::fromLatin1(name));
+    for (const char* name : {"Edit23", "Edit24", "Edit25"})
+      withoutPoints.fields.remove(QString::fromLatin1(name));
     const int legendRed = DrawChart(withoutPoints).red;
     ASSERT_GT(legendRed, 0);
     if (c.red) {
