@@ -65,6 +65,11 @@ struct Certificate {
 };
 
 // A standard thermometer with its certificates, oldest first; the last is the one in force.
+//
+// The newest certificate is in force. Newest means the latest calibration date; a certificate
+// without a calibration date counts as older than every dated one; certificates with the same
+// date (or all undated ones) are ordered as they were added, the one added last being the newest.
+// So the two seeded certificates, which carry no date, give way to the first dated one added.
 struct StandardThermometer {
   qint64 id = 0;
   QString serial;
@@ -102,7 +107,10 @@ class Database {
   // Adds a standard with its first certificate; returns the standard's id. A serial that is empty or
   // taken (also by a retired standard) throws DatabaseError.
   qint64 addStandard(const QString& serial, const Certificate& first);
-  // Adds a certificate to a standard; it becomes the one in force. Returns its id.
+  // Adds a certificate to a standard; it becomes the one in force unless another certificate of
+  // the standard carries a later calibration date, or it is undated and a dated one exists (see
+  // StandardThermometer). Returns its id. A value that is not a finite number throws DatabaseError
+  // (here, in addStandard and in updateCertificate); the dialog checks the values' ranges.
   qint64 addCertificate(qint64 standardId, const Certificate& certificate);
   // Changes a certificate that no saved record uses yet (throws DatabaseError otherwise).
   void updateCertificate(const Certificate& certificate);
@@ -110,7 +118,8 @@ class Database {
   void retireStandard(qint64 standardId);
 
   // ---- verification records ----
-  // Stores a record as it is (its id and void fields are ignored); returns the new id.
+  // Stores a record as it is (its id and void fields are ignored; a null savedAt is stored as the
+  // present moment); returns the new id. A coefficient that is not a finite number throws.
   qint64 saveRecord(const VerificationRecord& record);
   // Stores many records in one transaction; returns their ids in order.
   QList<qint64> saveRecords(const QList<VerificationRecord>& records);

@@ -1,0 +1,76 @@
+// One open connection of the database room with what its messages need: the backend and the name
+// of the file or server. Every statement goes through Run with bound values; a failure becomes a
+// DatabaseError that names the place and says what was being done.
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include "Database.h"
+
+namespace db {
+
+enum class Backend { SQLite, PostgreSQL };
+
+struct Session {
+  QSqlDatabase connection;
+  Backend backend = Backend::SQLite;
+  QString place;  // "the database file …" or "the PostgreSQL database …"
+
+  // Prepares sql, binds values in order and runs it. The query is returned positioned before its
+  // first row.
+  QSqlQuery Run(const QString& sql, const QList<QVariant>& values, const QString& doing) const;
+  // Runs a statement that carries no values (DDL, PRAGMA, BEGIN) without preparing it.
+  QSqlQuery RunPlain(const QString& sql, const QString& doing) const;
+  // An INSERT with bound values that returns the new row's id.
+  qint64 Insert(const QString& sql, const QList<QVariant>& values, const QString& doing) const;
+
+  // A double to bind, exactly: PostgreSQL gets the shortest text that reads back to the same
+  // bits (Qt's own formatting writes -0.0 as "0"), SQLite the double itself.
+  QVariant Real(double value) const;
+
+  [[noreturn]] void Fail(const QString& doing, const QSqlError& error) const;
+  [[noreturn]] void Fail(const QString& doing, const QString& why) const;
+};
+
+// "the database file /x/y.sqlite" or "the PostgreSQL database user@host:port/db".
+QString PlaceOf(const Location& location);
+
+// The text of a driver error: the database's own words when it has them.
+QString ErrorText(const QSqlError& error);
+
+// A write transaction: BEGIN IMMEDIATE on SQLite (the write lock is taken at once, waiting for
+// other writers up to the busy timeout), BEGIN on PostgreSQL. Rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(const Session& session, const QString& doing);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+  void Commit();
+
+ private:
+  const Session& session_;
+  QString doing_;
+  bool open_ = true;
+};
+
+// The place at the start of a sentence: "The database file …".
+QString AtStart(const QString& place);
+
+// A person's text as messages show it: quoted, and cut short when long.
+QString Quoted(const QString& text);
+
+// Values bound as text, so that a null one is a typed NULL.
+QVariant TextOrNull(const QString& text);
+QVariant DateOrNull(const QDate& date);
+// A UTC time as fixed-width ISO text with milliseconds: text order is time order.
+QString UtcText(const QDateTime& time);
+QDateTime FromUtcText(const QVariant& value);
+QDate DateFrom(const QVariant& value);
+
+}  // namespace db

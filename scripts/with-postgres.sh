@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Runs a command next to a throwaway PostgreSQL server: scripts/with-postgres.sh COMMAND [ARGS...]
+#
+# The server is a fresh cluster of Debian's postgresql package in a temporary folder, reachable
+# only through a socket in that folder (no TCP), on a port of its own, with trust authentication
+# for the superuser "postgres". When run as root the server runs as the user postgres. The command
+# gets:
+#   VESTREL_TEST_POSTGRES       postgresql://postgres@SOCKET_FOLDER:PORT/postgres
+#   VESTREL_TEST_POSTGRES_STOP  a program that stops this server at once (for tests of a server
+#                               going away)
+# The server is stopped and the folder removed when the command ends, also when it fails or is
+# interrupted. The exit status is the command's.
+set -euo pipefail
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 COMMAND [ARGS...]" >&2
+  exit 2
+fi
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$bin" ] || [ ! -x "$bin/initdb" ] || [ ! -x "$bin/pg_ctl" ]; then
+  echo "with-postgres: PostgreSQL's server programs are missing (install the package postgresql)" >&2
+  exit 1
+fi
+
+as_server=()
+if [ "$(id -u)" -eq 0 ]; then
+  if ! id postgres >/dev/null 2>&1; then
+    echo "with-postgres: running as root needs the user postgres (from the package postgresql)" >&2
+    exit 1
+  fi
+  as_server=(runuser -u postgres --)
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/vestrel-pg.XXXXXX")
+data="$folder/data"
+socket="$folder/socket"
+log="$folder/server.log"
+
+# Runs a server program as the server's user, from a folder that user can enter.
+server() { (cd "$folder" && "${as_server[@]}" "$@"); }
+
+cleanup() {
+  if [ -f "$data/postmaster.pid" ]; then
+    server "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+mkdir "$socket"
+[ ${#as_server[@]} -eq 0 ] || chown -R postgres: "$folder"
+
+if ! server "$bin/initdb" -D "$data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
+    >"$folder/initdb.log" 2>&1; then
+  echo "with-postgres: initdb failed:" >&2
+  cat "$folder/initdb.log" >&2
+  exit 1
+fi
+
+# Nothing listens on TCP, so the port only names the socket; it is chosen at random all the same.
+port=$((20000 + RANDOM % 40000))
+cat >>"$data/postgresql.conf" <<EOF
+listen_addresses = ''
+port = $port
+unix_socket_directories = '$socket'
+# A throwaway cluster: nothing needs to survive a power cut.
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+EOF
+
+if ! server "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start >/dev/null; then
+  echo "with-postgres: the server did not start:" >&2
+  cat "$log" >&2 || true
+  exit 1
+fi
+
+stop="$folder/stop-server"
+{
+  echo '#!/bin/bash'
+  printf 'cd %q && exec' "$folder"
+  for word in "${as_server[@]}" "$bin/pg_ctl" -D "$data" -m immediate -w stop; do
+    printf ' %q' "$word"
+  done
+  echo
+} >"$stop"
+chmod 755 "$stop"
+
+export VESTREL_TEST_POSTGRES="postgresql://postgres@$socket:$port/postgres"
+export VESTREL_TEST_POSTGRES_STOP="$stop"
+
+status=0
+"$@" || status=$?
+exit "$status"
