@@ -1,0 +1,194 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <atomic>
+
+namespace dbtest {
+namespace {
+
+QString UniqueName(const char* what) {
+  static std::atomic<int> counter{0};
+  return QStringLiteral("%1_%2_%3")
+      .arg(QLatin1String(what))
+      .arg(QCoreApplication::applicationPid())
+      .arg(++counter);
+}
+
+void OpenPostgres(QSqlDatabase& connection, const db::Location& location) {
+  connection.setHostName(location.host);
+  if (location.port != 0) connection.setPort(location.port);
+  connection.setUserName(location.user);
+  connection.setDatabaseName(location.databaseName);
+}
+
+}  // namespace
+
+std::optional<db::Location> PostgresServer() {
+  const QString text = qEnvironmentVariable("VESTREL_TEST_POSTGRES");
+  if (text.isEmpty()) return std::nullopt;
+  return db::ParseLocation(text);
+}
+
+std::string BackendName(db::Backend backend) {
+  return backend == db::Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+Scratch::Scratch(db::Backend backend) : backend_(backend) {
+  if (backend == db::Backend::SQLite) {
+    location_ = db::ParseLocation(folder_.filePath(QStringLiteral("lab/vestrel.sqlite")));
+    return;
+  }
+  const std::optional<db::Location> server = PostgresServer();
+  if (!server) throw std::runtime_error(kNoServer);
+  location_ = *server;
+  location_.databaseName = UniqueName("vestrel_test");
+  server_connection_ = UniqueName("server");
+  QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), server_connection_);
+  OpenPostgres(connection, *server);
+  if (!connection.open())
+    throw std::runtime_error("cannot reach the test server: " +
+                             connection.lastError().text().toStdString());
+  // The name is made here, not typed by anyone.
+  QSqlQuery create(connection);
+  if (!create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(location_.databaseName)))
+    throw std::runtime_error("cannot create a test database: " +
+                             create.lastError().text().toStdString());
+}
+
+Scratch::~Scratch() {
+  if (server_connection_.isEmpty()) return;
+  {
+    QSqlDatabase connection = QSqlDatabase::database(server_connection_);
+    QSqlQuery drop(connection);
+    if (!drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)")
+                       .arg(location_.databaseName)))
+      ADD_FAILURE() << "cannot drop the test database: " << drop.lastError().text().toStdString();
+    connection.close();
+  }
+  QSqlDatabase::removeDatabase(server_connection_);
+}
+
+Raw::Raw(const db::Location& location) : name_(UniqueName("raw")) {
+  const bool sqlite = location.kind == db::Location::Kind::SQLite;
+  QSqlDatabase connection = QSqlDatabase::addDatabase(
+      sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name_);
+  if (sqlite) {
+    connection.setDatabaseName(location.file);
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  } else {
+    OpenPostgres(connection, location);
+  }
+  if (!connection.open())
+    ADD_FAILURE() << "raw connection: " << connection.lastError().text().toStdString();
+  session_ = db::Session{connection, sqlite ? db::Backend::SQLite : db::Backend::PostgreSQL,
+                         db::PlaceOf(location)};
+}
+
+Raw::~Raw() {
+  session_.connection.close();
+  session_.connection = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name_);
+}
+
+void Raw::Exec(const QString& sql) const {
+  QSqlQuery query(session_.connection);
+  EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ": "
+                               << query.lastError().text().toStdString();
+}
+
+QStringList Raw::Tables() const {
+  QStringList tables = session_.connection.tables();
+  tables.sort();
+  return tables;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "cannot read " << path.toStdString();
+    return {};
+  }
+  return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+db::VerificationRecord SampleRecord(int n) {
+  db::VerificationRecord r;
+  r.savedAt =
+      QDateTime(QDate(2024, 3, 5), QTime(13, 14, 15, 678), QTimeZone(8 * 3600)).addSecs(n * 61);
+  r.station = QStringLiteral("检定台-%1").arg(n % 3);
+  r.operatorName = QStringLiteral("张伟");
+  r.serial = QStringLiteral("PT-%1").arg(n, 6, 10, QLatin1Char('0'));
+  r.maker = QStringLiteral("上海自动化仪表三厂");
+  r.model = QStringLiteral("WZP-231");
+  r.sensor = QStringLiteral("Pt100");
+  r.accuracyClass = QStringLiteral("A");
+  r.ambient = QStringLiteral("20.5");
+  r.humidity = QStringLiteral("55");
+  r.note = QStringLiteral("复检\n第二行");
+  r.standardSerial = QStringLiteral("7056");
+  r.certificateId = 0;
+  r.certificateNumber = QStringLiteral("JZ-2024-0117");
+  r.certificateDue = QDate(2025, 6, 30);
+  r.a8 = -2.413E-4;
+  r.b8 = -2.8E-5;
+  r.rtp = 25.947612345678901;
+  r.w100 = 1.39267;
+  r.measuredRtpUsed = true;
+  for (int i = 1; i <= 109; ++i)
+    r.fields.insert(QStringLiteral("Edit%1").arg(i), QString::number(100.0 + i / 7.0, 'f', 4));
+  r.fields[QStringLiteral("ComboBox1")] = QStringLiteral("Pt100");
+  r.fields[QStringLiteral("ComboBox2")] = QStringLiteral("A");
+  r.fields[QStringLiteral("ComboBox3")] = QStringLiteral("7056");
+  r.fields[QStringLiteral("CheckBox1")] = QStringLiteral("1");
+  r.fields[QStringLiteral("Edit20")] = QStringLiteral("合格");
+  r.fields[QStringLiteral("Edit21")] = QStringLiteral("不合格");
+  r.fields[QStringLiteral("Edit40")] = QString();
+  r.overallVerdict = QStringLiteral("不合格");
+  r.programVersion = QStringLiteral("2.1");
+  return r;
+}
+
+void ExpectSameRecord(const db::VerificationRecord& a, const db::VerificationRecord& e) {
+  EXPECT_EQ(a.id, e.id);
+  EXPECT_EQ(a.savedAt, e.savedAt);
+  EXPECT_EQ(a.savedAt.timeSpec(), Qt::UTC);
+  EXPECT_EQ(a.station, e.station);
+  EXPECT_EQ(a.operatorName, e.operatorName);
+  EXPECT_EQ(a.serial, e.serial);
+  EXPECT_EQ(a.maker, e.maker);
+  EXPECT_EQ(a.model, e.model);
+  EXPECT_EQ(a.sensor, e.sensor);
+  EXPECT_EQ(a.accuracyClass, e.accuracyClass);
+  EXPECT_EQ(a.ambient, e.ambient);
+  EXPECT_EQ(a.humidity, e.humidity);
+  EXPECT_EQ(a.note, e.note);
+  EXPECT_EQ(a.standardSerial, e.standardSerial);
+  EXPECT_EQ(a.certificateId, e.certificateId);
+  EXPECT_EQ(a.certificateNumber, e.certificateNumber);
+  EXPECT_EQ(a.certificateDue, e.certificateDue);
+  EXPECT_EQ(Bits(a.a8), Bits(e.a8));
+  EXPECT_EQ(Bits(a.b8), Bits(e.b8));
+  EXPECT_EQ(Bits(a.rtp), Bits(e.rtp));
+  EXPECT_EQ(Bits(a.w100), Bits(e.w100));
+  EXPECT_EQ(a.measuredRtpUsed, e.measuredRtpUsed);
+  EXPECT_EQ(a.fields, e.fields);
+  EXPECT_EQ(a.overallVerdict, e.overallVerdict);
+  EXPECT_EQ(a.programVersion, e.programVersion);
+  EXPECT_EQ(a.voided, e.voided);
+  EXPECT_EQ(a.voidReason, e.voidReason);
+  EXPECT_EQ(a.voidedBy, e.voidedBy);
+  EXPECT_EQ(a.voidedAt, e.voidedAt);
+}
+
+}  // namespace dbtest

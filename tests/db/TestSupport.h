@@ -1,0 +1,77 @@
+// What the database tests share: a fresh database on either backend (a file in a temporary folder,
+// or a database of its own on the test server), a raw connection to look at it from outside, and a
+// complete verification record.
+#pragma once
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Database.h"
+#include "Session.h"
+
+namespace dbtest {
+
+// The test server from VESTREL_TEST_POSTGRES (set by scripts/with-postgres.sh), if any.
+std::optional<db::Location> PostgresServer();
+inline const char* kNoServer =
+    "VESTREL_TEST_POSTGRES is not set: run the tests under scripts/with-postgres.sh for the "
+    "PostgreSQL cases";
+
+std::string BackendName(db::Backend backend);
+
+// A fresh database: on SQLite a file path (not yet existing) in a temporary folder, on
+// PostgreSQL a newly created database on the test server, dropped afterwards.
+class Scratch {
+ public:
+  explicit Scratch(db::Backend backend);
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const db::Location& location() const { return location_; }
+  QString folder() const { return folder_.path(); }
+
+ private:
+  db::Backend backend_;
+  QTemporaryDir folder_;
+  db::Location location_;
+  QString server_connection_;
+};
+
+// A connection of its own to a location, outside any Database object.
+class Raw {
+ public:
+  explicit Raw(const db::Location& location);
+  ~Raw();
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+  const db::Session& session() const { return session_; }
+  // Runs a statement without values; fails the test on error.
+  void Exec(const QString& sql) const;
+  QStringList Tables() const;
+
+ private:
+  QString name_;
+  db::Session session_;
+};
+
+QByteArray FileBytes(const QString& path);
+void WriteFile(const QString& path, const QByteArray& bytes);
+
+inline quint64 Bits(double value) {
+  quint64 bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// A record with every field set; n varies the thermometer's serial and the saved time.
+db::VerificationRecord SampleRecord(int n);
+
+// Compares every stored field (doubles bit for bit); the id and the void fields as well.
+void ExpectSameRecord(const db::VerificationRecord& actual, const db::VerificationRecord& expected);
+
+}  // namespace dbtest

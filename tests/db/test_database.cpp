@@ -1,0 +1,780 @@
+// The database's behaviour, the same cases on SQLite (a file in a temporary folder) and on
+// PostgreSQL (a fresh database on the test server).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "Schema.h"
+#include "Standard.h"
+#include "TestSupport.h"
+
+namespace db {
+// Test names and messages show the backend by name.
+void PrintTo(Backend backend, std::ostream* out) { *out << dbtest::BackendName(backend); }
+}  // namespace db
+
+using db::Backend;
+using db::Certificate;
+using db::Database;
+using db::DatabaseError;
+using db::VerificationRecord;
+using dbtest::Bits;
+
+namespace {
+
+class DatabaseTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer())
+      GTEST_SKIP() << dbtest::kNoServer;
+    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
+  }
+
+  const db::Location& location() const { return scratch_->location(); }
+  std::unique_ptr<Database> Open() const { return Database::open(location()); }
+
+  // Runs fn, which must throw DatabaseError; returns its message (which names the place).
+  template <typename Fn>
+  std::string Refusal(Fn fn) const {
+    try {
+      fn();
+    } catch (const DatabaseError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(location().display().toStdString()), std::string::npos) << message;
+      return message;
+    }
+    ADD_FAILURE() << "no DatabaseError";
+    return {};
+  }
+
+  // The rows of the records list as the records page gets them.
+  static QList<QSqlRecord> List(const Database& database, const db::RecordFilter& filter,
+                                int column = 1, Qt::SortOrder order = Qt::DescendingOrder) {
+    const Database::ListQuery list = database.recordListQuery(filter, column, order);
+    QSqlQuery query(database.connection());
+    EXPECT_TRUE(query.prepare(list.sql)) << query.lastError().text().toStdString();
+    for (const QVariant& value : list.values) query.addBindValue(value);
+    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    QList<QSqlRecord> rows;
+    while (query.next()) rows << query.record();
+    return rows;
+  }
+
+  static QList<qint64> Ids(const QList<QSqlRecord>& rows) {
+    QList<qint64> ids;
+    for (const QSqlRecord& row : rows) ids << row.value(0).toLongLong();
+    return ids;
+  }
+
+  static Certificate MakeCertificate(double a8, double b8, double rtp, double w100) {
+    Certificate c;
+    c.a8 = a8;
+    c.b8 = b8;
+    c.rtp = rtp;
+    c.w100 = w100;
+    return c;
+  }
+
+  std::unique_ptr<dbtest::Scratch> scratch_;
+};
+
+TEST_P(DatabaseTest, SeedsTheTwoBuiltInStandardsBitForBitOnce) {
+  for (int opening = 0; opening < 2; ++opening) {
+    const auto database = Open();
+    EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
+    const QList<db::StandardThermometer> standards = database->standards();
+    ASSERT_EQ(standards.size(), calc::kBuiltInCount);
+    const char* const serials[] = {"7056", "900511"};
+    for (int i = 0; i < calc::kBuiltInCount; ++i) {
+      SCOPED_TRACE(serials[i]);
+      EXPECT_EQ(standards[i].serial, QLatin1String(serials[i]));
+      EXPECT_FALSE(standards[i].retired);
+      ASSERT_EQ(standards[i].certificates.size(), 1);
+      const Certificate& c = *standards[i].inForce();
+      const calc::StandardCertificate& built = calc::BuiltInCertificate(i);
+      EXPECT_EQ(Bits(c.a8), Bits(built.a8));
+      EXPECT_EQ(Bits(c.b8), Bits(built.b8));
+      EXPECT_EQ(Bits(c.rtp), Bits(built.Rtp));
+      EXPECT_EQ(Bits(c.w100), Bits(built.W100));
+      EXPECT_TRUE(c.calibrated.isNull());
+      EXPECT_TRUE(c.due.isNull());
+      EXPECT_TRUE(c.number.isEmpty());
+      EXPECT_EQ(c.standardId, standards[i].id);
+      EXPECT_FALSE(c.usedByRecord);
+    }
+  }
+}
+
+TEST_P(DatabaseTest, DoublesRoundTripBitForBit) {
+  const double awkward[] = {0.1,
+                            -2.413E-4,
+                            1.0 / 3.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min(),
+                            2.2250738585072009E-308,  // the largest subnormal
+                            DBL_MIN,
+                            DBL_MAX,
+                            -DBL_MAX,
+                            std::nextafter(25.9476, 100.0),
+                            std::nextafter(1.39267, 0.0),
+                            std::nextafter(-2.8E-5, -1.0),
+                            DBL_EPSILON,
+                            1.0 + DBL_EPSILON,
+                            123456789.12345678,
+                            1E300,
+                            -0.0,
+                            0.0,
+                            5E-324 * 3,
+                            9007199254740993.0};
+  const int count = int(std::size(awkward));
+  const auto database = Open();
+  const qint64 standard =
+      database->addStandard(QStringLiteral("bits"), MakeCertificate(1, 2, 3, 4));
+  QList<qint64> records;
+  for (int i = 0; i < count; ++i) {
+    const double a8 = awkward[i], b8 = awkward[(i + 1) % count], rtp = awkward[(i + 2) % count],
+                 w100 = awkward[(i + 3) % count];
+    database->addCertificate(standard, MakeCertificate(a8, b8, rtp, w100));
+    VerificationRecord r = dbtest::SampleRecord(i);
+    r.a8 = a8, r.b8 = b8, r.rtp = rtp, r.w100 = w100;
+    records << database->saveRecord(r);
+  }
+  const QList<db::StandardThermometer> standards = database->standards();
+  const auto it = std::find_if(standards.begin(), standards.end(),
+                               [&](const db::StandardThermometer& s) { return s.id == standard; });
+  ASSERT_NE(it, standards.end());
+  ASSERT_EQ(it->certificates.size(), count + 1);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const Certificate& c = it->certificates[i + 1];  // all undated: the order of addition
+    EXPECT_EQ(Bits(c.a8), Bits(awkward[i]));
+    EXPECT_EQ(Bits(c.b8), Bits(awkward[(i + 1) % count]));
+    EXPECT_EQ(Bits(c.rtp), Bits(awkward[(i + 2) % count]));
+    EXPECT_EQ(Bits(c.w100), Bits(awkward[(i + 3) % count]));
+    const std::optional<VerificationRecord> r = database->record(records[i]);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Bits(r->a8), Bits(awkward[i]));
+    EXPECT_EQ(Bits(r->b8), Bits(awkward[(i + 1) % count]));
+    EXPECT_EQ(Bits(r->rtp), Bits(awkward[(i + 2) % count]));
+    EXPECT_EQ(Bits(r->w100), Bits(awkward[(i + 3) % count]));
+  }
+}
+
+TEST_P(DatabaseTest, StandardsCertificatesAndRetiring) {
+  const auto database = Open();
+  Certificate first = MakeCertificate(-2.2E-4, -3.1E-5, 25.51, 1.39259);
+  first.number = QStringLiteral("ZS-2023-018");
+  first.calibrated = QDate(2023, 5, 1);
+  first.due = QDate(2024, 4, 30);
+  first.note = QStringLiteral("中国计量院");
+  const qint64 id = database->addStandard(QStringLiteral("S-1"), first);
+
+  QList<db::StandardThermometer> standards = database->standards();
+  ASSERT_EQ(standards.size(), 3);
+  EXPECT_EQ(standards[2].id, id);
+  EXPECT_EQ(standards[2].serial, QStringLiteral("S-1"));
+  ASSERT_EQ(standards[2].certificates.size(), 1);
+  const Certificate stored = standards[2].certificates[0];
+  EXPECT_EQ(stored.standardId, id);
+  EXPECT_EQ(stored.number, first.number);
+  EXPECT_EQ(stored.calibrated, first.calibrated);
+  EXPECT_EQ(stored.due, first.due);
+  EXPECT_EQ(stored.note, first.note);
+  EXPECT_EQ(Bits(stored.rtp), Bits(first.rtp));
+
+  Certificate second = first;
+  second.number = QStringLiteral("ZS-2024-022");
+  second.calibrated = QDate(2024, 5, 2);
+  second.due = QDate();
+  const qint64 secondId = database->addCertificate(id, second);
+  standards = database->standards();
+  ASSERT_EQ(standards[2].certificates.size(), 2);
+  EXPECT_EQ(standards[2].inForce()->id, secondId);
+  EXPECT_TRUE(standards[2].inForce()->due.isNull());
+
+  database->retireStandard(id);
+  EXPECT_EQ(database->standards().size(), 2);
+  const QList<db::StandardThermometer> all = database->standards(true);
+  ASSERT_EQ(all.size(), 3);
+  EXPECT_TRUE(all[2].retired);
+  EXPECT_EQ(all[2].certificates.size(), 2);
+
+  // Serials that cannot be used, also that of the retired standard; nothing is added.
+  for (const QString& serial :
+       {QString(), QStringLiteral("  "), QStringLiteral("7056"), QStringLiteral("S-1")}) {
+    SCOPED_TRACE(serial.toStdString());
+    Refusal([&] { database->addStandard(serial, first); });
+  }
+  EXPECT_NE(Refusal([&] { database->addStandard(QStringLiteral("S-1"), first); }).find("retired"),
+            std::string::npos);
+  EXPECT_EQ(database->standards(true).size(), 3);
+  Refusal([&] { database->addCertificate(id + 1000, first); });
+  Refusal([&] { database->retireStandard(id + 1000); });
+}
+
+TEST_P(DatabaseTest, RefusesNumbersThatAreNotFinite) {
+  const auto database = Open();
+  const qint64 standard = database->standards().front().id;
+  const Certificate seeded = *database->standards().front().inForce();
+  const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity()};
+  for (int field = 0; field < 4; ++field) {
+    for (const double value : bad) {
+      SCOPED_TRACE(testing::Message() << "field " << field << " value " << value);
+      Certificate c = MakeCertificate(1, 2, 3, 4);
+      VerificationRecord r = dbtest::SampleRecord(1);
+      double* targets[] = {&c.a8, &c.b8, &c.rtp, &c.w100};
+      double* recordTargets[] = {&r.a8, &r.b8, &r.rtp, &r.w100};
+      *targets[field] = value;
+      *recordTargets[field] = value;
+      Refusal([&] { database->addStandard(QStringLiteral("NF"), c); });
+      Refusal([&] { database->addCertificate(standard, c); });
+      c.id = seeded.id;
+      Refusal([&] { database->updateCertificate(c); });
+      Refusal([&] { database->saveRecord(r); });
+    }
+  }
+  EXPECT_EQ(database->standards(true).size(), 2);
+  EXPECT_EQ(database->standards().front().certificates.size(), 1);
+  EXPECT_EQ(Bits(database->standards().front().inForce()->a8), Bits(seeded.a8));
+  EXPECT_TRUE(List(*database, {}).isEmpty());
+}
+
+// Which certificate is in force: the latest calibration date, undated ones oldest, ties by the
+// order of addition.
+TEST_P(DatabaseTest, NewestCertificateIsInForce) {
+  struct Case {
+    const char* name;
+    QList<QDate> dates;    // in the order of addition; null: undated
+    const char* expected;  // the order oldest first, by the index of addition
+  };
+  const Case cases[] = {
+      {"dated after undated", {QDate(), QDate(2020, 1, 1)}, "0 1"},
+      {"undated after dated", {QDate(2020, 1, 1), QDate()}, "1 0"},
+      {"older date added later", {QDate(2021, 6, 1), QDate(2019, 6, 1)}, "1 0"},
+      {"same date", {QDate(2022, 2, 2), QDate(2022, 2, 2)}, "0 1"},
+      {"all undated", {QDate(), QDate(), QDate()}, "0 1 2"},
+      {"mixed",
+       {QDate(2023, 1, 1), QDate(), QDate(2021, 1, 1), QDate(2023, 1, 1), QDate()},
+       "1 4 2 0 3"},
+  };
+  const auto database = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Certificate certificate = MakeCertificate(1, 2, 3, 4);
+    certificate.number = QStringLiteral("0");
+    certificate.calibrated = c.dates[0];
+    const qint64 standard = database->addStandard(QString::fromLatin1(c.name), certificate);
+    for (int i = 1; i < c.dates.size(); ++i) {
+      certificate.number = QString::number(i);
+      certificate.calibrated = c.dates[i];
+      database->addCertificate(standard, certificate);
+    }
+    for (const db::StandardThermometer& s : database->standards()) {
+      if (s.id != standard) continue;
+      QStringList order;
+      for (const Certificate& k : s.certificates) order << k.number;
+      EXPECT_EQ(order.join(QLatin1Char(' ')), QLatin1String(c.expected));
+      EXPECT_EQ(s.inForce()->number, order.back());
+    }
+  }
+}
+
+TEST_P(DatabaseTest, CertificateUsedByARecordCannotBeChanged) {
+  const auto database = Open();
+  Certificate c = MakeCertificate(-2.0E-4, -2.0E-5, 25.0, 1.3926);
+  c.number = QStringLiteral("old");
+  const qint64 standard = database->addStandard(QStringLiteral("U-1"), c);
+  Certificate stored = database->standards().back().certificates.front();
+
+  stored.number = QStringLiteral("corrected");
+  stored.rtp = 25.001;
+  stored.calibrated = QDate(2024, 1, 9);
+  stored.due = QDate(2025, 1, 8);
+  stored.note = QStringLiteral("typo in Rtp");
+  database->updateCertificate(stored);
+  Certificate after = database->standards().back().certificates.front();
+  EXPECT_EQ(after.number, stored.number);
+  EXPECT_EQ(Bits(after.rtp), Bits(25.001));
+  EXPECT_EQ(after.calibrated, stored.calibrated);
+  EXPECT_EQ(after.due, stored.due);
+  EXPECT_EQ(after.note, stored.note);
+  EXPECT_EQ(after.standardId, standard);
+  EXPECT_FALSE(after.usedByRecord);
+
+  VerificationRecord r = dbtest::SampleRecord(1);
+  r.certificateId = stored.id;
+  r.standardSerial = QStringLiteral("U-1");
+  database->saveRecord(r);
+  after = database->standards().back().certificates.front();
+  EXPECT_TRUE(after.usedByRecord);
+
+  Certificate change = after;
+  change.rtp = 99.0;
+  EXPECT_NE(Refusal([&] { database->updateCertificate(change); }).find("record"),
+            std::string::npos);
+  EXPECT_EQ(Bits(database->standards().back().certificates.front().rtp), Bits(25.001));
+  change.id = stored.id + 1000;
+  Refusal([&] { database->updateCertificate(change); });
+}
+
+TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
+  const auto database = Open();
+  const qint64 certificate = database->standards().front().inForce()->id;
+
+  VerificationRecord full = dbtest::SampleRecord(7);
+  full.certificateId = certificate;
+  VerificationRecord bare;  // every text empty or null, no certificate row, no dates
+  bare.savedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+  const QList<qint64> ids = database->saveRecords({full, bare});
+  ASSERT_EQ(ids.size(), 2);
+  EXPECT_LT(ids[0], ids[1]);
+
+  full.id = ids[0];
+  bare.id = ids[1];
+  std::optional<VerificationRecord> loaded = database->record(ids[0]);
+  ASSERT_TRUE(loaded);
+  dbtest::ExpectSameRecord(*loaded, full);  // the +08:00 time comes back as the same moment in UTC
+  EXPECT_EQ(loaded->savedAt.toString(Qt::ISODateWithMs),
+            QStringLiteral("2024-03-05T05:21:22.678Z"));
+  loaded = database->record(ids[1]);
+  ASSERT_TRUE(loaded);
+  dbtest::ExpectSameRecord(*loaded, bare);
+  EXPECT_FALSE(database->record(ids[1] + 1000));
+
+  // A record naming a certificate that does not exist is refused (foreign keys are on).
+  VerificationRecord dangling = full;
+  dangling.certificateId = certificate + 1000;
+  Refusal([&] { database->saveRecord(dangling); });
+
+  // Voiding keeps the record and adds who, why and when.
+  const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+  database->voidRecord(ids[0], QStringLiteral("读数抄错"), QStringLiteral("李娜"));
+  const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
+  loaded = database->record(ids[0]);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(loaded->voided);
+  EXPECT_EQ(loaded->voidReason, QStringLiteral("读数抄错"));
+  EXPECT_EQ(loaded->voidedBy, QStringLiteral("李娜"));
+  EXPECT_GE(loaded->voidedAt, before);
+  EXPECT_LE(loaded->voidedAt, after);
+  EXPECT_EQ(loaded->voidedAt.timeSpec(), Qt::UTC);
+  VerificationRecord expected = full;
+  expected.voided = true;
+  expected.voidReason = loaded->voidReason;
+  expected.voidedBy = loaded->voidedBy;
+  expected.voidedAt = loaded->voidedAt;
+  dbtest::ExpectSameRecord(*loaded, expected);
+
+  Refusal([&] { database->voidRecord(ids[0], QStringLiteral("again"), QStringLiteral("李娜")); });
+  Refusal([&] { database->voidRecord(ids[1], QStringLiteral(" "), QStringLiteral("李娜")); });
+  Refusal(
+      [&] { database->voidRecord(ids[1] + 1000, QStringLiteral("x"), QStringLiteral("李娜")); });
+
+  // Not even plain SQL on the connection changes or deletes a kept record or its void.
+  for (const char* sql : {"UPDATE records SET serial = 'changed'", "DELETE FROM records",
+                          "DELETE FROM voids", "UPDATE voids SET reason = 'changed'"}) {
+    QSqlQuery query(database->connection());
+    EXPECT_FALSE(query.exec(QString::fromLatin1(sql))) << sql;
+  }
+  loaded = database->record(ids[0]);
+  ASSERT_TRUE(loaded);
+  dbtest::ExpectSameRecord(*loaded, expected);
+  const QList<QSqlRecord> rows = List(*database, {});
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(Ids(rows), (QList<qint64>{ids[0], ids[1]}));  // newest first
+  EXPECT_EQ(rows[0].value(QStringLiteral("voided")).toInt(), 1);
+  EXPECT_EQ(rows[1].value(QStringLiteral("voided")).toInt(), 0);
+}
+
+TEST_P(DatabaseTest, SaveRecordsIsOneTransaction) {
+  const auto database = Open();
+  QList<VerificationRecord> batch = {dbtest::SampleRecord(1), dbtest::SampleRecord(2),
+                                     dbtest::SampleRecord(3)};
+  batch[2].certificateId = 424242;  // no such certificate: the third insert fails
+  Refusal([&] { database->saveRecords(batch); });
+  EXPECT_TRUE(List(*database, {}).isEmpty());
+
+  batch[2].certificateId = 0;
+  const QList<qint64> ids = database->saveRecords(batch);
+  ASSERT_EQ(ids.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(database->record(ids[i])->serial, batch[i].serial);
+}
+
+TEST_P(DatabaseTest, HostileTextIsStoredVerbatim) {
+  QString longText;
+  for (int i = 0; longText.size() < 10000; ++i) longText += QStringLiteral("'\";%1 温度 ").arg(i);
+  longText.truncate(10000);
+  const QStringList texts = {
+      QStringLiteral("O'Brien \"quoted\""),
+      QStringLiteral("a;b;c;"),
+      QStringLiteral("'); DROP TABLE standards; --"),
+      QStringLiteral("\"); DROP TABLE records; --"),
+      QStringLiteral("back\\slash\\'"),
+      QStringLiteral("100% _under_ !bang"),
+      QStringLiteral("? ?1 $1 :name @p"),
+      QStringLiteral("标准铂电阻温度计 第七号"),
+      QStringLiteral("tab\tnew\nline\r\n"),
+      longText,
+  };
+  const auto database = Open();
+  QList<qint64> records;
+  for (const QString& text : texts) {
+    Certificate c = MakeCertificate(1, 2, 3, 4);
+    c.number = text;
+    c.note = text;
+    database->addStandard(text, c);
+    VerificationRecord r = dbtest::SampleRecord(1);
+    r.serial = text;
+    r.note = text;
+    r.operatorName = text;
+    r.fields[QStringLiteral("Edit1")] = text;
+    r.fields[text] = text;
+    records << database->saveRecord(r);
+  }
+  const QList<db::StandardThermometer> standards = database->standards();
+  ASSERT_EQ(standards.size(), 2 + texts.size());
+  for (int i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const db::StandardThermometer& s = standards[2 + i];
+    EXPECT_EQ(s.serial, texts[i]);
+    EXPECT_EQ(s.inForce()->number, texts[i]);
+    EXPECT_EQ(s.inForce()->note, texts[i]);
+    const std::optional<VerificationRecord> r = database->record(records[i]);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->serial, texts[i]);
+    EXPECT_EQ(r->note, texts[i]);
+    EXPECT_EQ(r->operatorName, texts[i]);
+    EXPECT_EQ(r->fields.value(QStringLiteral("Edit1")), texts[i]);
+    EXPECT_EQ(r->fields.value(texts[i]), texts[i]);
+    // Searching for the text finds its own record.
+    db::RecordFilter filter;
+    filter.serialContains = texts[i];
+    EXPECT_EQ(Ids(List(*database, filter)), QList<qint64>{records[i]});
+  }
+  EXPECT_EQ(texts[9].size(), 10000);
+}
+
+TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
+  // The tests run with TZ=Asia/Shanghai (UTC+8): local days start at 16:00 UTC the day before.
+  struct Saved {
+    const char* serial;
+    QDate day;
+    QTime time;  // local
+  };
+  const Saved saved[] = {
+      {"AB%1", QDate(2024, 3, 10), QTime(0, 0)},
+      {"ABx1", QDate(2024, 3, 9), QTime(23, 59, 59, 999)},
+      {"AB_2", QDate(2024, 3, 11), QTime(23, 59, 59, 999)},
+      {"ABy2", QDate(2024, 3, 12), QTime(0, 0)},
+      {"ab!3", QDate(2024, 3, 10), QTime(12, 0)},
+      {"XYZ", QDate(2024, 3, 10), QTime(12, 0)},
+  };
+  const auto database = Open();
+  QList<qint64> id;
+  for (int i = 0; i < int(std::size(saved)); ++i) {
+    VerificationRecord r = dbtest::SampleRecord(i);
+    r.serial = QLatin1String(saved[i].serial);
+    r.savedAt = QDateTime(saved[i].day, saved[i].time);
+    r.sensor = i % 2 ? QStringLiteral("Pt100") : QStringLiteral("Pt1000");
+    r.accuracyClass =
+        QStringList{QStringLiteral("AA"), QStringLiteral("A"), QStringLiteral("B")}[i % 3];
+    r.standardSerial = i < 3 ? QStringLiteral("7056") : QStringLiteral("900511");
+    r.overallVerdict = i % 3 ? QStringLiteral("合格") : QStringLiteral("不合格");
+    r.operatorName =
+        QStringList{QStringLiteral("Li"), QStringLiteral("Wang"), QStringLiteral("Zhao")}[i % 3];
+    id << database->saveRecord(r);
+  }
+  database->voidRecord(id[2], QStringLiteral("wrong class"), QStringLiteral("Li"));
+
+  struct FilterCase {
+    const char* name;
+    db::RecordFilter filter;
+    QList<int> expected;  // indexes into saved, newest first
+  };
+  const QDate d9(2024, 3, 9), d10(2024, 3, 10), d11(2024, 3, 11), d12(2024, 3, 12);
+  const FilterCase cases[] = {
+      {"everything", {}, {3, 2, 5, 4, 0, 1}},
+      {"local days 10 to 11", {QString(), d10, d11}, {2, 5, 4, 0}},
+      {"from the 12th", {QString(), d12, QDate()}, {3}},
+      {"up to the 9th", {QString(), QDate(), d9}, {1}},
+      {"one day", {QString(), d10, d10}, {5, 4, 0}},
+      {"percent is literal", {QStringLiteral("%"), {}, {}}, {0}},
+      {"underscore is literal", {QStringLiteral("_"), {}, {}}, {2}},
+      {"b_2 does not match By2", {QStringLiteral("b_2"), {}, {}}, {2}},
+      {"escape character is literal", {QStringLiteral("!"), {}, {}}, {4}},
+      {"case is ignored", {QStringLiteral("ab"), {}, {}}, {3, 2, 4, 0, 1}},
+      {"serial and days", {QStringLiteral("AB"), QDate(), d10}, {4, 0, 1}},
+      {"nothing", {QStringLiteral("AB%1x"), {}, {}}, {}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<qint64> expected;
+    for (const int i : c.expected) expected << id[i];
+    EXPECT_EQ(Ids(List(*database, c.filter)), expected);
+  }
+
+  const QList<QSqlRecord> rows = List(*database, {});
+  ASSERT_FALSE(rows.isEmpty());
+  QStringList names;
+  for (int i = 0; i < rows[0].count(); ++i) names << rows[0].fieldName(i).toLower();
+  EXPECT_EQ(names, (QStringList{"id", "saved_at", "serial", "sensor", "class", "standard",
+                                "verdict", "operator", "voided"}));
+  EXPECT_EQ(rows[4].value(1).toString(), QStringLiteral("2024-03-09T16:00:00.000Z"));
+  EXPECT_EQ(rows[1].value(8).toInt(), 1);  // the voided one
+
+  // Every column orders both ways, with the id breaking ties in the same direction.
+  for (int column = 0; column < names.size(); ++column) {
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      SCOPED_TRACE(testing::Message() << names[column].toStdString()
+                                      << (order == Qt::AscendingOrder ? " asc" : " desc"));
+      const QList<QSqlRecord> sorted = List(*database, {}, column, order);
+      ASSERT_EQ(sorted.size(), rows.size());
+      for (int i = 1; i < sorted.size(); ++i) {
+        const QVariant a = sorted[i - 1].value(column), b = sorted[i].value(column);
+        const int cmp = column == 0 || column == 8
+                            ? (a.toLongLong() > b.toLongLong()) - (a.toLongLong() < b.toLongLong())
+                            : QString::compare(a.toString(), b.toString());
+        const qint64 idA = sorted[i - 1].value(0).toLongLong(),
+                     idB = sorted[i].value(0).toLongLong();
+        const bool inOrder = order == Qt::AscendingOrder ? cmp < 0 || (cmp == 0 && idA < idB)
+                                                         : cmp > 0 || (cmp == 0 && idA > idB);
+        EXPECT_TRUE(inOrder) << i;
+      }
+    }
+  }
+}
+
+// A schema change is one more entry of the migration list: it applies in one transaction, or not
+// at all; a database at a later version than the program's is refused and left untouched.
+TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
+  Open()->saveRecord(dbtest::SampleRecord(1));
+
+  const QString extra =
+      QStringLiteral("CREATE TABLE shelf (id INTEGER PRIMARY KEY, label TEXT NOT NULL)");
+  QList<db::Migration> failing = db::Migrations();
+  failing.append({2, {extra, extra}, {extra, extra}, nullptr});  // the second statement fails
+  {
+    dbtest::Raw raw(location());
+    EXPECT_THROW(db::Migrate(raw.session(), failing), DatabaseError);
+    EXPECT_EQ(db::InspectSchema(raw.session(), 99), 1);
+    EXPECT_FALSE(raw.Tables().contains(QStringLiteral("shelf")));
+  }
+
+  QList<db::Migration> next = db::Migrations();
+  next.append(
+      {2,
+       {extra,
+        QStringLiteral("ALTER TABLE records ADD COLUMN shelf_id INTEGER REFERENCES shelf (id)")},
+       {extra,
+        QStringLiteral("ALTER TABLE records ADD COLUMN shelf_id INTEGER REFERENCES shelf (id)")},
+       [](const db::Session& s) {
+         s.Run(QStringLiteral("INSERT INTO shelf (id, label) VALUES (?, ?)"),
+               {1, QStringLiteral("A")}, QStringLiteral("fill the shelves"));
+       }});
+  {
+    dbtest::Raw raw(location());
+    EXPECT_EQ(db::Migrate(raw.session(), next), 2);
+    EXPECT_EQ(db::InspectSchema(raw.session(), 99), 2);
+    EXPECT_EQ(db::Migrate(raw.session(), next), 2);  // nothing left to do
+    QSqlQuery shelves = raw.session().Run(QStringLiteral("SELECT COUNT(*) FROM shelf"), {},
+                                          QStringLiteral("count"));
+    ASSERT_TRUE(shelves.next());
+    EXPECT_EQ(shelves.value(0).toInt(), 1);
+  }
+
+  // Version 2 is newer than this program: refused, naming both versions, nothing changed.
+  const QByteArray before = location().kind == db::Location::Kind::SQLite
+                                ? dbtest::FileBytes(location().file)
+                                : QByteArray();
+  const std::string message = Refusal([&] { Open(); });
+  EXPECT_NE(message.find("version 2"), std::string::npos) << message;
+  EXPECT_NE(message.find("version 1"), std::string::npos) << message;
+  if (location().kind == db::Location::Kind::SQLite) {
+    EXPECT_EQ(dbtest::FileBytes(location().file), before);
+  }
+  dbtest::Raw raw(location());
+  EXPECT_EQ(db::InspectSchema(raw.session(), 99), 2);
+}
+
+// A database that holds tables of something else is not ours: refused, left as it is.
+TEST_P(DatabaseTest, ForeignDatabaseIsLeftAsItIs) {
+  if (location().kind == db::Location::Kind::SQLite) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(location().file).path()));
+  }
+  {
+    dbtest::Raw raw(location());
+    raw.Exec(QStringLiteral("CREATE TABLE patients (id INTEGER PRIMARY KEY, name TEXT)"));
+    raw.Exec(QStringLiteral("INSERT INTO patients (id, name) VALUES (1, 'Ada')"));
+  }
+  const QByteArray before = location().kind == db::Location::Kind::SQLite
+                                ? dbtest::FileBytes(location().file)
+                                : QByteArray();
+  const std::string message = Refusal([&] { Open(); });
+  EXPECT_NE(message.find("not a Vestrel database"), std::string::npos) << message;
+  EXPECT_NE(message.find("patients"), std::string::npos) << message;
+  if (location().kind == db::Location::Kind::SQLite) {
+    EXPECT_EQ(dbtest::FileBytes(location().file), before);
+  }
+  dbtest::Raw raw(location());
+  EXPECT_EQ(raw.Tables(), QStringList{QStringLiteral("patients")});
+  QSqlQuery names =
+      raw.session().Run(QStringLiteral("SELECT name FROM patients"), {}, QStringLiteral("read"));
+  ASSERT_TRUE(names.next());
+  EXPECT_EQ(names.value(0).toString(), QStringLiteral("Ada"));
+}
+
+// Each Database works in the thread that opened it; several at once on one database (two
+// windows, or a window and a saving thread) each get their own connection.
+TEST_P(DatabaseTest, DatabasesOpenedInOtherThreadsWorkSideBySide) {
+  constexpr int kThreads = 3, kEach = 20;
+  std::vector<std::thread> threads;
+  std::atomic<int> saved{0};
+  std::vector<std::string> failures(kThreads);
+  const auto here = Open();  // one more, in this thread, open all along
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        const auto database = Open();
+        for (int i = 0; i < kEach; ++i) {
+          database->saveRecord(dbtest::SampleRecord(t * 100 + i));
+          ++saved;
+        }
+        if (database->standards().size() != 2) failures[t] = "standards";
+      } catch (const DatabaseError& error) {
+        failures[t] = error.what();
+      }
+    });
+  }
+  for (int i = 0; i < kEach; ++i) here->saveRecord(dbtest::SampleRecord(1000 + i));
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(saved, kThreads * kEach);
+  EXPECT_EQ(List(*here, {}).size(), (kThreads + 1) * kEach);
+}
+
+// How long saving takes; reported, and held to 50 ms a record on SQLite.
+TEST_P(DatabaseTest, SaveRecordTime) {
+  const auto database = Open();
+  const VerificationRecord r = dbtest::SampleRecord(1);
+  database->saveRecord(r);  // warm up
+  QList<qint64> times;
+  for (int i = 0; i < 30; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    database->saveRecord(r);
+    times << timer.nsecsElapsed() / 1000;
+  }
+  std::sort(times.begin(), times.end());
+  const qint64 median = times[times.size() / 2], worst = times.back();
+  std::printf("[ timing ] %s saveRecord: median %.2f ms, slowest %.2f ms of %lld\n",
+              dbtest::BackendName(GetParam()).c_str(), double(median) / 1000, double(worst) / 1000,
+              static_cast<long long>(times.size()));
+  RecordProperty("saveRecord_median_us", int(median));
+  RecordProperty("saveRecord_slowest_us", int(worst));
+  if (GetParam() == Backend::SQLite) {
+    EXPECT_LT(median, 50000);
+  }
+}
+
+// 100,000 records: the first page of the list through a query model comes at once.
+TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
+  const auto database = Open();
+  QList<VerificationRecord> many;
+  many.reserve(100000);
+  VerificationRecord r = dbtest::SampleRecord(0);
+  r.fields = {{QStringLiteral("Edit1"), QStringLiteral("100.01")},
+              {QStringLiteral("Edit7"), QStringLiteral("合格")}};
+  const QDateTime start = QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
+  for (int i = 0; i < 100000; ++i) {
+    r.serial = QStringLiteral("PT-%1").arg(i % 5000, 5, 10, QLatin1Char('0'));
+    r.savedAt = start.addSecs(qint64(i) * 600);
+    many << r;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const QList<qint64> ids = database->saveRecords(many);
+  const qint64 saveMs = timer.elapsed();
+  ASSERT_EQ(ids.size(), 100000);
+
+  struct Page {
+    const char* name;
+    db::RecordFilter filter;
+    int column;
+    int rows;
+  };
+  const Page pages[] = {
+      {"newest first", {}, 1, 100000},
+      {"by serial", {}, 2, 100000},
+      {"serial contains 0420",
+       {QStringLiteral("0420"), {}, {}},
+       1,
+       220},  // PT-00420, PT-04200 … PT-04209
+      {"one month", {QString(), QDate(2021, 2, 1), QDate(2021, 2, 28)}, 1, -1},
+  };
+  std::printf("[ timing ] %s saveRecords(100000): %lld ms\n",
+              dbtest::BackendName(GetParam()).c_str(), static_cast<long long>(saveMs));
+  RecordProperty("saveRecords_100000_ms", int(saveMs));
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    const Database::ListQuery list =
+        database->recordListQuery(page.filter, page.column, Qt::DescendingOrder);
+    timer.restart();
+    QSqlQuery query(database->connection());
+    ASSERT_TRUE(query.prepare(list.sql));
+    for (const QVariant& value : list.values) query.addBindValue(value);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    QSqlQueryModel model;
+    model.setQuery(std::move(query));
+    ASSERT_FALSE(model.lastError().isValid()) << model.lastError().text().toStdString();
+    const int shown = std::min(model.rowCount(), 50);
+    QString text;
+    for (int row = 0; row < shown; ++row)
+      for (int column = 0; column < model.columnCount(); ++column)
+        text += model.data(model.index(row, column)).toString();
+    const qint64 firstPageUs = timer.nsecsElapsed() / 1000;
+    std::printf("[ timing ] %s first page, %s: %.2f ms\n", dbtest::BackendName(GetParam()).c_str(),
+                page.name, double(firstPageUs) / 1000);
+    EXPECT_GT(shown, 0);
+    EXPECT_FALSE(text.isEmpty());
+    if (page.rows > 0 && page.rows < 256) {
+      EXPECT_EQ(model.rowCount(), page.rows);
+    }
+    EXPECT_LT(firstPageUs, 2000000);
+  }
+
+  if (GetParam() == Backend::SQLite) {
+    // The newest-first and by-serial pages walk an index instead of sorting the whole table.
+    for (const int column : {1, 2}) {
+      const Database::ListQuery list = database->recordListQuery({}, column, Qt::DescendingOrder);
+      QSqlQuery plan(database->connection());
+      ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + list.sql));
+      QString steps;
+      while (plan.next()) steps += plan.value(3).toString() + QLatin1Char('\n');
+      EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE"))) << steps.toStdString();
+      EXPECT_TRUE(steps.contains(column == 1 ? QLatin1String("records_saved_at")
+                                             : QLatin1String("records_serial")))
+          << steps.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(db, DatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                           return dbtest::BackendName(p.param);
+                         });
+
+}  // namespace
