@@ -9,7 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QStatusBar>
+#include <QTimer>
 
 #include "Platform.h"
 #include "RecordOfRun.h"
@@ -135,7 +135,10 @@ void TForm1::saveRecord() {
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
   recordsPage_->refresh();
-  statusBar()->showMessage(tr("记录已保存"), 5000);
+  // Said in the notice panel for a few seconds; the laboratory's panel stays.
+  notice_->setText(tr("记录 %1 已保存").arg(id));
+  notice_->show();
+  QTimer::singleShot(5000, this, &TForm1::showStandardNotice);
 }
 
 void TForm1::openRecordById(qint64 id) {

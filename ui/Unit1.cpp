@@ -237,7 +237,7 @@ void TForm1::showStandardNotice() {
   notice_->setVisible(!text.isEmpty());
 }
 
-QString TForm1::statusNotice() const { return notice_->isVisible() ? notice_->text() : QString(); }
+QString TForm1::statusNotice() const { return notice_->isHidden() ? QString() : notice_->text(); }
 
 // Typing into the standard box: the first entry that begins with the text (ignoring case) becomes
 // the selected one, index -1 when none does, and that counts as a pick. The typed text stays as

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QSet>
 #include <QStatusBar>
@@ -76,8 +77,14 @@ const Geometry kGeometrySample[] = {
 
 TEST_F(WindowTest, StartsWithTheDefaultTextsAndSelections) {
   EXPECT_EQ(form->windowTitle(), "VestrelV2.1");
-  EXPECT_EQ(form->size(), QSize(931, 614));
+  // The designed client area of 931 × 614 below the menu bar: the window grows by the bar's height
+  // and every control keeps its designed place under it.
+  const int menu = form->menuBar()->sizeHint().height();
+  EXPECT_EQ(form->size(), QSize(931, 614 + menu));
   EXPECT_EQ(form->pos(), QPoint(192, 112));
+  form->show();
+  EXPECT_EQ(find<QWidget>("PageControl1")->mapTo(form.get(), QPoint(0, 0)), QPoint(0, menu));
+  EXPECT_EQ(find<QWidget>("PageControl1")->size(), QSize(929, 593));
   for (const FieldDefault& field : kFieldDefaults) {
     SCOPED_TRACE(field.name);
     EXPECT_EQ(text(field.name), QString::fromUtf8(field.text));
@@ -151,7 +158,7 @@ TEST_F(WindowTest, RendersTheWindowToAPicture) {
   form->show();
   const QImage image = form->grab().toImage();
   EXPECT_TRUE(image.save(QDir(QStringLiteral(VESTREL_PICTURE_DIR)).filePath("window.png")));
-  EXPECT_EQ(image.size(), QSize(931, 614));
+  EXPECT_EQ(image.size(), QSize(931, 614 + form->menuBar()->sizeHint().height()));
   QSet<QRgb> colours;
   for (int y = 0; y < image.height(); y += 3)
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
