@@ -5,10 +5,12 @@
 // to its end, the dearest case. Every figure is rows per second of wall-clock time.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,20 +93,28 @@ void BM_Batch(benchmark::State& state) {
 }
 BENCHMARK(BM_Batch)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The program as a process: 100,000 rows from a file to a file, with its default threads.
+// The program as a process: 100,000 rows from a file to a file, with its default threads, in a
+// folder of its own under the temporary folder, removed afterwards.
 void BM_CliProcess(benchmark::State& state) {
   constexpr std::size_t kRows = 100000;
-  const std::string dir = "bench-cli-files";
-  std::system(("mkdir -p " + dir).c_str());
+  std::string dir = (std::filesystem::temp_directory_path() / "vestrel-bench-cli-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
   const std::string input = dir + "/rows.csv";
+  const std::string output = dir + "/results.csv";
   std::ofstream(input, std::ios::binary) << Input(kRows);
-  const std::string command = std::string(VESTREL_CLI) + " verify " + input + " -o " + dir + "/results.csv 2>/dev/null";
+  const std::string command = std::string(VESTREL_CLI) + " verify '" + input + "' -o '" + output + "' 2>/dev/null";
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     // 0, 1 or 2: verified, some thermometers failing or some rows with an error.
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 2) state.SkipWithError("vestrel-cli failed");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+  std::filesystem::remove(dir);
 }
 BENCHMARK(BM_CliProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

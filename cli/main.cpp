@@ -113,12 +113,15 @@ class Output {
   std::optional<QSaveFile> file_;
 };
 
-// The progress line on a terminal: shown once the batch is long (more than 2,000 rows, or running
-// for more than a second), rewritten in place, and ended with a line end.
+// The progress line when standard error is a terminal: shown once the batch is long (more than
+// 2,000 rows, or running for more than a second), rewritten in place, and ended with a line end.
+// Not while the results themselves go to the terminal: they would break into it.
 class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
-  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  explicit ProgressLine(bool resultsOnStandardOutput)
+      : enabled_(isatty(STDERR_FILENO) == 1 && !(resultsOnStandardOutput && isatty(STDOUT_FILENO) == 1)),
+        start_(Clock::now()) {}
 
   void update(std::size_t done, std::size_t total) {
     if (!enabled_) return;
@@ -229,7 +232,7 @@ int Run(const QCoreApplication& app) {
   Output out(parser.value(output));
   std::optional<cli::RecordSaver> saver;
   if (store) saver.emplace(*store, standards, parser.value(operatorName).trimmed());
-  ProgressLine progress;
+  ProgressLine progress(parser.value(output) == "-");
 
   cli::Totals totals;
   try {

@@ -336,6 +336,11 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
   EXPECT_EQ(r.out.front(), '\r') << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n") << r.out;  // the terminal's line end
   EXPECT_EQ(read(dir_.filePath("out.csv")), read(dir_.filePath("out2.csv")));
+  // The results on the terminal too: no progress breaking into them.
+  r = RunProgram("script", {"-q", "-e", "-c", QString("%1 verify %2").arg(VESTREL_CLI, input), "/dev/null"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("serial,sensor,class"), std::string::npos);
+  EXPECT_EQ(r.out.find("rows/s"), std::string::npos);
 }
 
 TEST_F(Cli, LinksQtCoreWithoutWidgetsOrGui) {
