@@ -1,0 +1,38 @@
+// The records list written as a CSV file for a spreadsheet: every record the filter selects (not
+// only the rows on screen), one row each, with a header row. RFC 4180 in UTF-8 with a byte-order
+// mark and the formula guard on (a text starting with = + - @ that is not a number gets a ' in
+// front, so that a spreadsheet never runs it).
+//
+// Columns: 记录号, 日期 (saved time in local time, yyyy-MM-dd HH:mm:ss), 被检编号, 制造厂, 型号,
+// 传感器, 等级, 标准器, 证书编号, 结论, 检定员, 环境温度（°C）, 相对湿度（%RH）, 作废 ("作废" or
+// empty), 作废原因, 作废人, 备注.
+//
+// The file is written next to its final place and moved there at the end (QSaveFile), so a failure
+// never leaves a half-written file and an existing file stays as it was until the new one is
+// complete. The caller asks before replacing a file (QFileDialog does).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+#include "Database.h"
+
+namespace records {
+
+// The file could not be written. The message names the file and the reason.
+class ExportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The header row.
+QStringList RecordsCsvHeader();
+
+// Writes the records of the filter in the list's order (orderColumn and order as in
+// db::Database::recordListQuery); returns how many records were written. Throws db::DatabaseError
+// when reading fails and ExportError when writing fails; either way the file at path is untouched.
+qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
+                        int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+
+}  // namespace records

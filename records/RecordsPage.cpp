@@ -1,0 +1,311 @@
+#include "RecordsPage.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "RecordListModel.h"
+#include "RecordsCsv.h"
+#include "VoidRecordDialog.h"
+
+namespace records {
+namespace {
+
+constexpr int kSerialTypingPauseMs = 300;  // the list follows the serial text after a pause in typing
+
+QDateEdit* MakeDateEdit(const QString& objectName, QWidget* parent) {
+  auto* edit = new QDateEdit(QDate::currentDate(), parent);
+  edit->setObjectName(objectName);
+  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  edit->setCalendarPopup(true);
+  edit->setEnabled(false);
+  return edit;
+}
+
+}  // namespace
+
+RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("RecordsPage"));
+  if (parent && !parent->layout()) {
+    auto* holder = new QVBoxLayout(parent);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(this);
+  }
+
+  errorBox_ = [this](const QString& message) {
+    QMessageBox box(QMessageBox::Critical, tr("检定记录"), message, QMessageBox::Ok, this);
+    box.exec();
+  };
+  voidRunner_ = [](VoidRecordDialog& dialog) { return dialog.exec(); };
+  fileChooser_ = [this] {
+    return QFileDialog::getSaveFileName(this, tr("导出检定记录"), QDir::home().filePath(tr("检定记录.csv")),
+                                        tr("CSV 文件 (*.csv)"));
+  };
+
+  unavailableNote_ = new QLabel(tr("数据库不可用"), this);
+  unavailableNote_->setObjectName(QStringLiteral("RecordsUnavailableNote"));
+  unavailableNote_->setTextFormat(Qt::PlainText);
+
+  content_ = new QWidget(this);
+  content_->setObjectName(QStringLiteral("RecordsContent"));
+
+  serialFilter_ = new QLineEdit(content_);
+  serialFilter_->setObjectName(QStringLiteral("RecordSerialFilter"));
+  serialFilter_->setPlaceholderText(tr("被检编号包含…"));
+  serialFilter_->setClearButtonEnabled(true);
+  fromCheck_ = new QCheckBox(tr("从"), content_);
+  fromCheck_->setObjectName(QStringLiteral("RecordFromCheck"));
+  fromDate_ = MakeDateEdit(QStringLiteral("RecordFromDate"), content_);
+  toCheck_ = new QCheckBox(tr("到"), content_);
+  toCheck_->setObjectName(QStringLiteral("RecordToCheck"));
+  toDate_ = MakeDateEdit(QStringLiteral("RecordToDate"), content_);
+
+  const auto makeButton = [this](const QString& objectName, const QString& text) {
+    auto* button = new QPushButton(text, content_);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+  };
+  refreshButton_ = makeButton(QStringLiteral("RecordRefreshButton"), tr("刷新"));
+  openButton_ = makeButton(QStringLiteral("RecordOpenButton"), tr("打开"));
+  voidButton_ = makeButton(QStringLiteral("RecordVoidButton"), tr("作废…"));
+  exportButton_ = makeButton(QStringLiteral("RecordExportButton"), tr("导出 CSV…"));
+  statusLabel_ = new QLabel(content_);
+  statusLabel_->setObjectName(QStringLiteral("RecordStatusLabel"));
+  statusLabel_->setTextFormat(Qt::PlainText);
+
+  table_ = new QTableView(content_);
+  table_->setObjectName(QStringLiteral("RecordsTable"));
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setAlternatingRowColors(true);
+  table_->setWordWrap(false);
+  table_->setSortingEnabled(false);  // the database sorts: a click on a header reads the list again
+  table_->verticalHeader()->setVisible(false);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+  QHeaderView* header = table_->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(kDateColumn, Qt::DescendingOrder);
+  header->setStretchLastSection(true);
+  header->setHighlightSections(false);
+
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(new QLabel(tr("被检编号："), content_));
+  filterRow->addWidget(serialFilter_, 1);
+  filterRow->addSpacing(12);
+  filterRow->addWidget(fromCheck_);
+  filterRow->addWidget(fromDate_);
+  filterRow->addWidget(toCheck_);
+  filterRow->addWidget(toDate_);
+  filterRow->addSpacing(12);
+  filterRow->addWidget(refreshButton_);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(openButton_);
+  buttonRow->addWidget(voidButton_);
+  buttonRow->addWidget(exportButton_);
+  buttonRow->addSpacing(12);
+  buttonRow->addWidget(statusLabel_, 1);
+  auto* contentLayout = new QVBoxLayout(content_);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addLayout(filterRow);
+  contentLayout->addWidget(table_, 1);
+  contentLayout->addLayout(buttonRow);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(unavailableNote_);
+  layout->addWidget(content_, 1);
+
+  auto* typingPause = new QTimer(this);
+  typingPause->setSingleShot(true);
+  typingPause->setInterval(kSerialTypingPauseMs);
+  connect(typingPause, &QTimer::timeout, this, [this] { refresh(); });
+  connect(serialFilter_, &QLineEdit::textEdited, typingPause, qOverload<>(&QTimer::start));
+  connect(serialFilter_, &QLineEdit::returnPressed, this, [this, typingPause] {
+    typingPause->stop();
+    refresh();
+  });
+  connect(fromCheck_, &QCheckBox::toggled, this, [this](bool on) {
+    fromDate_->setEnabled(on);
+    refresh();
+  });
+  connect(toCheck_, &QCheckBox::toggled, this, [this](bool on) {
+    toDate_->setEnabled(on);
+    refresh();
+  });
+  connect(fromDate_, &QDateEdit::dateChanged, this, [this] {
+    if (fromCheck_->isChecked()) refresh();
+  });
+  connect(toDate_, &QDateEdit::dateChanged, this, [this] {
+    if (toCheck_->isChecked()) refresh();
+  });
+  connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { refresh(); });
+  connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const qint64 id = model_->recordId(index.row());
+    if (id != 0) emit openRequested(id);
+  });
+  connect(openButton_, &QPushButton::clicked, this, [this] { openSelected(); });
+  connect(voidButton_, &QPushButton::clicked, this, [this] { voidSelected(); });
+  connect(exportButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+
+  setDatabase(nullptr);
+}
+
+RecordsPage::~RecordsPage() = default;
+
+void RecordsPage::setModel() {
+  // A fresh model rather than QSqlQueryModel::clear(), which makes a new query on the old
+  // connection's driver: that driver is gone once the database is closed.
+  RecordListModel* old = model_;
+  QItemSelectionModel* oldSelection = table_->selectionModel();
+  QHeaderView* header = table_->horizontalHeader();
+  const int sortColumn = header->sortIndicatorSection();
+  const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
+  model_ = new RecordListModel(this);
+  table_->setModel(model_);
+  delete oldSelection;
+  delete old;
+  {
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(sortColumn, sortOrder);
+  }
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { updateActions(); });
+
+  // Column widths for the texts they usually hold; the operator may widen them.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int pad = 2 * metrics.averageCharWidth() + 8;
+  table_->setColumnHidden(kIdColumn, true);
+  table_->setColumnWidth(kDateColumn, metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad);
+  table_->setColumnWidth(kSerialColumn, metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad);
+}
+
+void RecordsPage::setDatabase(db::Database* database) {
+  if (database != database_ || !database) setModel();
+  database_ = database;
+  unavailableNote_->setVisible(database_ == nullptr);
+  content_->setEnabled(database_ != nullptr);
+  statusLabel_->clear();
+  refresh();
+}
+
+bool RecordsPage::attempt(const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& error) {
+    errorBox_(QString::fromUtf8(error.what()));
+  }
+  return false;
+}
+
+db::RecordFilter RecordsPage::filter() const {
+  db::RecordFilter filter;
+  filter.serialContains = serialFilter_->text().trimmed();
+  if (fromCheck_->isChecked()) filter.from = fromDate_->date();
+  if (toCheck_->isChecked()) filter.to = toDate_->date();
+  return filter;
+}
+
+int RecordsPage::orderColumn() const { return table_->horizontalHeader()->sortIndicatorSection(); }
+
+Qt::SortOrder RecordsPage::order() const { return table_->horizontalHeader()->sortIndicatorOrder(); }
+
+void RecordsPage::refresh() {
+  if (!database_) {
+    updateActions();
+    return;
+  }
+  const qint64 selected = selectedRecordId();
+  db::Database::ListQuery list;
+  if (!attempt([&] { list = database_->recordListQuery(filter(), orderColumn(), order()); })) return;
+  QSqlQuery query(database_->connection());
+  if (!query.prepare(list.sql)) {
+    errorBox_(tr("读取检定记录失败：%1").arg(query.lastError().text()));
+    return;
+  }
+  for (const QVariant& value : list.values) query.addBindValue(value);
+  if (!query.exec()) {
+    errorBox_(tr("读取检定记录失败：%1").arg(query.lastError().text()));
+    return;
+  }
+  // The model reads a first block now and the rest as the view scrolls.
+  model_->setQuery(std::move(query));
+  table_->setColumnHidden(kIdColumn, true);
+  if (model_->lastError().isValid()) errorBox_(tr("读取检定记录失败：%1").arg(model_->lastError().text()));
+  if (selected != 0) selectRecord(selected);
+  updateActions();
+}
+
+qint64 RecordsPage::selectedRecordId() const {
+  const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? 0 : model_->recordId(selected.first().row());
+}
+
+bool RecordsPage::selectRecord(qint64 id) {
+  const int row = model_->rowOf(id);
+  if (row < 0) return false;
+  table_->selectRow(row);
+  table_->scrollTo(model_->index(row, kSerialColumn));
+  return true;
+}
+
+void RecordsPage::updateActions() {
+  const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+  const int row = selected.isEmpty() ? -1 : selected.first().row();
+  openButton_->setEnabled(row >= 0);
+  voidButton_->setEnabled(row >= 0 && !model_->isVoid(row));
+  exportButton_->setEnabled(database_ != nullptr);
+}
+
+void RecordsPage::openSelected() {
+  const qint64 id = selectedRecordId();
+  if (id != 0) emit openRequested(id);
+}
+
+void RecordsPage::voidSelected() {
+  const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+  if (!database_ || selected.isEmpty()) return;
+  const int row = selected.first().row();
+  const qint64 id = model_->recordId(row);
+  if (id == 0 || model_->isVoid(row)) return;
+  VoidRecordDialog dialog(id, model_->data(model_->index(row, kSerialColumn)).toString(), this);
+  if (voidRunner_(dialog) != QDialog::Accepted) return;
+  const QString reason = dialog.reason();
+  const QString by = dialog.operatorName();
+  if (reason.isEmpty() || by.isEmpty()) return;
+  if (!attempt([&] { database_->voidRecord(id, reason, by); })) return;
+  refresh();
+  emit recordVoided(id);
+}
+
+void RecordsPage::exportCsv() {
+  if (!database_) return;
+  const QString path = fileChooser_();
+  if (path.isEmpty()) return;
+  qint64 written = 0;
+  if (!attempt([&] { written = ExportRecordsCsv(*database_, filter(), path, orderColumn(), order()); }))
+    return;
+  statusLabel_->setText(tr("已导出 %1 条记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
+}
+
+}  // namespace records

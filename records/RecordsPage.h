@@ -1,0 +1,110 @@
+// The records page of the main window: the kept verification records, newest first, with a filter
+// (serial number text, a range of local dates), sorting by any column, opening a record, voiding
+// one and exporting the filtered list as CSV.
+//
+// The list reads the database lazily: the rows on screen and a block around them, more as the view
+// scrolls, so a database of a hundred thousand records opens as fast as one of ten.
+//
+// The window puts it on its tab and gives it the database (or nullptr when there is none):
+//   auto* page = new records::RecordsPage(TabSheet3);   // fills TabSheet3 when it has no layout
+//   page->setDatabase(database);
+//   connect(page, &records::RecordsPage::openRequested, this, <show the record>);
+// Before the database is closed the page must let it go: page->setDatabase(nullptr).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "Database.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace records {
+
+class RecordListModel;
+class VoidRecordDialog;
+
+class RecordsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A parent without a layout gets one holding only this page.
+  explicit RecordsPage(QWidget* parent = nullptr);
+  ~RecordsPage() override;
+
+  // The database to list (not owned); nullptr disables the page with the note "数据库不可用".
+  void setDatabase(db::Database* database);
+  db::Database* database() const { return database_; }
+
+  // Reads the list again with the filter and order shown, keeping the selected record selected when
+  // it is among the first rows read.
+  void refresh();
+
+  // The selected record; 0 when none.
+  qint64 selectedRecordId() const;
+  // Selects a record when it is among the rows read so far; false otherwise.
+  bool selectRecord(qint64 id);
+
+  // The filter as the controls show it.
+  db::RecordFilter filter() const;
+  // The column of the list query the list is ordered by, and the direction.
+  int orderColumn() const;
+  Qt::SortOrder order() const;
+
+  // The boxes that wait for the operator. The defaults are modal boxes; tests put recorders or
+  // scripted answers in their place so that nothing ever waits for a click.
+  using ErrorBox = std::function<void(const QString& message)>;
+  using VoidRunner = std::function<int(VoidRecordDialog& dialog)>;  // QDialog::DialogCode
+  using FileChooser = std::function<QString()>;                     // empty: cancelled
+  void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+  void setVoidRunner(VoidRunner runner) { voidRunner_ = std::move(runner); }
+  void setExportFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
+
+  // The buttons' actions.
+  void openSelected();
+  void voidSelected();
+  void exportCsv();
+
+  RecordListModel* model() const { return model_; }
+
+ signals:
+  // The operator asked to see a record (double-click or 打开).
+  void openRequested(qint64 id);
+  // A record was voided.
+  void recordVoided(qint64 id);
+
+ private:
+  // Puts an empty model of its own in the table.
+  void setModel();
+  void updateActions();
+  // Runs a database action; a DatabaseError is shown and false returned.
+  bool attempt(const std::function<void()>& action);
+
+  db::Database* database_ = nullptr;
+  RecordListModel* model_ = nullptr;
+  ErrorBox errorBox_;
+  VoidRunner voidRunner_;
+  FileChooser fileChooser_;
+
+  QWidget* content_ = nullptr;
+  QLabel* unavailableNote_ = nullptr;
+  QLineEdit* serialFilter_ = nullptr;
+  QCheckBox* fromCheck_ = nullptr;
+  QDateEdit* fromDate_ = nullptr;
+  QCheckBox* toCheck_ = nullptr;
+  QDateEdit* toDate_ = nullptr;
+  QPushButton* refreshButton_ = nullptr;
+  QTableView* table_ = nullptr;
+  QPushButton* openButton_ = nullptr;
+  QPushButton* voidButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+};
+
+}  // namespace records

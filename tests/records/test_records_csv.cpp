@@ -1,0 +1,182 @@
+// The CSV export of the records list on a real SQLite file, read back with the project's RFC 4180
+// reader: the same cells as stored (commas, quotes, line ends, Chinese text), the local time, the
+// void marks, only the filtered records in the list's order, and texts a spreadsheet would run as
+// formulas written so that it shows them instead.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <string>
+#include <vector>
+
+#include "CsvReader.h"
+#include "RecordsCsv.h"
+#include "RecordsPage.h"
+#include "RecordsTestSupport.h"
+
+namespace {
+
+using recordstest::Record;
+using recordstest::Utc;
+
+std::string Bytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll().toStdString();
+}
+
+std::vector<std::string> Utf8(const QStringList& texts) {
+  std::vector<std::string> out;
+  for (const QString& text : texts) out.push_back(text.toStdString());
+  return out;
+}
+
+// The files of a folder besides the database and its journal.
+QStringList OtherFiles(const QString& folder) {
+  QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  files.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("records.sqlite")); });
+  return files;
+}
+
+class RecordsCsvTest : public ::testing::Test {
+ protected:
+  qint64 Save(const QString& serial, const char* utc, const QString& note) {
+    db::VerificationRecord r = Record(serial, Utc(utc));
+    r.note = note;
+    return store_.db().saveRecord(r);
+  }
+  recordstest::TempDatabase store_;
+};
+
+TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
+  struct Note {
+    const char* stored;
+    const char* written;  // as a spreadsheet must see it
+  };
+  const Note notes[] = {
+      {"a, \"quoted\" b\r\nsecond line\nthird", "a, \"quoted\" b\r\nsecond line\nthird"},
+      {"=1+1", "'=1+1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"-abc", "'-abc"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-0.0154", "-0.0154"},
+      {"+5", "+5"},
+      {" 两端有空格 ", " 两端有空格 "},
+      {"", ""},
+  };
+  constexpr int kNotes = int(sizeof notes / sizeof notes[0]);
+  // Saved a day apart, at 20:30 UTC: 04:30 the next day here.
+  std::vector<qint64> ids;
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string when = "2024-03-" + std::to_string(10 + i) + "T20:30:00Z";
+    ids.push_back(Save(QStringLiteral("CSV-%1").arg(i), when.c_str(), QString::fromUtf8(notes[i].stored)));
+  }
+  Save(QStringLiteral("OTHER"), "2024-03-30T00:00:00Z", QStringLiteral("not in the filter"));
+  // A serial that looks like a formula is guarded too; this one is voided.
+  db::VerificationRecord formula =
+      Record(QStringLiteral("=CSV-HYPERLINK(\"x\")"), Utc("2024-04-01T01:02:03Z"));
+  formula.overallVerdict = QStringLiteral("不合格");
+  formula.note = QStringLiteral("line one\nline two");
+  const qint64 formulaId = store_.db().saveRecord(formula);
+  store_.db().voidRecord(formulaId, QStringLiteral("编号录错, 应为 \"CSV-9\""), QStringLiteral("李四"));
+
+  records::RecordsPage page;
+  QStringList errors;
+  page.setErrorBox([&errors](const QString& message) { errors << message; });
+  page.setDatabase(&store_.db());
+  page.findChild<QLineEdit*>(QStringLiteral("RecordSerialFilter"))->setText(QStringLiteral("csv"));
+  page.refresh();
+  const QString path = store_.folder() + QStringLiteral("/导出.csv");
+  page.setExportFileChooser([&path] { return path; });
+  page.exportCsv();
+  const QString status = page.findChild<QLabel*>(QStringLiteral("RecordStatusLabel"))->text();
+  page.setDatabase(nullptr);
+  ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+
+  const std::string bytes = Bytes(path);
+  ASSERT_EQ(bytes.compare(0, 3, "\xEF\xBB\xBF"), 0) << "no UTF-8 byte-order mark";
+  const std::vector<csv::Record> rows = csv::ReadAll(bytes);
+  ASSERT_EQ(rows.size(), std::size_t(1 + 1 + kNotes));
+  EXPECT_EQ(rows[0], Utf8(records::RecordsCsvHeader()));
+  EXPECT_EQ(rows[0].size(), std::size_t(17));
+
+  // Newest first: the voided one, then the notes from the last to the first.
+  const csv::Record expectedVoided = {std::to_string(formulaId),
+                                      "2024-04-01 09:02:03",
+                                      "'=CSV-HYPERLINK(\"x\")",
+                                      "某仪表厂",
+                                      "WZP-230",
+                                      "Pt100",
+                                      "A",
+                                      "7056",
+                                      "ZJ2024-0173",
+                                      "不合格",
+                                      "王工",
+                                      "20.5",
+                                      "55",
+                                      "作废",
+                                      "编号录错, 应为 \"CSV-9\"",
+                                      "李四",
+                                      "line one\nline two"};
+  EXPECT_EQ(rows[1], expectedVoided);
+  for (int i = 0; i < kNotes; ++i) {
+    const csv::Record& row = rows[std::size_t(1 + kNotes - i)];
+    const std::string localDay = "2024-03-" + std::to_string(11 + i) + " 04:30:00";
+    const csv::Record expected = {std::to_string(ids[std::size_t(i)]),
+                                  localDay,
+                                  "CSV-" + std::to_string(i),
+                                  "某仪表厂",
+                                  "WZP-230",
+                                  "Pt100",
+                                  "A",
+                                  "7056",
+                                  "ZJ2024-0173",
+                                  "合格",
+                                  "王工",
+                                  "20.5",
+                                  "55",
+                                  "",
+                                  "",
+                                  "",
+                                  notes[i].written};
+    EXPECT_EQ(row, expected) << "note " << i;
+  }
+
+  // The status line says how many went where; nothing but the file is left beside the database.
+  EXPECT_TRUE(status.contains(QString::number(kNotes + 1)) && status.contains(QStringLiteral("导出.csv")))
+      << status.toStdString();
+  EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.csv"}));
+}
+
+TEST_F(RecordsCsvTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
+  Save(QStringLiteral("ONE"), "2024-01-01T00:00:00Z", QString());
+  const QString missingFolder = store_.folder() + QStringLiteral("/no such folder/records.csv");
+  EXPECT_THROW(records::ExportRecordsCsv(store_.db(), {}, missingFolder), records::ExportError);
+  EXPECT_FALSE(QFile::exists(missingFolder));
+
+  // A folder in the file's place is left as it is.
+  const QString folderInPlace = store_.folder() + QStringLiteral("/taken.csv");
+  ASSERT_TRUE(QDir().mkdir(folderInPlace));
+  EXPECT_THROW(records::ExportRecordsCsv(store_.db(), {}, folderInPlace), records::ExportError);
+  EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
+  EXPECT_EQ(OtherFiles(store_.folder()), QStringList());
+}
+
+TEST_F(RecordsCsvTest, AnEarlierExportIsReplacedWhole) {
+  Save(QStringLiteral("ONE"), "2024-01-01T00:00:00Z", QString());
+  const QString path = store_.folder() + QStringLiteral("/records.csv");
+  {
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write(QByteArray(100000, 'x'));
+  }
+  EXPECT_EQ(records::ExportRecordsCsv(store_.db(), {}, path), 1);
+  const std::vector<csv::Record> rows = csv::ReadAll(Bytes(path));
+  ASSERT_EQ(rows.size(), std::size_t(2));
+  EXPECT_EQ(rows[1][2], "ONE");
+}
+
+}  // namespace
