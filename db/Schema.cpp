@@ -182,8 +182,9 @@ QStringList ObjectNames(const Session& session) {
   QSqlQuery query(session.connection);
   query.setForwardOnly(true);
   if (!query.exec(sql))
-    throw DatabaseError(QStringLiteral("Cannot read %1: %2. It was left as it is.")
-                            .arg(session.place, ErrorText(query.lastError()))
+    throw DatabaseError(QStringLiteral("Cannot read %1: %2. It was left as it is.%3")
+                            .arg(session.place, ErrorText(query.lastError()),
+                                 PermissionHint(session.backend, query.lastError()))
                             .toStdString());
   QStringList names;
   while (query.next()) names << query.value(0).toString();

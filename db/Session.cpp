@@ -19,12 +19,28 @@ QString ErrorText(const QSqlError& error) {
   return text;
 }
 
-void Session::Fail(const QString& doing, const QString& why) const {
-  throw DatabaseError(QStringLiteral("Cannot %1 in %2: %3").arg(doing, place, why).toStdString());
+QString PermissionHint(Backend backend, const QSqlError& error) {
+  if (backend != Backend::SQLite) return {};
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;  // the primary result code
+  constexpr int kPerm = 3, kReadOnly = 8, kCantOpen = 14, kAuth = 23;
+  if (!ok || (code != kPerm && code != kReadOnly && code != kCantOpen && code != kAuth)) return {};
+  return QStringLiteral(" Check that the file and its folder can be read and written.");
+}
+
+void Session::Fail(const QString& doing, const QString& why, const QString& hint) const {
+  if (inTransaction) {
+    inTransaction = false;
+    QSqlQuery rollback(connection);
+    rollback.exec(QStringLiteral("ROLLBACK"));  // a lost connection has nothing to roll back
+  }
+  QString message = QStringLiteral("Cannot %1 in %2: %3").arg(doing, place, why);
+  if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
+  throw DatabaseError((message + hint).toStdString());
 }
 
 void Session::Fail(const QString& doing, const QSqlError& error) const {
-  Fail(doing, ErrorText(error));
+  Fail(doing, ErrorText(error), PermissionHint(backend, error));
 }
 
 QVariant Session::Real(double value) const {
@@ -68,17 +84,19 @@ Transaction::Transaction(const Session& session, const QString& doing)
   session_.RunPlain(session_.backend == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                         : QStringLiteral("BEGIN"),
                     doing_);
+  session_.inTransaction = true;
 }
 
 Transaction::~Transaction() {
-  if (!open_) return;
+  if (!session_.inTransaction) return;
+  session_.inTransaction = false;
   QSqlQuery query(session_.connection);
   query.exec(QStringLiteral("ROLLBACK"));  // a lost connection has nothing left to roll back
 }
 
 void Transaction::Commit() {
   session_.RunPlain(QStringLiteral("COMMIT"), doing_);
-  open_ = false;
+  session_.inTransaction = false;
 }
 
 QString AtStart(const QString& place) {

@@ -20,6 +20,9 @@ struct Session {
   QSqlDatabase connection;
   Backend backend = Backend::SQLite;
   QString place;  // "the database file …" or "the PostgreSQL database …"
+  // A Transaction is open. A failure rolls it back at once, before the failed statement is
+  // released: PostgreSQL refuses to release a prepared statement inside an aborted transaction.
+  mutable bool inTransaction = false;
 
   // Prepares sql, binds values in order and runs it. The query is returned positioned before its
   // first row.
@@ -34,7 +37,9 @@ struct Session {
   QVariant Real(double value) const;
 
   [[noreturn]] void Fail(const QString& doing, const QSqlError& error) const;
-  [[noreturn]] void Fail(const QString& doing, const QString& why) const;
+  // Throws "Cannot <doing> in <place>: <why>.<hint>", rolling back an open transaction first.
+  [[noreturn]] void Fail(const QString& doing, const QString& why,
+                         const QString& hint = QString()) const;
 };
 
 // "the database file /x/y.sqlite" or "the PostgreSQL database user@host:port/db".
@@ -42,6 +47,9 @@ QString PlaceOf(const Location& location);
 
 // The text of a driver error: the database's own words when it has them.
 QString ErrorText(const QSqlError& error);
+// For an SQLite error that comes from the file's or the folder's permissions, a sentence saying
+// what to check (with a leading space); else empty.
+QString PermissionHint(Backend backend, const QSqlError& error);
 
 // A write transaction: BEGIN IMMEDIATE on SQLite (the write lock is taken at once, waiting for
 // other writers up to the busy timeout), BEGIN on PostgreSQL. Rolled back unless committed.
@@ -56,7 +64,6 @@ class Transaction {
  private:
   const Session& session_;
   QString doing_;
-  bool open_ = true;
 };
 
 // The place at the start of a sentence: "The database file …".

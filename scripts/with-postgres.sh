@@ -32,17 +32,14 @@ if [ "$(id -u)" -eq 0 ]; then
   as_server=(runuser -u postgres --)
 fi
 
-folder=$(mktemp -d "${TMPDIR:-/tmp}/vestrel-pg.XXXXXX")
-data="$folder/data"
-socket="$folder/socket"
-log="$folder/server.log"
-
 # Runs a server program as the server's user, from a folder that user can enter.
 server() { (cd "$folder" && "${as_server[@]}" "$@"); }
 
+folder=
 cleanup() {
-  if [ -f "$data/postmaster.pid" ]; then
-    server "$bin/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+  [ -n "$folder" ] || return 0
+  if [ -f "$folder/data/postmaster.pid" ]; then
+    server "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
   rm -rf "$folder"
 }
@@ -50,6 +47,19 @@ trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The folder: under TMPDIR, unless the server's user cannot reach it there or the socket's path
+# would be too long for a Unix socket; then under /tmp.
+folder=$(mktemp -d "${TMPDIR:-/tmp}/vestrel-pg.XXXXXX")
+[ ${#as_server[@]} -eq 0 ] || chown postgres: "$folder"
+if [ ${#folder} -gt 80 ] || ! (cd / && "${as_server[@]}" test -w "$folder" -a -x "$folder"); then
+  rm -rf "$folder"
+  folder=$(mktemp -d /tmp/vestrel-pg.XXXXXX)
+  [ ${#as_server[@]} -eq 0 ] || chown postgres: "$folder"
+fi
+data="$folder/data"
+socket="$folder/socket"
+log="$folder/server.log"
 
 mkdir "$socket"
 [ ${#as_server[@]} -eq 0 ] || chown -R postgres: "$folder"
