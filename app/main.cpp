@@ -66,6 +66,8 @@ int main(int argc, char* argv[]) {
   if (options.quit) return options.exitCode;
 
   QApplication application(argc, argv);
+  // Desktops find the program's entry and icon by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.vestrel.Vestrel"));
   return platform::RunStartUp(
       [&options] {
         platform::SetUpLookAndFeel();

@@ -7,6 +7,7 @@
 // verdict always fails) and it has no range text.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Extended.h"
@@ -36,6 +37,16 @@ double AlphaToleranceMin(const std::string& cls, double x);
 // The α verdict: kPass when AlphaToleranceMin(cls, x) <= deltaAlpha <= AlphaToleranceMax(cls, x), a
 // deviation equal to either bound included; the lower bound is only worked out when the upper holds.
 std::string AlphaVerdict(const std::string& cls, double x, Extended deltaAlpha);
+
+// The numbers behind Table 1 for a chart: the tolerance c + k*|t| °C and the class's valid range
+// for wire-wound elements (the first part of ValidRangeText). None for an unrecognised class.
+struct Table1Band {
+  double c;         // °C
+  double k;         // °C per °C
+  double wireLow;   // °C
+  double wireHigh;  // °C
+};
+std::optional<Table1Band> Table1BandOf(const std::string& cls);
 
 // The class's valid temperature range for wire-wound and film elements, as shown to the operator;
 // empty for an unrecognised class.
