@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -75,17 +76,19 @@ int main(int argc, char* argv[]) {
           platform::ShowMathErrorBox(QString::fromStdString(text));
         });
         TForm1 Form1;
-        // The window works as the calculator it is also when the database cannot be opened.
-        std::shared_ptr<db::Database> database;
-        QString problem;
-        try {
-          database = db::Database::open(db::ChooseLocation(options.database));
-        } catch (const db::DatabaseError& error) {
-          problem = QString::fromUtf8(error.what());
-        }
         Form1.show();
-        if (database) Form1.useDatabase(std::move(database));
-        else Form1.reportDatabaseUnavailable(problem);
+        // The database is opened once the window is up; the window works as the calculator it is
+        // also when the database cannot be opened.
+        QTimer::singleShot(0, &Form1, [&Form1, &options] {
+          std::shared_ptr<db::Database> database;
+          try {
+            database = db::Database::open(db::ChooseLocation(options.database));
+          } catch (const db::DatabaseError& error) {
+            Form1.reportDatabaseUnavailable(QString::fromUtf8(error.what()));
+            return;
+          }
+          Form1.useDatabase(std::move(database));
+        });
         return QApplication::exec();
       },
       [](const QString& message) { platform::ShowErrorBox(nullptr, message); });

@@ -12,6 +12,8 @@
 //   painted <ns>   the first paint of the window has finished
 // The offscreen platform is used unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -29,6 +31,7 @@
 
 #include "MathLib.h"
 #include "Platform.h"
+#include "Database.h"
 #include "Unit1.h"
 
 namespace {
@@ -181,7 +184,19 @@ int main(int argc, char** argv) {
   if (vestrel) {
     calc::SetMathErrorSink(
         [](const std::string& text) { platform::ShowMathErrorBox(QString::fromStdString(text)); });
-    window = std::make_unique<TForm1>();
+    auto form = std::make_unique<TForm1>();
+    // As the program does: the database is opened once the window is up. Unless told otherwise the
+    // probe keeps its own database in the temporary folder, made by the first start.
+    QTimer::singleShot(0, form.get(), [form = form.get()] {
+      QString location = qEnvironmentVariable("VESTREL_DATABASE");
+      if (location.isEmpty()) location = QDir::temp().filePath(QStringLiteral("vestrel-startup-probe.sqlite"));
+      try {
+        form->useDatabase(db::Database::open(db::ParseLocation(location)));
+      } catch (const db::DatabaseError& error) {
+        form->reportDatabaseUnavailable(QString::fromUtf8(error.what()));
+      }
+    });
+    window = std::move(form);
   } else {
     window = BareWindow();
   }

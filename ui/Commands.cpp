@@ -90,12 +90,24 @@ void TForm1::showResultLook() {
 
 // ---- records -------------------------------------------------------------------------------------
 
+// The records page is made when it is first needed (its tab shown, or a command that reads its
+// selection or filter), so that start-up does not wait for the list.
 void TForm1::createRecordsPage() {
   PageControl1->setTabText(PageControl1->indexOf(TabSheet3), tr("检定记录"));
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    if (PageControl1->widget(index) == TabSheet3) recordsPage();
+  });
+}
+
+records::RecordsPage* TForm1::recordsPage() {
+  if (recordsPage_) return recordsPage_;
   recordsPage_ = new records::RecordsPage(TabSheet3);
   recordsPage_->setObjectName(QStringLiteral("RecordsPage"));
   recordsPage_->setErrorBox([this](const QString& message) { messageBox_(message); });
   connect(recordsPage_, &records::RecordsPage::openRequested, this, &TForm1::openRecordById);
+  recordsPage_->setDatabase(database_.get());
+  recordsPage_->show();
+  return recordsPage_;
 }
 
 // Runs a database action; a failing database shows its message and the calculator goes on.
@@ -134,7 +146,7 @@ void TForm1::saveRecord() {
   qint64 id = 0;
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
-  recordsPage_->refresh();
+  if (recordsPage_) recordsPage_->refresh();
   // Said in the notice panel for a few seconds; the laboratory's panel stays.
   notice_->setText(tr("记录 %1 已保存").arg(id));
   notice_->show();
@@ -195,7 +207,7 @@ std::optional<db::VerificationRecord> TForm1::recordForReport() {
     messageBox_(tr("数据库不可用。"));
     return std::nullopt;
   }
-  const qint64 selected = recordsPage_->selectedRecordId();
+  const qint64 selected = recordsPage_ ? recordsPage_->selectedRecordId() : 0;
   const qint64 id = selected ? selected : lastRecordId_;
   if (!id) {
     messageBox_(tr("请先保存记录，或在“检定记录”页选择一条记录。"));
@@ -243,8 +255,8 @@ void TForm1::exportRecordsCsv() {
                            : QFileDialog::getSaveFileName(this, tr("导出记录CSV"), suggested, tr("CSV (*.csv)"));
   if (path.isEmpty()) return;
   attempt([&] {
-    records::ExportRecordsCsv(*database_, recordsPage_->filter(), path, recordsPage_->orderColumn(),
-                              recordsPage_->order());
+    records::RecordsPage* page = recordsPage();
+    records::ExportRecordsCsv(*database_, page->filter(), path, page->orderColumn(), page->order());
   });
 }
 

@@ -173,13 +173,13 @@ std::vector<verification::StandardEntry> StandardEntries(const db::Database& dat
 void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   database_ = std::move(database);
   databaseProblem_.clear();
-  recordsPage_->setDatabase(database_.get());
+  if (recordsPage_) recordsPage_->setDatabase(database_.get());
   if (!database_) return;
   try {
     engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     const std::shared_ptr<db::Database> failed = std::move(database_);
-    recordsPage_->setDatabase(nullptr);
+    if (recordsPage_) recordsPage_->setDatabase(nullptr);
     reportDatabaseUnavailable(QString::fromUtf8(error.what()));
     return;
   }

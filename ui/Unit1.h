@@ -72,6 +72,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // The record saved or opened last, 0 when none.
   qint64 lastRecordId() const { return lastRecordId_; }
 
+  // The records page on the third tab, made when first asked for.
+  records::RecordsPage* recordsPage();
+
   // The laboratory's name, as the status bar shows it.
   QString laboratoryName() const;
 
