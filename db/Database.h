@@ -88,7 +88,9 @@ struct RecordFilter {
 
 class Database {
  public:
-  // Opens (creating the SQLite file when it does not exist yet) and creates or migrates the schema.
+  // Opens (creating the SQLite file and its folder when they do not exist yet) and creates or
+  // migrates the schema. Each Database has a connection of its own, usable in the thread that
+  // opened it (destroy it there too); several may be open on one database at once.
   // Throws DatabaseError when the database cannot be used: a folder that cannot be written, a file
   // that is not a database of ours or is corrupt (left exactly as it is), a server that does not
   // answer, a schema newer than this program.
@@ -131,7 +133,10 @@ class Database {
   QSqlDatabase connection() const;
   // The query text and its bound values for the records list: columns id, saved_at (UTC, ISO
   // text), serial, sensor, class, standard, verdict, operator, voided; newest first unless
-  // orderColumn (0-based in that list) says otherwise.
+  // orderColumn (0-based in that list) says otherwise; rows with equal values follow their id in
+  // the same direction. The serial text is matched literally (% and _ are no wildcards) and
+  // without regard to case (on SQLite for Latin letters only); the local days of the filter become
+  // UTC bounds.
   struct ListQuery {
     QString sql;
     QList<QVariant> values;
