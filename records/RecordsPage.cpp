@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -303,8 +304,11 @@ void RecordsPage::exportCsv() {
   const QString path = fileChooser_();
   if (path.isEmpty()) return;
   qint64 written = 0;
-  if (!attempt([&] { written = ExportRecordsCsv(*database_, filter(), path, orderColumn(), order()); }))
-    return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a long list takes seconds
+  const bool done =
+      attempt([&] { written = ExportRecordsCsv(*database_, filter(), path, orderColumn(), order()); });
+  QGuiApplication::restoreOverrideCursor();
+  if (!done) return;
   statusLabel_->setText(tr("已导出 %1 条记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
 
