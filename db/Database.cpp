@@ -242,6 +242,15 @@ std::unique_ptr<Database> Database::open(const Location& location) {
     impl.session.connection = connection;
     impl.session.RunPlain(QStringLiteral("PRAGMA foreign_keys = ON"),
                           QStringLiteral("switch on foreign keys"));
+    // Readers and writers of several windows and processes work side by side. Set once the file
+    // is known to be ours or new, and before the schema is created: a first start cut short then
+    // leaves a log that readers ignore, not a rollback journal that only a writer may resolve.
+    QSqlQuery mode = impl.session.RunPlain(QStringLiteral("PRAGMA journal_mode = WAL"),
+                                           QStringLiteral("switch to write-ahead logging"));
+    if (!mode.next() ||
+        mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+      impl.session.Fail(QStringLiteral("switch to write-ahead logging"),
+                        QStringLiteral("the file system does not allow it"));
   } else {
     impl.session.backend = Backend::PostgreSQL;
     impl.connectionName = NewConnectionName();
@@ -260,17 +269,6 @@ std::unique_ptr<Database> Database::open(const Location& location) {
   }
 
   impl.version = Migrate(impl.session, Migrations());
-
-  if (location.kind == Location::Kind::SQLite) {
-    // Readers and writers of several windows and processes work side by side; set once the file
-    // is known to be ours.
-    QSqlQuery mode = impl.session.RunPlain(QStringLiteral("PRAGMA journal_mode = WAL"),
-                                           QStringLiteral("switch to write-ahead logging"));
-    if (!mode.next() ||
-        mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-      impl.session.Fail(QStringLiteral("switch to write-ahead logging"),
-                        QStringLiteral("the file system does not allow it"));
-  }
   return database;
 }
 
