@@ -1,0 +1,128 @@
+// The same thermometers through the window and through vestrel-cli: a few thousand seeded random
+// rows (every sensor, class and standard, readings across and beyond each class's range, texts that
+// are not numbers, measured Rtp values) must give the same texts, the same maths reports and the same
+// error box in both.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <map>
+
+#include <iostream>
+
+#include "CsvReader.h"
+#include "Platform.h"
+#include "RandomRows.h"
+#include "WindowFixture.h"
+
+namespace {
+
+// The command line's result columns and the window's fields they show.
+const std::pair<const char*, const char*> kColumns[] = {
+    {"valid_range", "Edit7"},           {"bath_deviation_0", "Edit10"},    {"bath_deviation_100", "Edit9"},
+    {"bath_deviation_t", "Edit8"},      {"corrected_resistance_0", "Edit11"},
+    {"corrected_resistance_100", "Edit12"}, {"corrected_resistance_t", "Edit13"},
+    {"point_deviation_0", "Edit20"},    {"point_deviation_100", "Edit21"}, {"point_deviation_t", "Edit22"},
+    {"table5_tolerance_0", "Edit14"},   {"table5_tolerance_100", "Edit15"}, {"table5_verdict_0", "Edit17"},
+    {"table5_verdict_100", "Edit18"},   {"table1_deviation_0", "Edit23"},  {"table1_deviation_100", "Edit24"},
+    {"table1_deviation_t", "Edit25"},   {"table1_tolerance_0", "Edit26"},  {"table1_tolerance_100", "Edit27"},
+    {"table1_tolerance_t", "Edit28"},   {"table1_verdict_0", "Edit29"},    {"table1_verdict_100", "Edit30"},
+    {"table1_verdict_t", "Edit31"},     {"alpha", "Edit32"},               {"delta_alpha", "Edit19"},
+    {"alpha_max", "Edit33"},            {"alpha_min", "Edit16"},           {"alpha_verdict", "Edit34"},
+};
+
+class CrossCheck : public WindowTest {
+ protected:
+  // Puts one row into the window as an operator would and presses "运算"; false when the window's
+  // lists cannot show the row's sensor, class or standard.
+  bool runInWindow(const testrows::Row& row) {
+    for (const auto& [column, field] : kColumns) setText(field, QString());
+    auto* sensor = find<QComboBox>("ComboBox1");
+    auto* cls = find<QComboBox>("ComboBox2");
+    auto* standard = find<QComboBox>("ComboBox3");
+    const int s = sensor->findText(QString::fromStdString(row.sensor), Qt::MatchExactly);
+    const int c = cls->findText(QString::fromStdString(row.cls), Qt::MatchExactly);
+    const int d = standard->findText(QString::fromStdString(row.standard), Qt::MatchExactly);
+    if (s < 0 || c < 0 || d < 0) return false;
+    sensor->setCurrentIndex(s);
+    cls->setCurrentIndex(c);
+    standard->setCurrentIndex(d);
+    emit standard->activated(d);
+    setText("Edit1", QString::fromStdString(row.rs0));
+    setText("Edit2", QString::fromStdString(row.ri0));
+    setText("Edit3", QString::fromStdString(row.rs100));
+    setText("Edit4", QString::fromStdString(row.ri100));
+    setText("Edit5", QString::fromStdString(row.rst));
+    setText("Edit6", QString::fromStdString(row.rit));
+    setText("Edit35", row.t.empty() ? QStringLiteral("120") : QString::fromStdString(row.t));
+    find<QCheckBox>("CheckBox1")->setChecked(!row.rtp.empty());
+    if (!row.rtp.empty()) setText("Edit109", QString::fromStdString(row.rtp));
+    errors.clear();
+    mathErrors.clear();
+    click("Button1");
+    return true;
+  }
+};
+
+TEST_F(CrossCheck, WindowAndCommandLineGiveTheSameTexts) {
+  const std::size_t count = qEnvironmentVariableIntValue("VESTREL_CROSS_ROWS") > 0
+                                ? static_cast<std::size_t>(qEnvironmentVariableIntValue("VESTREL_CROSS_ROWS"))
+                                : 3000;
+  testrows::RandomRows generator(20261216);
+  const std::vector<testrows::Row> rows = generator.take(count);
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString input = folder.filePath("rows.csv");
+  {
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string text = testrows::RandomRows::Csv(rows);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  QProcess cli;
+  cli.start(QStringLiteral(VESTREL_CLI), {"verify", input});
+  ASSERT_TRUE(cli.waitForFinished(300000));
+  const std::vector<csv::Record> output = csv::ReadAll(cli.readAllStandardOutput().toStdString());
+  ASSERT_EQ(output.size(), rows.size() + 1) << cli.readAllStandardError().toStdString();
+  std::map<std::string, std::size_t> column;
+  for (std::size_t i = 0; i < output[0].size(); ++i) column[output[0][i]] = i;
+  for (const char* name : {"error", "reports", "serial"}) ASSERT_TRUE(column.count(name)) << name;
+
+  std::size_t compared = 0, failed = 0, unlisted = 0, mismatches = 0;
+  for (std::size_t i = 0; i < rows.size() && mismatches < 20; ++i) {
+    const csv::Record& line = output[i + 1];
+    ASSERT_EQ(line[column["serial"]], rows[i].serial) << "the rows keep their order";
+    if (!runInWindow(rows[i])) {
+      // A sensor, class or standard the window's lists do not offer: the command line refuses it.
+      EXPECT_FALSE(line[column["error"]].empty()) << rows[i].serial;
+      ++unlisted;
+      continue;
+    }
+    ++compared;
+    QStringList differences;
+    for (const auto& [name, field] : kColumns) {
+      const QString cell = QString::fromStdString(line[column[name]]);
+      if (cell != text(field)) differences << QStringLiteral("%1 cli '%2' window '%3'").arg(name, cell, text(field));
+    }
+    const QString box = errors.isEmpty() ? QString() : platform::ErrorBoxText(errors.front());
+    if (QString::fromStdString(line[column["error"]]) != box)
+      differences << QStringLiteral("error cli '%1' window '%2'").arg(QString::fromStdString(line[column["error"]]), box);
+    if (QString::fromStdString(line[column["reports"]]) != mathErrors.join(QStringLiteral("; ")))
+      differences << QStringLiteral("reports cli '%1' window '%2'")
+                         .arg(QString::fromStdString(line[column["reports"]]), mathErrors.join("; "));
+    failed += !errors.isEmpty();
+    if (!differences.isEmpty()) {
+      ++mismatches;
+      ADD_FAILURE() << rows[i].serial << ": " << differences.join(" | ").toStdString();
+    }
+  }
+  std::cout << compared << " rows compared (" << failed << " ended by an error box), " << unlisted
+            << " refused by the command line for a choice the window does not offer" << std::endl;
+  // The generator must reach both kinds of row, or the comparison proves little.
+  EXPECT_GT(failed, compared / 50);
+  EXPECT_LT(failed, compared / 2);
+}
+
+}  // namespace
