@@ -77,7 +77,7 @@ void CheckExistingSqliteFile(const Location& location, const QString& place) {
                                        "be read and written.")
                             .arg(place, ErrorText(check.lastError()))
                             .toStdString());
-  InspectSchema(Session{check, Backend::SQLite, place}, Migrations().back().version);
+  SchemaVersionOf(Session{check, Backend::SQLite, place}, Migrations().back().version);
   check.close();
 }
 

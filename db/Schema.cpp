@@ -210,7 +210,7 @@ const QList<Migration>& Migrations() {
   return list;
 }
 
-int InspectSchema(const Session& session, int newest) {
+int SchemaVersionOf(const Session& session, int newest) {
   const QStringList names = ObjectNames(session);
   if (names.isEmpty()) return 0;
   if (!names.contains(kSchemaTable)) {
@@ -250,7 +250,7 @@ int Migrate(const Session& session, const QList<Migration>& migrations) {
   if (session.backend == Backend::PostgreSQL)
     session.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kMigrationLockKey}, doing);
 
-  const int version = InspectSchema(session, newest);
+  const int version = SchemaVersionOf(session, newest);
   for (const Migration& migration : migrations) {
     if (migration.version <= version) continue;
     const QString step = QStringLiteral("update the schema to version %1").arg(migration.version);

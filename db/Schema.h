@@ -31,7 +31,7 @@ constexpr int kSqliteApplicationId = 0x56535452;
 // What the database at the session is: 0 when it holds nothing at all (a new one), else the
 // version of our schema. Throws DatabaseError when it holds anything that is not ours, or when its
 // version is above newest (naming both versions). Reads only.
-int InspectSchema(const Session& session, int newest);
+int SchemaVersionOf(const Session& session, int newest);
 
 // Creates or migrates the schema to the last entry of migrations, in one transaction, after
 // checking the database is ours (or empty) and not newer; the version row is written every time,

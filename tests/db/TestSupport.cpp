@@ -162,7 +162,7 @@ db::VerificationRecord SampleRecord(int n) {
 void ExpectSameRecord(const db::VerificationRecord& a, const db::VerificationRecord& e) {
   EXPECT_EQ(a.id, e.id);
   EXPECT_EQ(a.savedAt, e.savedAt);
-  EXPECT_EQ(a.savedAt.timeSpec(), Qt::UTC);
+  EXPECT_EQ(a.savedAt.timeZone(), QTimeZone::utc());
   EXPECT_EQ(a.station, e.station);
   EXPECT_EQ(a.operatorName, e.operatorName);
   EXPECT_EQ(a.serial, e.serial);

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTimeZone>
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -371,7 +372,7 @@ TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
   EXPECT_EQ(loaded->voidedBy, QStringLiteral("李娜"));
   EXPECT_GE(loaded->voidedAt, before);
   EXPECT_LE(loaded->voidedAt, after);
-  EXPECT_EQ(loaded->voidedAt.timeSpec(), Qt::UTC);
+  EXPECT_EQ(loaded->voidedAt.timeZone(), QTimeZone::utc());
   VerificationRecord expected = full;
   expected.voided = true;
   expected.voidReason = loaded->voidReason;
@@ -570,7 +571,7 @@ TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
   {
     dbtest::Raw raw(location());
     EXPECT_THROW(db::Migrate(raw.session(), failing), DatabaseError);
-    EXPECT_EQ(db::InspectSchema(raw.session(), 99), 1);
+    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 1);
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("shelf")));
   }
 
@@ -588,7 +589,7 @@ TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
   {
     dbtest::Raw raw(location());
     EXPECT_EQ(db::Migrate(raw.session(), next), 2);
-    EXPECT_EQ(db::InspectSchema(raw.session(), 99), 2);
+    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 2);
     EXPECT_EQ(db::Migrate(raw.session(), next), 2);  // nothing left to do
     QSqlQuery shelves = raw.session().Run(QStringLiteral("SELECT COUNT(*) FROM shelf"), {},
                                           QStringLiteral("count"));
@@ -607,7 +608,7 @@ TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
     EXPECT_EQ(dbtest::FileBytes(location().file), before);
   }
   dbtest::Raw raw(location());
-  EXPECT_EQ(db::InspectSchema(raw.session(), 99), 2);
+  EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 2);
 }
 
 // A database that holds tables of something else is not ours: refused, left as it is.
