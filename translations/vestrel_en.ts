@@ -391,12 +391,12 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+29"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+32"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -406,12 +406,12 @@ Qt %2</translation>
         <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <source>记录已保存</source>
-        <translation>Record saved</translation>
+        <location line="+19"/>
+        <source>记录 %1 已保存</source>
+        <translation>Record %1 saved</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+10"/>
         <location line="+57"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
@@ -479,52 +479,52 @@ Qt %2</translation>
     <name>records::RecordListModel</name>
     <message>
         <location filename="../records/RecordListModel.cpp" line="+24"/>
-        <location line="+39"/>
+        <location line="+48"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-32"/>
+        <location line="-41"/>
         <source>本地时间 %1（UTC %2）</source>
         <translation>Local time %1 (UTC %2)</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>日期</source>
         <translation>Date</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>被检编号</source>
         <translation>UUT serial No.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>型号规格/传感器</source>
         <translation>Model/sensor</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>等级</source>
         <translation>Class</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>标准器</source>
         <translation>Standard thermometer</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>结论</source>
         <translation>Verdict</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>检定员</source>
         <translation>Verifier</translation>
     </message>
@@ -538,33 +538,33 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+14"/>
-        <location line="+21"/>
+        <location line="+34"/>
         <location line="+40"/>
         <source>无法写入文件“%1”：%2</source>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
     <message>
-        <location line="-52"/>
+        <location line="-65"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>日期</source>
         <translation>Date</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>被检编号</source>
         <translation>UUT serial No.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>制造厂</source>
         <translation>Manufacturer</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>型号</source>
         <translation>Model</translation>
     </message>
@@ -574,22 +574,22 @@ Qt %2</translation>
         <translation>Sensor</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>等级</source>
         <translation>Class</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>标准器</source>
         <translation>Standard thermometer</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>证书编号</source>
         <translation>Certificate number</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>结论</source>
         <translation>Verdict</translation>
     </message>
@@ -599,23 +599,23 @@ Qt %2</translation>
         <translation>Verifier</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>环境温度（°C）</source>
         <translation>Ambient temperature (°C)</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>相对湿度（%RH）</source>
         <translation>Relative humidity (%RH)</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <location line="+21"/>
+        <location line="+1"/>
+        <location line="+23"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-21"/>
+        <location line="-22"/>
         <source>作废原因</source>
         <translation>Reason for voiding</translation>
     </message>
@@ -625,7 +625,7 @@ Qt %2</translation>
         <translation>Voided by</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>备注</source>
         <translation>Remarks</translation>
     </message>
@@ -633,7 +633,7 @@ Qt %2</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+52"/>
+        <location filename="../records/RecordsPage.cpp" line="+54"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -693,19 +693,19 @@ Qt %2</translation>
         <translation>Export CSV…</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+24"/>
         <source>被检编号：</source>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+114"/>
+        <location line="+130"/>
         <location line="+5"/>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+57"/>
         <source>已导出 %1 条记录到 %2</source>
         <translation>Exported %1 record(s) to %2</translation>
     </message>
@@ -713,7 +713,7 @@ Qt %2</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+30"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+28"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
