@@ -2,12 +2,14 @@
 // --help and --version answer without opening a window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "Database.h"
+#include "Language.h"
 #include "MathLib.h"
 #include "Platform.h"
 #include "Unit1.h"
@@ -16,6 +18,7 @@ namespace {
 
 struct Options {
   QString database;
+  language::Language language = language::Language::Chinese;
   bool quit = false;
   int exitCode = 0;
 };
@@ -38,6 +41,12 @@ Options ReadCommandLine(int argc, char* argv[]) {
                      "else vestrel.sqlite in the program's data folder."),
       QStringLiteral("location"));
   parser.addOption(database);
+  const QCommandLineOption lang(
+      QStringList{QStringLiteral("lang")},
+      QStringLiteral("The window's language: en or zh. Default: English under an English locale, "
+                     "else Chinese."),
+      QStringLiteral("language"));
+  parser.addOption(lang);
 
   Options options;
   QTextStream out(stdout);
@@ -54,6 +63,13 @@ Options ReadCommandLine(int argc, char* argv[]) {
     options.quit = true;
   } else {
     options.database = parser.value(database);
+    try {
+      options.language = language::ChooseLanguage(parser.value(lang), QLocale::system());
+    } catch (const language::UnknownLanguage& error) {
+      err << error.what() << '\n';
+      options.quit = true;
+      options.exitCode = 64;
+    }
   }
   return options;
 }
@@ -67,6 +83,7 @@ int main(int argc, char* argv[]) {
   if (options.quit) return options.exitCode;
 
   QApplication application(argc, argv);
+  language::InstallTranslator(options.language);
   // Desktops find the program's entry and icon by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.vestrel.Vestrel"));
   return platform::RunStartUp(

@@ -17,7 +17,7 @@ build=build-bench
 results=$build/bench-results
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DVESTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records
+cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli
 mkdir -p "$results"
 
 run() {
@@ -32,6 +32,7 @@ run bench_calc --benchmark_repetitions="$reps" --benchmark_min_time=0.2
 run bench_window --benchmark_repetitions="$reps"
 run bench_startup --benchmark_repetitions="$startup_reps" --benchmark_enable_random_interleaving=true
 run bench_records
+run bench_cli --benchmark_repetitions=3
 
 echo
 echo "== medians (budgets: a verification run under 1 ms; start-up within 1.5 times the bare window)"

@@ -32,6 +32,7 @@
 #include "MathLib.h"
 #include "Platform.h"
 #include "Database.h"
+#include "Language.h"
 #include "Unit1.h"
 
 namespace {
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
   if (vestrel) {
     calc::SetMathErrorSink(
         [](const std::string& text) { platform::ShowMathErrorBox(QString::fromStdString(text)); });
+    // The translations are loaded as under an English locale, the dearer case.
+    language::InstallTranslator(language::Language::English);
     auto form = std::make_unique<TForm1>();
     // As the program does: the database is opened once the window is up. Unless told otherwise the
     // probe keeps its own database in the temporary folder, made by the first start.

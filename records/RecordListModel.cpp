@@ -1,5 +1,7 @@
 #include "RecordListModel.h"
 
+#include "Language.h"
+
 #include <QColor>
 #include <QDateTime>
 
@@ -22,6 +24,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       if (column == kDateColumn) return LocalTimeText(QSqlQueryModel::data(index, role));
       if (column == kVoidColumn) return isVoid(index.row()) ? tr("作废") : QString();
+      // The verdict is stored as data; it is shown in the window's language.
+      if (column == kVerdictColumn)
+        return language::DisplayText(QSqlQueryModel::data(index, role).toString());
       return QSqlQueryModel::data(index, role);
     case Qt::ToolTipRole:
       if (column == kDateColumn) {

@@ -391,7 +391,7 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -465,7 +465,12 @@ Qt %2</translation>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+210"/>
+        <location filename="../ui/Unit1.cpp" line="+26"/>
+        <source>温度计量实验室</source>
+        <translation>Temperature Metrology Laboratory</translation>
+    </message>
+    <message>
+        <location line="+184"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -478,8 +483,8 @@ Qt %2</translation>
 <context>
     <name>records::RecordListModel</name>
     <message>
-        <location filename="../records/RecordListModel.cpp" line="+24"/>
-        <location line="+48"/>
+        <location filename="../records/RecordListModel.cpp" line="+26"/>
+        <location line="+51"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>

@@ -76,13 +76,18 @@ void TForm1::showResultLook() {
   static const QColor kFailText(0xC0, 0x00, 0x00);
   static const QColor kOutdatedText(0x90, 0x90, 0x90);
   const bool outdated = !completeRun_;
-  for (Field field : records_binding::RunResults()) {
+  // The grey goes on and off for every result at once; between two complete runs only the verdicts
+  // can change their colour.
+  const bool everyField = outdated != greyShown_;
+  greyShown_ = outdated;
+  if (!everyField && outdated) return;
+  for (Field field : everyField ? records_binding::RunResults() : records_binding::VerdictFields()) {
     auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
-    QPalette look = edit->palette();
     QColor colour = palette().color(QPalette::Text);
-    if (outdated && !edit->text().isEmpty()) colour = kOutdatedText;
+    if (outdated) colour = kOutdatedText;
     else if (edit->text() == QString::fromUtf8(calc::kFail)) colour = kFailText;
-    if (look.color(QPalette::Text) == colour) continue;
+    if (edit->palette().color(QPalette::Text) == colour) continue;
+    QPalette look = edit->palette();
     look.setColor(QPalette::Text, colour);
     edit->setPalette(look);
   }

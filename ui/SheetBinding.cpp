@@ -6,15 +6,24 @@
 #include <QLineEdit>
 #include <stdexcept>
 
+#include "Language.h"
+
 using verification::Field;
 
-WidgetSheet::WidgetSheet(QWidget* window) {
+WidgetSheet::WidgetSheet(QWidget* window)
+    : translate_(language::CurrentLanguage() != language::Language::Chinese) {
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const std::string_view name = verification::FieldName(static_cast<Field>(i));
     QWidget* control = window->findChild<QWidget*>(
         QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     if (!control) throw std::logic_error("The window has no control " + std::string(name));
     widgets_[i] = control;
+    // The kind of each control is looked up once, not at every read and write of a run.
+    kinds_[i] = qobject_cast<QLineEdit*>(control)   ? Kind::Edit
+                : qobject_cast<QComboBox*>(control) ? Kind::List
+                : qobject_cast<QLabel*>(control)    ? Kind::Label
+                : qobject_cast<QCheckBox*>(control) ? Kind::Check
+                                                    : Kind::Other;
   }
 }
 
@@ -22,19 +31,28 @@ WidgetSheet::WidgetSheet(QWidget* window) {
 // standard box the text of its edit box.
 std::string WidgetSheet::text(Field field) const {
   QWidget* control = widget(field);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
-  if (auto* box = qobject_cast<QComboBox*>(control)) return box->currentText().toStdString();
-  if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
-  if (auto* check = qobject_cast<QCheckBox*>(control)) return check->text().toStdString();
+  switch (kinds_[static_cast<std::size_t>(field)]) {
+    case Kind::Edit: {
+      const QString shown = static_cast<QLineEdit*>(control)->text();
+      return (translate_ ? language::DataText(shown) : shown).toStdString();
+    }
+    case Kind::List: return static_cast<QComboBox*>(control)->currentText().toStdString();
+    case Kind::Label: return static_cast<QLabel*>(control)->text().toStdString();
+    case Kind::Check: return static_cast<QCheckBox*>(control)->text().toStdString();
+    case Kind::Other: break;
+  }
   return {};
 }
 
 void WidgetSheet::setText(Field field, const std::string& text) {
   QWidget* control = widget(field);
-  const QString value = QString::fromStdString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setText(value);
-  else if (auto* label = qobject_cast<QLabel*>(control)) label->setText(value);
-  else throw std::logic_error("Only edit fields and labels are written");
+  const QString data = QString::fromStdString(text);
+  const QString value = translate_ ? language::DisplayText(data) : data;
+  switch (kinds_[static_cast<std::size_t>(field)]) {
+    case Kind::Edit: static_cast<QLineEdit*>(control)->setText(value); return;
+    case Kind::Label: static_cast<QLabel*>(control)->setText(value); return;
+    default: throw std::logic_error("Only edit fields and labels are written");
+  }
 }
 
 bool WidgetSheet::checked(Field field) const {

@@ -1,6 +1,7 @@
 // The binding of the window's controls to the verification sheet: each field name of the sheet is
 // the control of that name, and every read or write goes straight to the control, so the operator
-// sees each result the moment the engine writes it.
+// sees each result the moment the engine writes it. The sheet holds data words; the controls show
+// them in the window's language.
 #pragma once
 
 #include <array>
@@ -24,5 +25,10 @@ class WidgetSheet final : public verification::Sheet {
   QWidget* widget(verification::Field field) const { return widgets_[static_cast<std::size_t>(field)]; }
 
  private:
+  enum class Kind : unsigned char { Edit, List, Label, Check, Other };
   std::array<QWidget*, verification::kFieldCount> widgets_{};
+  std::array<Kind, verification::kFieldCount> kinds_{};
+  // The engine writes its words (verdicts, valid ranges) as data; in another language than the
+  // window's own they are shown translated and read back as the data words.
+  bool translate_ = false;
 };

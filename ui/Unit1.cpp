@@ -23,7 +23,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (QLabel* label : TabSheet1->findChildren<QLabel*>()) label->adjustSize();
 
   // The one panel of the status bar spans the whole bar.
-  auto* panel = new QLabel(QStringLiteral("温度计量实验室"), StatusBar1);
+  auto* panel = new QLabel(tr("温度计量实验室"), StatusBar1);
   panel->setObjectName(QStringLiteral("StatusPanel"));
   StatusBar1->addWidget(panel, 1);
   // A second panel for what the operator should know now: the database's state, a certificate past

@@ -126,6 +126,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   QString databaseProblem_;
   QLabel* notice_ = nullptr;
   bool completeRun_ = false;
+  bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
   qint64 lastRecordId_ = 0;
   std::function<bool(records::SaveRecordDialog&)> saveDetails_;

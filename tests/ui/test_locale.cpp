@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "Language.h"
 #include "Platform.h"
 #include "Unit1.h"
 
@@ -29,6 +30,7 @@ TEST(CommaLocale, ReadsAndWritesNumbersWithTheComma) {
   EXPECT_EQ(text(form, "Edit109"), "25,9476");
   EXPECT_EQ(text(form, "Edit35"), "120");
   EXPECT_EQ(form.findChild<QLabel*>("Label29")->text(), "Rtp = 25.9476");
+  EXPECT_EQ(form.findChild<QPushButton*>("Button1")->text(), "运算") << "German settings keep Chinese";
   form.findChild<QPushButton*>("Button3")->click();
   form.findChild<QPushButton*>("Button1")->click();
   EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
   qputenv("LC_ALL", "de_DE.UTF-8");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  // As the program chooses its language: German regional settings keep the window Chinese.
+  language::InstallTranslator(language::ChooseLanguage(QString(), QLocale::system()));
   platform::SetUpLookAndFeel();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
