@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
@@ -264,6 +265,56 @@ TEST_F(RecordsWindowTest, ExportsTheSavedRecordAsPdf) {
   const QString textOfPdf = QString::fromUtf8(pdftotext.readAllStandardOutput());
   EXPECT_TRUE(textOfPdf.contains("PT-2026-001")) << textOfPdf.toStdString();
   EXPECT_TRUE(textOfPdf.contains("不合格"));
+}
+
+}  // namespace
+
+namespace {
+
+// A PostgreSQL server of this test's own (scripts/with-postgres.sh in a child process), so that
+// stopping it touches no other test: the window works on it, the server stops, the next database
+// action ends in a message naming the server, and the calculator goes on.
+TEST_F(RecordsWindowTest, ServerStoppedWhileTheWindowIsOpen) {
+  if (qEnvironmentVariableIsEmpty("VESTREL_TEST_POSTGRES"))
+    GTEST_SKIP() << "no PostgreSQL server for tests (run under scripts/with-postgres.sh)";
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString said = scratch.filePath("server");
+  QProcess server;
+  server.start(QStringLiteral(VESTREL_SOURCE_DIR "/scripts/with-postgres.sh"),
+               {"sh", "-c", "printf '%s\\n%s\\n' \"$VESTREL_TEST_POSTGRES\" \"$VESTREL_TEST_POSTGRES_STOP\" > \"$0.tmp\" && "
+                            "mv \"$0.tmp\" \"$0\" && read line",
+                said});
+  ASSERT_TRUE(server.waitForStarted());
+  QStringList lines;
+  for (int i = 0; i < 600 && lines.size() < 2; ++i) {
+    QTest::qWait(100);
+    QFile file(said);
+    if (file.open(QIODevice::ReadOnly)) lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  ASSERT_EQ(lines.size(), 2) << server.readAllStandardError().toStdString();
+
+  TForm1 window;
+  attach(window);
+  window.useDatabase(db::Database::open(db::ParseLocation(lines[0])));
+  window.findChild<QPushButton*>("Button1")->click();
+  window.saveRecord();
+  EXPECT_GT(window.lastRecordId(), 0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+  ASSERT_EQ(QProcess::execute(lines[1], {}), 0);
+  window.findChild<QPushButton*>("Button1")->click();
+  window.saveRecord();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.front().contains("postgres@")) << messages.front().toStdString();
+  window.findChild<QLineEdit*>("Edit6")->setText("146.2801");
+  window.findChild<QPushButton*>("Button1")->click();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+  EXPECT_TRUE(window.hasCompleteRun()) << "the calculator goes on";
+
+  server.write("\n");
+  server.closeWriteChannel();
+  EXPECT_TRUE(server.waitForFinished(60000));
 }
 
 }  // namespace
