@@ -85,7 +85,7 @@ void TForm1::showResultLook() {
     auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
     QColor colour = palette().color(QPalette::Text);
     if (outdated) colour = kOutdatedText;
-    else if (edit->text() == QString::fromUtf8(calc::kFail)) colour = kFailText;
+    else if (sheet_->text(field) == calc::kFail) colour = kFailText;  // the data word, in any language
     if (edit->palette().color(QPalette::Text) == colour) continue;
     QPalette look = edit->palette();
     look.setColor(QPalette::Text, colour);

@@ -38,6 +38,7 @@ TEST(English, CaptionsVerdictsAndRangesInEnglishRecordsKeepDataWords) {
   ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
   EXPECT_EQ(text(form, "Edit17"), "Pass");
   EXPECT_EQ(text(form, "Edit31"), "Fail");
+  EXPECT_GT(form.findChild<QLineEdit*>("Edit31")->palette().color(QPalette::Text).red(), 150) << "a failure in red";
   EXPECT_FALSE(text(form, "Edit7").contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]"))) << text(form, "Edit7").toStdString();
   EXPECT_EQ(text(form, "Edit10"), "0.0042");
 
