@@ -17,7 +17,7 @@
 // process. Unless the command line says otherwise, this runs 30 repetitions of each mode in a
 // random order, so that work running beside it weighs on both alike, and prints only the
 // aggregates. At the end it prints the medians of the time to the first paint and their ratio
-// against the budget: the program within 1.5 times the bare window.
+// against the budget: the program within 1.25 times the bare window.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -41,7 +41,7 @@ extern char** environ;
 
 namespace {
 
-constexpr double kBudgetRatio = 1.5;
+constexpr double kBudgetRatio = 1.25;
 
 long long Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -35,6 +35,6 @@ run bench_records
 run bench_cli --benchmark_repetitions=3
 
 echo
-echo "== medians (budgets: a verification run under 1 ms; start-up within 1.5 times the bare window)"
+echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; records page under 200 ms, a save under 50 ms; batch at 20,000 rows/s or more)"
 grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt
 sed -n '/^Start-up to the first painted window/,$p' "$results/bench_startup.txt"
