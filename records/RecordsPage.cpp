@@ -192,10 +192,16 @@ void RecordsPage::setModel() {
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { updateActions(); });
 
-  // Column widths for the texts they usually hold; the operator may widen them.
+  widthsSet_ = false;
+}
+
+// Column widths for the texts they usually hold, once the model has its columns; the operator may
+// widen them.
+void RecordsPage::setColumnWidths() {
+  if (widthsSet_ || model_->columnCount() <= kSerialColumn) return;
+  widthsSet_ = true;
   const QFontMetrics metrics = table_->fontMetrics();
   const int pad = 2 * metrics.averageCharWidth() + 8;
-  table_->setColumnHidden(kIdColumn, true);
   table_->setColumnWidth(kDateColumn, metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad);
   table_->setColumnWidth(kSerialColumn, metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad);
 }
@@ -252,6 +258,7 @@ void RecordsPage::refresh() {
   // The model reads a first block now and the rest as the view scrolls.
   model_->setQuery(std::move(query));
   table_->setColumnHidden(kIdColumn, true);
+  setColumnWidths();
   if (model_->lastError().isValid()) errorBox_(tr("读取检定记录失败：%1").arg(model_->lastError().text()));
   if (selected != 0) selectRecord(selected);
   updateActions();

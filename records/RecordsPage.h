@@ -83,11 +83,13 @@ class RecordsPage : public QWidget {
   // Puts an empty model of its own in the table.
   void setModel();
   void updateActions();
+  void setColumnWidths();
   // Runs a database action; a DatabaseError is shown and false returned.
   bool attempt(const std::function<void()>& action);
 
   db::Database* database_ = nullptr;
   RecordListModel* model_ = nullptr;
+  bool widthsSet_ = false;  // the column widths are given once the model has its columns
   ErrorBox errorBox_;
   VoidRunner voidRunner_;
   FileChooser fileChooser_;
