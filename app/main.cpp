@@ -2,6 +2,7 @@
 // --help and --version answer without opening a window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
 #include <QTimer>
@@ -48,15 +49,21 @@ Options ReadCommandLine(int argc, char* argv[]) {
       QStringLiteral("language"));
   parser.addOption(lang);
 
+  // Without an application object yet, the help text cannot know the program's name itself.
+  const QString program = QFileInfo(arguments.value(0, QStringLiteral("Vestrel"))).fileName();
+  const auto helpText = [&] {
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+  };
+
   Options options;
   QTextStream out(stdout);
   QTextStream err(stderr);
   if (!parser.parse(arguments)) {
-    err << parser.errorText() << '\n' << parser.helpText();
+    err << parser.errorText() << '\n' << helpText();
     options.quit = true;
     options.exitCode = 64;
   } else if (parser.isSet(help)) {
-    out << parser.helpText();
+    out << helpText();
     options.quit = true;
   } else if (parser.isSet(version)) {
     out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
@@ -77,6 +84,8 @@ Options ReadCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The station's settings (~/.config/Vestrel/Vestrel.conf) and data folder are named by these.
+  QCoreApplication::setOrganizationName(QStringLiteral("Vestrel"));
   QCoreApplication::setApplicationName(QStringLiteral("Vestrel"));
   QCoreApplication::setApplicationVersion(QStringLiteral(VESTREL_VERSION));
   const Options options = ReadCommandLine(argc, argv);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QEvent>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -23,7 +24,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   for (QLabel* label : TabSheet1->findChildren<QLabel*>()) label->adjustSize();
 
   // The one panel of the status bar spans the whole bar.
-  auto* panel = new QLabel(tr("温度计量实验室"), StatusBar1);
+  // It shows the laboratory's name: the station's setting laboratory/name when there is one.
+  const QString laboratory = QSettings().value(QStringLiteral("laboratory/name")).toString().trimmed();
+  auto* panel = new QLabel(laboratory.isEmpty() ? tr("温度计量实验室") : laboratory, StatusBar1);
   panel->setObjectName(QStringLiteral("StatusPanel"));
   StatusBar1->addWidget(panel, 1);
   // A second panel for what the operator should know now: the database's state, a certificate past

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -249,6 +250,16 @@ TEST_F(RecordsWindowTest, MenuCommandsAndKeys) {
   EXPECT_EQ(shown, menus);
   action("RunAction")->trigger();
   EXPECT_EQ(text("Edit34"), "合格");
+}
+
+// The laboratory's name is a setting of the station; the status bar and the record's page show it.
+TEST_F(RecordsWindowTest, LaboratoryNameFromTheStationsSettings) {
+  EXPECT_EQ(form->laboratoryName(), "温度计量实验室");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath("settings"));
+  QSettings().setValue("laboratory/name", "市计量测试院 温度室");
+  TForm1 named;
+  EXPECT_EQ(named.laboratoryName(), "市计量测试院 温度室");
+  QSettings().remove("laboratory/name");
 }
 
 // The record of the last save, as a PDF through the window's export command.
