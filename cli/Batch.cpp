@@ -53,9 +53,6 @@ const std::array<ResultColumn, kResultColumnCount> kResultColumns = {{
 
 namespace {
 
-constexpr std::array<Field, 6> kVerdictFields = {Field::Edit17, Field::Edit18, Field::Edit29,
-                                                 Field::Edit30, Field::Edit31, Field::Edit34};
-
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string ColumnList() {
@@ -181,7 +178,7 @@ void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& res
   }
 
   for (std::size_t i = 0; i < kResultColumnCount; ++i) result.results[i] = sheet.textRef(kResultColumns[i].field);
-  for (const Field field : kVerdictFields) result.failed |= sheet.textRef(field) == calc::kFail;
+  for (const Field field : verification::kVerdictFields) result.failed |= sheet.textRef(field) == calc::kFail;
   result.standardIndex = index;
   result.certificate = engine.currentCertificate();
   if (keepSheet) result.sheet = std::move(sheet);

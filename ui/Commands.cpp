@@ -2,12 +2,10 @@
 // record, reopening one, printing and exporting it, managing the standards, and the look of the
 // results (a failing verdict in red, results out of date in grey).
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -81,16 +79,20 @@ void TForm1::showResultLook() {
   const bool everyField = outdated != greyShown_;
   greyShown_ = outdated;
   if (!everyField && outdated) return;
-  for (Field field : everyField ? records_binding::RunResults() : records_binding::VerdictFields()) {
+  const auto show = [&](Field field) {
     auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
     QColor colour = palette().color(QPalette::Text);
     if (outdated) colour = kOutdatedText;
     else if (sheet_->text(field) == calc::kFail) colour = kFailText;  // the data word, in any language
-    if (edit->palette().color(QPalette::Text) == colour) continue;
+    if (edit->palette().color(QPalette::Text) == colour) return;
     QPalette look = edit->palette();
     look.setColor(QPalette::Text, colour);
     edit->setPalette(look);
-  }
+  };
+  if (everyField)
+    for (Field field : verification::kResultFields) show(field);
+  else
+    for (Field field : verification::kVerdictFields) show(field);
 }
 
 // ---- records -------------------------------------------------------------------------------------
@@ -175,12 +177,9 @@ void TForm1::openRecordById(qint64 id) {
 void TForm1::openRecord(const db::VerificationRecord& record) {
   PageControl1->setCurrentWidget(TabSheet1);
   lastRecordId_ = record.id;
-  auto stored = [&](Field field) {
-    const std::string_view name = verification::FieldName(field);
-    return record.fields.value(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-  };
+  auto stored = [&](Field field) { return record.fields.value(FieldObjectName(field)); };
   // Inputs and the reading grids: every edit field that is not a result.
-  const std::vector<Field>& results = records_binding::RunResults();
+  const auto& results = verification::kResultFields;
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);
     if (std::find(results.begin(), results.end(), field) != results.end()) continue;
@@ -230,14 +229,20 @@ report::ReportOptions TForm1::reportOptions() const {
   return options;
 }
 
+// The file an export writes: asked in the save dialog, starting in the documents folder with a
+// suggested name; empty when the operator cancels.
+QString TForm1::askExportPath(const QString& title, const QString& fileName, const QString& filter) {
+  const QString suggested =
+      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(fileName);
+  return askFileName_ ? askFileName_(suggested)
+                      : QFileDialog::getSaveFileName(this, title, suggested, filter);
+}
+
 void TForm1::exportPdf() {
   const std::optional<db::VerificationRecord> record = recordForReport();
   if (!record) return;
-  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                .filePath(QStringLiteral("%1-%2.pdf").arg(record->serial).arg(record->id));
-  const QString path = askFileName_
-                           ? askFileName_(suggested)
-                           : QFileDialog::getSaveFileName(this, tr("导出PDF"), suggested, tr("PDF (*.pdf)"));
+  const QString path = askExportPath(tr("导出PDF"), QStringLiteral("%1-%2.pdf").arg(record->serial).arg(record->id),
+                                     tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   attempt([&] { report::WritePdf(path, *record, reportOptions()); });
 }
@@ -253,11 +258,7 @@ void TForm1::exportRecordsCsv() {
     messageBox_(tr("数据库不可用。"));
     return;
   }
-  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                .filePath(QStringLiteral("records.csv"));
-  const QString path = askFileName_
-                           ? askFileName_(suggested)
-                           : QFileDialog::getSaveFileName(this, tr("导出记录CSV"), suggested, tr("CSV (*.csv)"));
+  const QString path = askExportPath(tr("导出记录CSV"), QStringLiteral("records.csv"), tr("CSV (*.csv)"));
   if (path.isEmpty()) return;
   attempt([&] {
     records::RecordsPage* page = recordsPage();

@@ -3,44 +3,12 @@
 #include <QDateTime>
 #include <QSysInfo>
 
+#include "SheetBinding.h"
 #include "Tolerances.h"
 
 using verification::Field;
 
 namespace records_binding {
-
-const std::vector<Field>& RunInputs() {
-  static const std::vector<Field> inputs{Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4,
-                                         Field::Edit5, Field::Edit6, Field::Edit35, Field::ComboBox1,
-                                         Field::ComboBox2, Field::ComboBox3, Field::CheckBox1,
-                                         Field::Edit109};
-  return inputs;
-}
-
-const std::vector<Field>& RunResults() {
-  static const std::vector<Field> results{
-      Field::Edit7,  Field::Edit8,  Field::Edit9,  Field::Edit10, Field::Edit11, Field::Edit12,
-      Field::Edit13, Field::Edit14, Field::Edit15, Field::Edit16, Field::Edit17, Field::Edit18,
-      Field::Edit19, Field::Edit20, Field::Edit21, Field::Edit22, Field::Edit23, Field::Edit24,
-      Field::Edit25, Field::Edit26, Field::Edit27, Field::Edit28, Field::Edit29, Field::Edit30,
-      Field::Edit31, Field::Edit32, Field::Edit33, Field::Edit34};
-  return results;
-}
-
-const std::vector<Field>& VerdictFields() {
-  static const std::vector<Field> verdicts{Field::Edit17, Field::Edit18, Field::Edit29,
-                                           Field::Edit30, Field::Edit31, Field::Edit34};
-  return verdicts;
-}
-
-namespace {
-
-QString Name(Field field) {
-  const std::string_view name = verification::FieldName(field);
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-}  // namespace
 
 db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
                                    const SaveDetails& details) {
@@ -59,7 +27,7 @@ db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verif
 
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);
-    record.fields[Name(field)] = field == Field::CheckBox1
+    record.fields[FieldObjectName(field)] = field == Field::CheckBox1
                                      ? QString::fromLatin1(sheet.checked(field) ? "1" : "0")
                                      : QString::fromStdString(sheet.text(field));
   }
@@ -82,7 +50,7 @@ db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verif
   record.measuredRtpUsed = sheet.checked(Field::CheckBox1);
 
   bool allPass = true;
-  for (Field verdict : VerdictFields()) allPass = allPass && sheet.text(verdict) == calc::kPass;
+  for (Field verdict : verification::kVerdictFields) allPass = allPass && sheet.text(verdict) == calc::kPass;
   record.overallVerdict = QString::fromUtf8(allPass ? calc::kPass : calc::kFail);
   record.programVersion = QStringLiteral(VESTREL_VERSION);
   return record;
@@ -90,11 +58,11 @@ db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verif
 
 QStringList DifferingResults(const verification::Sheet& sheet, const db::VerificationRecord& record) {
   QStringList differences;
-  for (Field field : RunResults()) {
+  for (Field field : verification::kResultFields) {
     const QString now = QString::fromStdString(sheet.text(field));
-    const QString stored = record.fields.value(Name(field));
+    const QString stored = record.fields.value(FieldObjectName(field));
     if (now != stored)
-      differences << QStringLiteral("%1: %2 → %3").arg(Name(field), stored, now);
+      differences << QStringLiteral("%1: %2 → %3").arg(FieldObjectName(field), stored, now);
   }
   return differences;
 }

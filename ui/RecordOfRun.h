@@ -17,12 +17,6 @@ struct SaveDetails {
   QString serial, maker, model, operatorName, ambient, humidity, note;
 };
 
-// The fields a run reads: changing any of them makes its results out of date.
-const std::vector<verification::Field>& RunInputs();
-// The fields a run writes, and those of them that hold a verdict.
-const std::vector<verification::Field>& RunResults();
-const std::vector<verification::Field>& VerdictFields();
-
 // The record of the run the sheet shows, made with the certificate the engine used: every field
 // text, the standard and certificate (the measured Rtp when it was used), the overall verdict
 // ("合格" only when every verdict is), the time (UTC), the station and the program's version.

@@ -10,13 +10,17 @@
 
 using verification::Field;
 
+QString FieldObjectName(Field field) {
+  const std::string_view name = verification::FieldName(field);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 WidgetSheet::WidgetSheet(QWidget* window)
     : translate_(language::CurrentLanguage() != language::Language::Chinese) {
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
-    const std::string_view name = verification::FieldName(static_cast<Field>(i));
-    QWidget* control = window->findChild<QWidget*>(
-        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    if (!control) throw std::logic_error("The window has no control " + std::string(name));
+    const QString name = FieldObjectName(static_cast<Field>(i));
+    QWidget* control = window->findChild<QWidget*>(name);
+    if (!control) throw std::logic_error("The window has no control " + name.toStdString());
     widgets_[i] = control;
     // The kind of each control is looked up once, not at every read and write of a run.
     kinds_[i] = qobject_cast<QLineEdit*>(control)   ? Kind::Edit

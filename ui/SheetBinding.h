@@ -8,7 +8,12 @@
 
 #include "Sheet.h"
 
+#include <QString>
+
 class QWidget;
+
+// The object name of the control bound to a field ("Edit12"): the field's name as Qt text.
+QString FieldObjectName(verification::Field field);
 
 class WidgetSheet final : public verification::Sheet {
  public:

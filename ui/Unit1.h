@@ -112,6 +112,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void openRecordById(qint64 id);
   std::optional<db::VerificationRecord> recordForReport();
   report::ReportOptions reportOptions() const;
+  QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
   void localiseDesignedNumbers();
   void fillStandardList();
   void showStandardNotice();

@@ -3,6 +3,7 @@
 // each to its control, the command line to a text of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -32,6 +33,16 @@ enum class Field : std::uint8_t {
   VESTREL_FIELDS(VESTREL_FIELD_ENUM)
 #undef VESTREL_FIELD_ENUM
 };
+
+// The fields a verification run writes (Edit7 … Edit34), and those of them that hold a verdict.
+inline constexpr std::array<Field, 28> kResultFields{
+    Field::Edit7,  Field::Edit8,  Field::Edit9,  Field::Edit10, Field::Edit11, Field::Edit12,
+    Field::Edit13, Field::Edit14, Field::Edit15, Field::Edit16, Field::Edit17, Field::Edit18,
+    Field::Edit19, Field::Edit20, Field::Edit21, Field::Edit22, Field::Edit23, Field::Edit24,
+    Field::Edit25, Field::Edit26, Field::Edit27, Field::Edit28, Field::Edit29, Field::Edit30,
+    Field::Edit31, Field::Edit32, Field::Edit33, Field::Edit34};
+inline constexpr std::array<Field, 6> kVerdictFields{Field::Edit17, Field::Edit18, Field::Edit29,
+                                                     Field::Edit30, Field::Edit31, Field::Edit34};
 
 // Number of fields.
 inline constexpr std::size_t kFieldCount = 117;
