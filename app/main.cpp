@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "Database.h"
-#include "Language.h"
-#include "MathLib.h"
-#include "Platform.h"
-#include "Unit1.h"
+#include "db/Database.h"
+#include "translations/Language.h"
+#include "calc/MathLib.h"
+#include "ui/Platform.h"
+#include "ui/Unit1.h"
+#include "vestrel/Version.h"
 
 namespace {
 

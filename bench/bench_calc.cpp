@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <string>
 
-#include "Industrial.h"
-#include "MathLib.h"
-#include "PointEvaluation.h"
-#include "Standard.h"
-#include "Tolerances.h"
+#include "calc/Industrial.h"
+#include "calc/MathLib.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Standard.h"
+#include "calc/Tolerances.h"
 
 #ifdef VESTREL_BENCH_NUMTEXT
-#include "NumberText.h"
+#include "numbertext/NumberText.h"
 #endif
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Batch.h"
-#include "CsvReader.h"
-#include "CsvWriter.h"
-#include "RandomRows.h"
+#include "cli/Batch.h"
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
+#include "tests/cli/RandomRows.h"
 
 namespace {
 

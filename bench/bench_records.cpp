@@ -29,11 +29,11 @@
 #include <exception>
 #include <memory>
 
-#include "Database.h"
-#include "Platform.h"
-#include "RecordListModel.h"
-#include "RecordsCsv.h"
-#include "RecordsPage.h"
+#include "db/Database.h"
+#include "ui/Platform.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsCsv.h"
+#include "records/RecordsPage.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ constexpr int kRecords = 100000;
 constexpr int kVoidEvery = 50;
 constexpr qint64 kPaintTimeoutMs = 20000;
 
-db::VerificationRecord SampleRecord(int n, const QDateTime& savedAt) {
-  db::VerificationRecord r;
+record::VerificationRecord SampleRecord(int n, const QDateTime& savedAt) {
+  record::VerificationRecord r;
   r.savedAt = savedAt;
   r.station = QStringLiteral("STATION-1");
   r.operatorName = n % 3 == 0 ? QStringLiteral("王工") : QStringLiteral("李四");
@@ -189,7 +189,7 @@ void BM_SaveRecord(benchmark::State& state, Setup setup) {
   QDateTime at = QDateTime::currentDateTimeUtc();
   int n = kRecords;
   for (auto _ : state) {
-    db::VerificationRecord record = SampleRecord(n++, at);
+    record::VerificationRecord record = SampleRecord(n++, at);
     at = at.addSecs(1);
     try {
       benchmark::DoNotOptimize(setup.database->saveRecord(record));
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     database = db::Database::open(location);
     QElapsedTimer clock;
     clock.start();
-    QList<db::VerificationRecord> all;
+    QList<record::VerificationRecord> all;
     all.reserve(kRecords);
     const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-60LL * kRecords);
     for (int n = 0; n < kRecords; ++n) all << SampleRecord(n, first.addSecs(60LL * n));

@@ -17,9 +17,9 @@
 #include <exception>
 #include <string>
 
-#include "MathLib.h"
-#include "Platform.h"
-#include "Unit1.h"
+#include "calc/MathLib.h"
+#include "ui/Platform.h"
+#include "ui/Unit1.h"
 
 namespace {
 

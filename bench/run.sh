@@ -16,7 +16,7 @@ startup_reps=${STARTUP_REPS:-40}
 build=build-bench
 results=$build/bench-results
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DVESTREL_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli
 mkdir -p "$results"
 

@@ -29,11 +29,11 @@
 #include <cstring>
 #include <memory>
 
-#include "MathLib.h"
-#include "Platform.h"
-#include "Database.h"
-#include "Language.h"
-#include "Unit1.h"
+#include "calc/MathLib.h"
+#include "ui/Platform.h"
+#include "db/Database.h"
+#include "translations/Language.h"
+#include "ui/Unit1.h"
 
 namespace {
 

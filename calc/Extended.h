@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Fault.h"
+#include "calc/Fault.h"
 
 // Every result of this program relies on x87 extended precision: a 64-bit significand and the
 // exponent range of 80-bit reals. Where the compiler's long double is anything else (a double on

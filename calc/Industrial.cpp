@@ -1,7 +1,7 @@
-#include "Industrial.h"
+#include "calc/Industrial.h"
 
-#include "Extended.h"
-#include "MathLib.h"
+#include "calc/Extended.h"
+#include "calc/MathLib.h"
 
 namespace calc {
 namespace {

@@ -1,4 +1,4 @@
-#include "MathLib.h"
+#include "calc/MathLib.h"
 
 #include <cfloat>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "Extended.h"
+#include "calc/Extended.h"
 
 namespace calc {
 

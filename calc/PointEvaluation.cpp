@@ -1,7 +1,7 @@
-#include "PointEvaluation.h"
+#include "calc/PointEvaluation.h"
 
-#include "Extended.h"
-#include "Industrial.h"
+#include "calc/Extended.h"
+#include "calc/Industrial.h"
 
 namespace calc {
 

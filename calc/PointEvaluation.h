@@ -3,7 +3,7 @@
 // are referred back to t and compared with the nominal characteristic.
 #pragma once
 
-#include "Standard.h"
+#include "calc/Standard.h"
 
 namespace calc {
 

@@ -1,7 +1,7 @@
-#include "Standard.h"
+#include "calc/Standard.h"
 
-#include "Extended.h"
-#include "MathLib.h"
+#include "calc/Extended.h"
+#include "calc/MathLib.h"
 
 namespace calc {
 namespace {

@@ -1,7 +1,7 @@
-#include "Tolerances.h"
+#include "calc/Tolerances.h"
 
-#include "Extended.h"
-#include "Industrial.h"
+#include "calc/Extended.h"
+#include "calc/Industrial.h"
 
 namespace calc {
 namespace {

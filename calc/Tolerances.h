@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Extended.h"
+#include "calc/Extended.h"
 
 namespace calc {
 

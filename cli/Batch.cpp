@@ -1,4 +1,4 @@
-#include "Batch.h"
+#include "cli/Batch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include <thread>
 #include <utility>
 
-#include "CsvWriter.h"
-#include "ErrorText.h"
-#include "Fault.h"
-#include "MathLib.h"
-#include "Tolerances.h"
+#include "csv/CsvWriter.h"
+#include "verification/ErrorText.h"
+#include "calc/Fault.h"
+#include "calc/MathLib.h"
+#include "calc/Tolerances.h"
 
 namespace cli {
 

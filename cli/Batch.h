@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvReader.h"
-#include "Engine.h"
-#include "Fields.h"
-#include "Sheet.h"
-#include "Standards.h"
+#include "csv/CsvReader.h"
+#include "verification/Engine.h"
+#include "verification/Fields.h"
+#include "verification/Sheet.h"
+#include "verification/Standards.h"
 
 namespace cli {
 

@@ -1,12 +1,12 @@
-#include "Store.h"
+#include "cli/Store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSysInfo>
 #include <utility>
 
-#include "Fields.h"
-#include "Tolerances.h"
+#include "verification/Fields.h"
+#include "calc/Tolerances.h"
 
 namespace cli {
 namespace {
@@ -30,10 +30,10 @@ std::vector<verification::StandardEntry> DatabaseStandards(const db::Database& d
   return list;
 }
 
-db::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
+record::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
                                   const verification::StandardEntry& standard, const QString& operatorName) {
   using verification::Field;
-  db::VerificationRecord record;
+  record::VerificationRecord record;
   record.savedAt = QDateTime::currentDateTimeUtc();
   record.station = QSysInfo::machineHostName();
   record.operatorName = operatorName;

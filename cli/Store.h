@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "Batch.h"
-#include "Database.h"
-#include "Standards.h"
+#include "cli/Batch.h"
+#include "db/Database.h"
+#include "verification/Standards.h"
 
 namespace cli {
 
@@ -19,7 +19,7 @@ std::vector<verification::StandardEntry> DatabaseStandards(const db::Database& d
 
 // The record of a verified row (no error): the inputs and every result text of the sheet, the
 // standard and the certificate the run used, the overall verdict.
-db::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
+record::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
                                   const verification::StandardEntry& standard, const QString& operatorName);
 
 // Keeps the verified rows it is given, in transactions of kRowsPerTransaction rows.
@@ -40,7 +40,7 @@ class RecordSaver {
   db::Database& database_;
   std::vector<verification::StandardEntry> standards_;
   QString operatorName_;
-  QList<db::VerificationRecord> waiting_;
+  QList<record::VerificationRecord> waiting_;
   std::size_t saved_ = 0;
 };
 

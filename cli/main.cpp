@@ -14,9 +14,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "Batch.h"
-#include "Database.h"
-#include "Store.h"
+#include "cli/Batch.h"
+#include "db/Database.h"
+#include "cli/Store.h"
+#include "vestrel/Version.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Database.h"
+#include "db/Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "Schema.h"
-#include "Session.h"
+#include "db/internal/Schema.h"
+#include "db/internal/Session.h"
 
 namespace db {
 namespace {

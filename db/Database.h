@@ -16,9 +16,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "VerificationRecord.h"
+#include "record/VerificationRecord.h"
 
 namespace db {
+
+using record::VerificationRecord;
 
 // A database action that failed. The message says what and why, and names the file or the server
 // (user@host:port/dbname), never a password.

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "Database.h"
+#include "db/Database.h"
 
 namespace db {
 namespace {

@@ -1,8 +1,8 @@
-#include "Schema.h"
+#include "db/internal/Schema.h"
 
 #include <QDateTime>
 
-#include "Standard.h"
+#include "calc/Standard.h"
 
 namespace db {
 namespace {

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "db/internal/Session.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "Fault.h"
+#include "calc/Fault.h"
 
 namespace fuzzcheck {
 

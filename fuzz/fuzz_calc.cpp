@@ -26,13 +26,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "Fault.h"
-#include "FuzzCheck.h"
-#include "Industrial.h"
-#include "MathLib.h"
-#include "PointEvaluation.h"
-#include "Standard.h"
-#include "Tolerances.h"
+#include "calc/Fault.h"
+#include "fuzz/FuzzCheck.h"
+#include "calc/Industrial.h"
+#include "calc/MathLib.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Standard.h"
+#include "calc/Tolerances.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "Fault.h"
-#include "FuzzCheck.h"
-#include "NumberText.h"
+#include "calc/Fault.h"
+#include "fuzz/FuzzCheck.h"
+#include "numbertext/NumberText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The number-text rules of the window. See NumberText.h for what each operation accepts and
 // writes; the comments here explain how the digits are obtained.
-#include "NumberText.h"
+#include "numbertext/NumberText.h"
 
 #include <cfloat>
 #include <charconv>
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "Extended.h"  // also stops a build whose long double is not x87 extended precision
-#include "Fault.h"
+#include "calc/Extended.h"  // also stops a build whose long double is not x87 extended precision
+#include "calc/Fault.h"
 
 namespace numtext {
 namespace {

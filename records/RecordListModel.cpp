@@ -1,6 +1,6 @@
-#include "RecordListModel.h"
+#include "records/RecordListModel.h"
 
-#include "Language.h"
+#include "translations/Language.h"
 
 #include <QColor>
 #include <QDateTime>

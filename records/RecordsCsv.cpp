@@ -1,4 +1,4 @@
-#include "RecordsCsv.h"
+#include "records/RecordsCsv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CsvWriter.h"
+#include "csv/CsvWriter.h"
 
 namespace records {
 namespace {
@@ -94,9 +94,9 @@ qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, 
   const QString voidText = CsvText::tr("作废");
   qint64 written = 0;
   for (const qint64 id : ids) {
-    const std::optional<db::VerificationRecord> found = database.record(id);
+    const std::optional<record::VerificationRecord> found = database.record(id);
     if (!found) continue;  // not there any more: nothing to write
-    const db::VerificationRecord& r = *found;
+    const record::VerificationRecord& r = *found;
     fields = {std::to_string(r.id),
               Utf8(LocalText(r.savedAt)),
               Utf8(r.serial),

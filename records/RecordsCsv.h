@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "Database.h"
+#include "db/Database.h"
 
 namespace records {
 

@@ -1,4 +1,4 @@
-#include "RecordsPage.h"
+#include "records/RecordsPage.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "RecordListModel.h"
-#include "RecordsCsv.h"
-#include "VoidRecordDialog.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsCsv.h"
+#include "records/internal/VoidRecordDialog.h"
 
 namespace records {
 namespace {

@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "Database.h"
+#include "db/Database.h"
 
 class QCheckBox;
 class QDateEdit;

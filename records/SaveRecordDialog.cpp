@@ -1,4 +1,4 @@
-#include "SaveRecordDialog.h"
+#include "records/SaveRecordDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

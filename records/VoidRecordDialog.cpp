@@ -1,4 +1,4 @@
-#include "VoidRecordDialog.h"
+#include "records/internal/VoidRecordDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "SaveRecordDialog.h"
+#include "records/SaveRecordDialog.h"
 
 namespace records {
 

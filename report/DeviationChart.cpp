@@ -1,4 +1,4 @@
-#include "DeviationChart.h"
+#include "report/internal/DeviationChart.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "Sheet.h"
-#include "ToleranceBand.h"
-#include "Tolerances.h"
+#include "report/internal/Sheet.h"
+#include "report/internal/ToleranceBand.h"
+#include "calc/Tolerances.h"
 
 namespace report {
 namespace {
@@ -78,7 +78,7 @@ struct Point {
 }  // namespace
 
 void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
-                        const db::VerificationRecord& record) {
+                        const record::VerificationRecord& record) {
   const Units u(unit);
   painter.save();
 

@@ -1,4 +1,4 @@
-#include "PdfTextMap.h"
+#include "report/internal/PdfTextMap.h"
 
 #include <QFont>
 #include <QList>
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Sheet.h"
+#include "report/internal/Sheet.h"
 
 namespace report {
 namespace {

@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "report/Report.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "DeviationChart.h"
-#include "PdfTextMap.h"
-#include "Sheet.h"
-#include "Tolerances.h"
+#include "report/internal/DeviationChart.h"
+#include "report/internal/PdfTextMap.h"
+#include "report/internal/Sheet.h"
+#include "calc/Tolerances.h"
 
 namespace report {
 namespace {
@@ -64,7 +64,7 @@ struct Cell {
 
 class Page {
  public:
-  Page(QPainter& painter, const Units& units, const db::VerificationRecord& record)
+  Page(QPainter& painter, const Units& units, const record::VerificationRecord& record)
       : p_(painter), u_(units), r_(record) {}
 
   QString field(const char* name) const { return r_.fields.value(QString::fromLatin1(name)); }
@@ -144,7 +144,7 @@ class Page {
 
   QPainter& p_;
   const Units& u_;
-  const db::VerificationRecord& r_;
+  const record::VerificationRecord& r_;
   double rowH_ = kRowTallest;  // mm
   bool measuring_ = false;     // the sections only work out their heights
 };
@@ -504,7 +504,7 @@ void Page::render(const ReportOptions& options) {
 
 }  // namespace
 
-void RenderRecord(QPainter& painter, const QRectF& page, const db::VerificationRecord& record,
+void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options) {
   const double unit =
       std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
@@ -518,7 +518,7 @@ void RenderRecord(QPainter& painter, const QRectF& page, const db::VerificationR
   painter.restore();
 }
 
-void WritePdf(const QString& path, const db::VerificationRecord& record,
+void WritePdf(const QString& path, const record::VerificationRecord& record,
               const ReportOptions& options) {
   // Drawn into memory first, so that a file is only written whole.
   QBuffer buffer;
@@ -546,7 +546,7 @@ void WritePdf(const QString& path, const db::VerificationRecord& record,
   }
 }
 
-void PrintOn(QPrinter& printer, const db::VerificationRecord& record,
+void PrintOn(QPrinter& printer, const record::VerificationRecord& record,
              const ReportOptions& options) {
   printer.setFullPage(true);
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -559,7 +559,7 @@ void PrintOn(QPrinter& printer, const db::VerificationRecord& record,
   painter.end();
 }
 
-bool PrintRecord(QWidget* parent, const db::VerificationRecord& record,
+bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
                  const ReportOptions& options) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));

@@ -8,7 +8,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "VerificationRecord.h"
+#include "record/VerificationRecord.h"
 
 class QPrinter;
 class QWidget;
@@ -22,21 +22,21 @@ struct ReportOptions {
 
 // Draws the record on one A4 page. page is the whole sheet in the painter's coordinates (its top
 // left corner and size); the page keeps its own margins and is scaled to the sheet.
-void RenderRecord(QPainter& painter, const QRectF& page, const db::VerificationRecord& record,
+void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options);
 
 // Writes the record as a one-page A4 PDF with its fonts embedded, replacing the file at path.
 // Throws std::runtime_error naming the path when the file cannot be written.
-void WritePdf(const QString& path, const db::VerificationRecord& record,
+void WritePdf(const QString& path, const record::VerificationRecord& record,
               const ReportOptions& options);
 
 // Draws the record on the printer's first page, the whole sheet being the page (A4).
 // Throws std::runtime_error when the printer cannot be started.
-void PrintOn(QPrinter& printer, const db::VerificationRecord& record, const ReportOptions& options);
+void PrintOn(QPrinter& printer, const record::VerificationRecord& record, const ReportOptions& options);
 
 // Asks for a printer with the print dialog, then prints the record; false when the dialog was
 // cancelled. Throws as PrintOn does.
-bool PrintRecord(QWidget* parent, const db::VerificationRecord& record,
+bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
                  const ReportOptions& options);
 
 }  // namespace report

@@ -1,4 +1,4 @@
-#include "Sheet.h"
+#include "report/internal/Sheet.h"
 
 #include <QFontMetricsF>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ToleranceBand.h"
+#include "report/internal/ToleranceBand.h"
 
 #include <cmath>
 
-#include "Tolerances.h"
+#include "calc/Tolerances.h"
 
 namespace report {
 

@@ -1,4 +1,4 @@
-#include "CertificateCheck.h"
+#include "standards/internal/CertificateCheck.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Fault.h"
-#include "NumberText.h"
+#include "calc/Fault.h"
+#include "numbertext/NumberText.h"
 
 namespace standards {
 namespace {

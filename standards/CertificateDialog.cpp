@@ -1,4 +1,4 @@
-#include "CertificateDialog.h"
+#include "standards/internal/CertificateDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "StandardsDialog.h"
+#include "standards/StandardsDialog.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "NumberText.h"
+#include "numbertext/NumberText.h"
 
 namespace standards {
 namespace {

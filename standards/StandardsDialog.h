@@ -17,8 +17,8 @@
 #include <QString>
 #include <functional>
 
-#include "CertificateDialog.h"
-#include "Database.h"
+#include "standards/internal/CertificateDialog.h"
+#include "db/Database.h"
 
 class QCheckBox;
 class QLabel;

@@ -30,5 +30,5 @@ for folder in ui standards records report app verification translations; do
   [ -d "$folder" ] && folders="$folders $folder"
 done
 # shellcheck disable=SC2086
-exec "$lupdate" -no-obsolete -locations relative -source-language zh_CN -target-language en \
+exec "$lupdate" -I "$root" -no-obsolete -locations relative -source-language zh_CN -target-language en \
   -extensions ui,cpp,h $folders -ts "$ts"

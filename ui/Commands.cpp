@@ -9,15 +9,16 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "Platform.h"
-#include "RecordOfRun.h"
-#include "RecordsCsv.h"
-#include "RecordsPage.h"
-#include "Report.h"
-#include "SaveRecordDialog.h"
-#include "StandardsDialog.h"
-#include "Tolerances.h"
-#include "Unit1.h"
+#include "ui/Platform.h"
+#include "ui/RecordOfRun.h"
+#include "records/RecordsCsv.h"
+#include "records/RecordsPage.h"
+#include "report/Report.h"
+#include "records/SaveRecordDialog.h"
+#include "standards/StandardsDialog.h"
+#include "calc/Tolerances.h"
+#include "ui/Unit1.h"
+#include "vestrel/Version.h"
 
 using verification::Field;
 
@@ -149,7 +150,7 @@ void TForm1::saveRecord() {
                                              dialog.model(),    dialog.operatorName(),
                                              dialog.ambient(),  dialog.humidity(),
                                              dialog.note()};
-  const db::VerificationRecord record = records_binding::RecordOfRun(*sheet_, engine_, details);
+  const record::VerificationRecord record = records_binding::RecordOfRun(*sheet_, engine_, details);
   qint64 id = 0;
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
@@ -162,7 +163,7 @@ void TForm1::saveRecord() {
 
 void TForm1::openRecordById(qint64 id) {
   if (!database_) return;
-  std::optional<db::VerificationRecord> record;
+  std::optional<record::VerificationRecord> record;
   if (!attempt([&] { record = database_->record(id); })) return;
   if (!record) {
     messageBox_(tr("找不到记录 %1。").arg(id));
@@ -174,7 +175,7 @@ void TForm1::openRecordById(qint64 id) {
 // The record's inputs go back into the first page, its sensor type, class and standard are
 // selected, and the verification runs again. Where a result comes out differently (a certificate
 // changed since, another program version) the window says which; the record stays as it was.
-void TForm1::openRecord(const db::VerificationRecord& record) {
+void TForm1::openRecord(const record::VerificationRecord& record) {
   PageControl1->setCurrentWidget(TabSheet1);
   lastRecordId_ = record.id;
   auto stored = [&](Field field) { return record.fields.value(FieldObjectName(field)); };
@@ -206,7 +207,7 @@ void TForm1::openRecord(const db::VerificationRecord& record) {
 
 // The record the print and export commands work on: the one selected on the records page, else the
 // one saved or opened last.
-std::optional<db::VerificationRecord> TForm1::recordForReport() {
+std::optional<record::VerificationRecord> TForm1::recordForReport() {
   if (!database_) {
     messageBox_(tr("数据库不可用。"));
     return std::nullopt;
@@ -217,7 +218,7 @@ std::optional<db::VerificationRecord> TForm1::recordForReport() {
     messageBox_(tr("请先保存记录，或在“检定记录”页选择一条记录。"));
     return std::nullopt;
   }
-  std::optional<db::VerificationRecord> record;
+  std::optional<record::VerificationRecord> record;
   if (!attempt([&] { record = database_->record(id); })) return std::nullopt;
   if (!record) messageBox_(tr("找不到记录 %1。").arg(id));
   return record;
@@ -239,7 +240,7 @@ QString TForm1::askExportPath(const QString& title, const QString& fileName, con
 }
 
 void TForm1::exportPdf() {
-  const std::optional<db::VerificationRecord> record = recordForReport();
+  const std::optional<record::VerificationRecord> record = recordForReport();
   if (!record) return;
   const QString path = askExportPath(tr("导出PDF"), QStringLiteral("%1-%2.pdf").arg(record->serial).arg(record->id),
                                      tr("PDF (*.pdf)"));
@@ -248,7 +249,7 @@ void TForm1::exportPdf() {
 }
 
 void TForm1::printRecord() {
-  const std::optional<db::VerificationRecord> record = recordForReport();
+  const std::optional<record::VerificationRecord> record = recordForReport();
   if (!record) return;
   attempt([&] { report::PrintRecord(this, *record, reportOptions()); });
 }

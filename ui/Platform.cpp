@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "ui/Platform.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include <QStyleFactory>
 #include <exception>
 
-#include "ErrorText.h"
+#include "verification/ErrorText.h"
 
 namespace platform {
 

@@ -1,18 +1,19 @@
-#include "RecordOfRun.h"
+#include "ui/RecordOfRun.h"
 
 #include <QDateTime>
 #include <QSysInfo>
 
-#include "SheetBinding.h"
-#include "Tolerances.h"
+#include "ui/SheetBinding.h"
+#include "calc/Tolerances.h"
+#include "vestrel/Version.h"
 
 using verification::Field;
 
 namespace records_binding {
 
-db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
+record::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
                                    const SaveDetails& details) {
-  db::VerificationRecord record;
+  record::VerificationRecord record;
   record.savedAt = QDateTime::currentDateTimeUtc();
   record.station = QSysInfo::machineHostName();
   record.operatorName = details.operatorName;
@@ -56,7 +57,7 @@ db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verif
   return record;
 }
 
-QStringList DifferingResults(const verification::Sheet& sheet, const db::VerificationRecord& record) {
+QStringList DifferingResults(const verification::Sheet& sheet, const record::VerificationRecord& record) {
   QStringList differences;
   for (Field field : verification::kResultFields) {
     const QString now = QString::fromStdString(sheet.text(field));

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "Engine.h"
-#include "Sheet.h"
-#include "VerificationRecord.h"
+#include "verification/Engine.h"
+#include "verification/Sheet.h"
+#include "record/VerificationRecord.h"
 
 namespace records_binding {
 
@@ -20,10 +20,10 @@ struct SaveDetails {
 // The record of the run the sheet shows, made with the certificate the engine used: every field
 // text, the standard and certificate (the measured Rtp when it was used), the overall verdict
 // ("合格" only when every verdict is), the time (UTC), the station and the program's version.
-db::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
+record::VerificationRecord RecordOfRun(const verification::Sheet& sheet, const verification::Engine& engine,
                                    const SaveDetails& details);
 
 // The result fields whose text in the sheet differs from the record's: "Edit12: 138.4997 → 138.4998".
-QStringList DifferingResults(const verification::Sheet& sheet, const db::VerificationRecord& record);
+QStringList DifferingResults(const verification::Sheet& sheet, const record::VerificationRecord& record);
 
 }  // namespace records_binding

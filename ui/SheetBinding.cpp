@@ -1,4 +1,4 @@
-#include "SheetBinding.h"
+#include "ui/SheetBinding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <stdexcept>
 
-#include "Language.h"
+#include "translations/Language.h"
 
 using verification::Field;
 

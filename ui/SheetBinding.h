@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "Sheet.h"
+#include "verification/Sheet.h"
 
 #include <QString>
 

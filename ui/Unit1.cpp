@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -9,8 +9,8 @@
 #include <QStatusBar>
 #include <exception>
 
-#include "Platform.h"
-#include "RecordsPage.h"
+#include "ui/Platform.h"
+#include "records/RecordsPage.h"
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);

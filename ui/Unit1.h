@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "Database.h"
-#include "Report.h"
-#include "Engine.h"
-#include "SheetBinding.h"
-#include "Standard.h"
+#include "db/Database.h"
+#include "report/Report.h"
+#include "verification/Engine.h"
+#include "ui/SheetBinding.h"
+#include "calc/Standard.h"
 #include "ui_Unit1.h"
 
 namespace records {
@@ -54,7 +54,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   // Reopens a kept record: its inputs into the first page, its sensor type, class and standard
   // selected, the verification run again; differing results are named in a message.
-  void openRecord(const db::VerificationRecord& record);
+  void openRecord(const record::VerificationRecord& record);
 
   // The commands of the menu bar.
   void saveRecord();
@@ -110,7 +110,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showResultLook();
   bool attempt(const std::function<void()>& action);
   void openRecordById(qint64 id);
-  std::optional<db::VerificationRecord> recordForReport();
+  std::optional<record::VerificationRecord> recordForReport();
   report::ReportOptions reportOptions() const;
   QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
   void localiseDesignedNumbers();

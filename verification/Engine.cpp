@@ -1,9 +1,9 @@
-#include "Engine.h"
+#include "verification/Engine.h"
 
 #include <cstdio>
 
-#include "Fault.h"
-#include "NumberText.h"
+#include "calc/Fault.h"
+#include "numbertext/NumberText.h"
 
 namespace verification {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Extended.h"
-#include "Sheet.h"
-#include "Standard.h"
-#include "Standards.h"
+#include "calc/Extended.h"
+#include "verification/Sheet.h"
+#include "calc/Standard.h"
+#include "verification/Standards.h"
 
 namespace verification {
 

@@ -1,4 +1,4 @@
-#include "ErrorText.h"
+#include "verification/ErrorText.h"
 
 namespace verification {
 

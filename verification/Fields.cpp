@@ -1,4 +1,4 @@
-#include "Fields.h"
+#include "verification/Fields.h"
 
 #include <algorithm>
 #include <array>

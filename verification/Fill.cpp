@@ -1,6 +1,6 @@
 // The fill buttons: the mean of the repeated readings of each grid column goes into the input field
 // of the 0 °C and 100 °C rows.
-#include "Engine.h"
+#include "verification/Engine.h"
 
 namespace verification {
 namespace {

@@ -3,10 +3,10 @@
 #include <array>
 #include <tuple>
 
-#include "Engine.h"
-#include "Industrial.h"
-#include "PointEvaluation.h"
-#include "Tolerances.h"
+#include "verification/Engine.h"
+#include "calc/Industrial.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Tolerances.h"
 
 namespace verification {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "Fields.h"
+#include "verification/Fields.h"
 
 namespace verification {
 

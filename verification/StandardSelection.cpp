@@ -1,5 +1,5 @@
 // The choice of the standard thermometer and the certificate in use.
-#include "Engine.h"
+#include "verification/Engine.h"
 
 namespace verification {
 

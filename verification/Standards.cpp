@@ -1,8 +1,8 @@
-#include "Standards.h"
+#include "verification/Standards.h"
 
 #include <cstring>
 
-#include "NumberText.h"
+#include "numbertext/NumberText.h"
 
 namespace verification {
 namespace {

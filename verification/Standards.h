@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Standard.h"
+#include "calc/Standard.h"
 
 namespace verification {
 

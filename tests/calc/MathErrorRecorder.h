@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MathLib.h"
+#include "calc/MathLib.h"
 
 class MathErrorRecorder : public ::testing::Test {
  protected:

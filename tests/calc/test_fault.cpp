@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Extended.h"
-#include "Fault.h"
-#include "MathErrorRecorder.h"
-#include "MathLib.h"
+#include "calc/Extended.h"
+#include "calc/Fault.h"
+#include "tests/calc/MathErrorRecorder.h"
+#include "calc/MathLib.h"
 
 namespace {
 

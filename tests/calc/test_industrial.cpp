@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Fault.h"
-#include "Industrial.h"
-#include "MathErrorRecorder.h"
+#include "calc/Fault.h"
+#include "calc/Industrial.h"
+#include "tests/calc/MathErrorRecorder.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Fault.h"
-#include "Industrial.h"
-#include "PointEvaluation.h"
-#include "Standard.h"
+#include "calc/Fault.h"
+#include "calc/Industrial.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Standard.h"
 
 namespace {
 

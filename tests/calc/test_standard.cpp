@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Fault.h"
-#include "MathErrorRecorder.h"
-#include "Standard.h"
+#include "calc/Fault.h"
+#include "tests/calc/MathErrorRecorder.h"
+#include "calc/Standard.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "Fault.h"
-#include "Industrial.h"
-#include "MathErrorRecorder.h"
-#include "Tolerances.h"
+#include "calc/Fault.h"
+#include "calc/Industrial.h"
+#include "tests/calc/MathErrorRecorder.h"
+#include "calc/Tolerances.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "Batch.h"
-#include "CsvReader.h"
-#include "MathLib.h"
-#include "RandomRows.h"
+#include "cli/Batch.h"
+#include "csv/CsvReader.h"
+#include "calc/MathLib.h"
+#include "tests/cli/RandomRows.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "CsvReader.h"
-#include "Database.h"
-#include "RandomRows.h"
+#include "csv/CsvReader.h"
+#include "db/Database.h"
+#include "tests/cli/RandomRows.h"
 
 namespace {
 
@@ -400,7 +400,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
   ASSERT_EQ(ids.count("T1"), 1u);
   ASSERT_EQ(ids.count("T2"), 1u);
 
-  const std::optional<db::VerificationRecord> t1 = database->record(ids["T1"]);
+  const std::optional<record::VerificationRecord> t1 = database->record(ids["T1"]);
   ASSERT_TRUE(t1);
   EXPECT_EQ(t1->operatorName.toStdString(), "李明");
   EXPECT_EQ(t1->standardSerial, "S-42");
@@ -417,7 +417,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
   EXPECT_EQ(t1->fields.value("CheckBox1"), "0");
   EXPECT_EQ(t1->programVersion, "2.1");
 
-  const std::optional<db::VerificationRecord> t2 = database->record(ids["T2"]);
+  const std::optional<record::VerificationRecord> t2 = database->record(ids["T2"]);
   ASSERT_TRUE(t2);
   EXPECT_EQ(t2->standardSerial, "7056");
   EXPECT_TRUE(t2->measuredRtpUsed);

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "CsvReader.h"
-#include "CsvWriter.h"
+#include "csv/CsvReader.h"
+#include "csv/CsvWriter.h"
 
 namespace {
 

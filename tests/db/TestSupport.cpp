@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/db/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +122,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-db::VerificationRecord SampleRecord(int n) {
-  db::VerificationRecord r;
+record::VerificationRecord SampleRecord(int n) {
+  record::VerificationRecord r;
   r.savedAt =
       QDateTime(QDate(2024, 3, 5), QTime(13, 14, 15, 678), QTimeZone(8 * 3600)).addSecs(n * 61);
   r.station = QStringLiteral("检定台-%1").arg(n % 3);
@@ -159,7 +159,7 @@ db::VerificationRecord SampleRecord(int n) {
   return r;
 }
 
-void ExpectSameRecord(const db::VerificationRecord& a, const db::VerificationRecord& e) {
+void ExpectSameRecord(const record::VerificationRecord& a, const record::VerificationRecord& e) {
   EXPECT_EQ(a.id, e.id);
   EXPECT_EQ(a.savedAt, e.savedAt);
   EXPECT_EQ(a.savedAt.timeZone(), QTimeZone::utc());

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "Database.h"
-#include "Session.h"
+#include "db/Database.h"
+#include "db/internal/Session.h"
 
 namespace dbtest {
 
@@ -69,9 +69,9 @@ inline quint64 Bits(double value) {
 }
 
 // A record with every field set; n varies the thermometer's serial and the saved time.
-db::VerificationRecord SampleRecord(int n);
+record::VerificationRecord SampleRecord(int n);
 
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
-void ExpectSameRecord(const db::VerificationRecord& actual, const db::VerificationRecord& expected);
+void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
 
 }  // namespace dbtest

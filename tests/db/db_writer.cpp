@@ -16,14 +16,14 @@
 #include <cstring>
 #include <functional>
 
-#include "Database.h"
+#include "db/Database.h"
 
 namespace {
 
 QTextStream out(stdout);
 
-db::VerificationRecord Record(int i) {
-  db::VerificationRecord r;
+record::VerificationRecord Record(int i) {
+  record::VerificationRecord r;
   r.savedAt = QDateTime::currentDateTimeUtc();
   r.station = QStringLiteral("writer-%1").arg(QCoreApplication::applicationPid());
   r.serial = QStringLiteral("W%1-%2").arg(QCoreApplication::applicationPid()).arg(i);

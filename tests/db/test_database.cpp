@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "Schema.h"
-#include "Standard.h"
-#include "TestSupport.h"
+#include "db/internal/Schema.h"
+#include "calc/Standard.h"
+#include "tests/db/TestSupport.h"
 
 namespace db {
 // Test names and messages show the backend by name.
@@ -31,7 +31,7 @@ using db::Backend;
 using db::Certificate;
 using db::Database;
 using db::DatabaseError;
-using db::VerificationRecord;
+using record::VerificationRecord;
 using dbtest::Bits;
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
-#include "Database.h"
+#include "db/Database.h"
 
 using db::DatabaseError;
 using db::Location;

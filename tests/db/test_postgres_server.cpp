@@ -5,7 +5,7 @@
 
 #include <QProcess>
 
-#include "TestSupport.h"
+#include "tests/db/TestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QSqlQuery>
 #include <functional>
 
-#include "TestSupport.h"
+#include "tests/db/TestSupport.h"
 
 using db::Database;
 using db::DatabaseError;
@@ -278,7 +278,7 @@ TEST(dbSqliteFile, WriterKilledInTheMiddleLosesNothingCommitted) {
   ASSERT_TRUE(check.next());
   EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
   for (const qint64 id : committed) {
-    const std::optional<db::VerificationRecord> record = database->record(id);
+    const std::optional<record::VerificationRecord> record = database->record(id);
     ASSERT_TRUE(record) << id;
     EXPECT_TRUE(record->serial.startsWith(QLatin1Char('W'))) << id;
     EXPECT_EQ(record->fields.size(), 40);

@@ -1,7 +1,7 @@
 // The number-text rules: how the window reads a field's text as a number and writes a number as
 // text. The readings and results of a verification run pass through these texts, and several
 // verdicts are taken on the 15-digit texts, so the digits must come out exactly.
-#include "NumberText.h"
+#include "numbertext/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Fault.h"
+#include "calc/Fault.h"
 
 namespace {
 

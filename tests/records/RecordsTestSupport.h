@@ -13,8 +13,8 @@
 #include <memory>
 #include <ostream>
 
-#include "Database.h"
-#include "RecordListModel.h"
+#include "db/Database.h"
+#include "records/RecordListModel.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -46,8 +46,8 @@ inline QDateTime Utc(const char* iso) {
 }
 
 // A complete record of a passed Pt100 class A verification against standard 7056.
-inline db::VerificationRecord Record(const QString& serial, const QDateTime& savedAtUtc) {
-  db::VerificationRecord r;
+inline record::VerificationRecord Record(const QString& serial, const QDateTime& savedAtUtc) {
+  record::VerificationRecord r;
   r.savedAt = savedAtUtc;
   r.station = QStringLiteral("STATION-1");
   r.operatorName = QStringLiteral("王工");

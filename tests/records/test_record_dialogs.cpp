@@ -11,8 +11,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "SaveRecordDialog.h"
-#include "VoidRecordDialog.h"
+#include "records/SaveRecordDialog.h"
+#include "records/internal/VoidRecordDialog.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CsvReader.h"
-#include "RecordsCsv.h"
-#include "RecordsPage.h"
-#include "RecordsTestSupport.h"
+#include "csv/CsvReader.h"
+#include "records/RecordsCsv.h"
+#include "records/RecordsPage.h"
+#include "tests/records/RecordsTestSupport.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ QStringList OtherFiles(const QString& folder) {
 class RecordsCsvTest : public ::testing::Test {
  protected:
   qint64 Save(const QString& serial, const char* utc, const QString& note) {
-    db::VerificationRecord r = Record(serial, Utc(utc));
+    record::VerificationRecord r = Record(serial, Utc(utc));
     r.note = note;
     return store_.db().saveRecord(r);
   }
@@ -76,7 +76,7 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
   }
   Save(QStringLiteral("OTHER"), "2024-03-30T00:00:00Z", QStringLiteral("not in the filter"));
   // A serial that looks like a formula is guarded too; this one is voided.
-  db::VerificationRecord formula =
+  record::VerificationRecord formula =
       Record(QStringLiteral("=CSV-HYPERLINK(\"x\")"), Utc("2024-04-01T01:02:03Z"));
   formula.overallVerdict = QStringLiteral("不合格");
   formula.note = QStringLiteral("line one\nline two");

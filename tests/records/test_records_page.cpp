@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "RecordsPage.h"
-#include "RecordsTestSupport.h"
-#include "VoidRecordDialog.h"
+#include "records/RecordsPage.h"
+#include "tests/records/RecordsTestSupport.h"
+#include "records/internal/VoidRecordDialog.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ TEST_F(RecordsPageTest, OpeningAsksForTheRecordByDoubleClickAndByTheButton) {
 TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {
   const qint64 kept = Save(QStringLiteral("KEEP"), "2024-01-01T00:00:00Z");
   const qint64 wrong = Save(QStringLiteral("WRONG"), "2024-01-02T00:00:00Z");
-  const db::VerificationRecord before = *store_.db().record(wrong);
+  const record::VerificationRecord before = *store_.db().record(wrong);
   page_->setDatabase(&store_.db());
   QSignalSpy voided(page_.get(), &RecordsPage::recordVoided);
   auto* voidButton = Find<QPushButton>("RecordVoidButton");
@@ -268,7 +268,7 @@ TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {
 
   ASSERT_EQ(voided.count(), 1);
   EXPECT_EQ(voided.at(0).at(0).toLongLong(), wrong);
-  const db::VerificationRecord after = *store_.db().record(wrong);
+  const record::VerificationRecord after = *store_.db().record(wrong);
   EXPECT_TRUE(after.voided);
   EXPECT_EQ(after.voidReason, "读数录错");
   EXPECT_EQ(after.voidedBy, "李四");
@@ -310,13 +310,13 @@ TEST_F(RecordsPageTest, ADatabaseRefusalIsShownAndChangesNothing) {
   EXPECT_TRUE(errors_.first().contains(QStringLiteral("void"))) << errors_.first().toStdString();
   errors_.clear();
   EXPECT_EQ(voided.count(), 0);
-  const db::VerificationRecord stored = *store_.db().record(id);
+  const record::VerificationRecord stored = *store_.db().record(id);
   EXPECT_EQ(stored.voidReason, "first reason");
   EXPECT_EQ(stored.voidedBy, "甲");
 }
 
 TEST_F(RecordsPageTest, ALongListIsReadAsTheViewScrolls) {
-  QList<db::VerificationRecord> many;
+  QList<record::VerificationRecord> many;
   const QDateTime start = Utc("2024-01-01T00:00:00Z");
   constexpr int kCount = 3000;
   for (int i = 0; i < kCount; ++i)

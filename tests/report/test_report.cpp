@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "DeviationChart.h"
-#include "Industrial.h"
-#include "PdfTextMap.h"
-#include "Report.h"
-#include "ToleranceBand.h"
-#include "Tolerances.h"
+#include "report/internal/DeviationChart.h"
+#include "calc/Industrial.h"
+#include "report/internal/PdfTextMap.h"
+#include "report/Report.h"
+#include "report/internal/ToleranceBand.h"
+#include "calc/Tolerances.h"
 
 namespace {
 
-using db::VerificationRecord;
+using record::VerificationRecord;
 
 // The window's texts of the default readings at class A: the third point fails Table 1.
 const std::vector<std::pair<const char*, const char*>> kFailingRun = {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "CertificateCheck.h"
-#include "NumberText.h"
-#include "Standard.h"
+#include "standards/internal/CertificateCheck.h"
+#include "numbertext/NumberText.h"
+#include "calc/Standard.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 

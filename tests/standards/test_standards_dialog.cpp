@@ -18,11 +18,11 @@
 #include <optional>
 #include <ostream>
 
-#include "CertificateDialog.h"
-#include "Database.h"
-#include "NumberText.h"
-#include "Standard.h"
-#include "StandardsDialog.h"
+#include "standards/internal/CertificateDialog.h"
+#include "db/Database.h"
+#include "numbertext/NumberText.h"
+#include "calc/Standard.h"
+#include "standards/StandardsDialog.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
   *out << '"' << (text.size() > 200 ? text.left(200) + QStringLiteral("…") : text).toStdString() << '"';
@@ -144,7 +144,7 @@ class StandardsDialogTest : public ::testing::Test {
 
   // A kept record that used the certificate.
   void saveRecordWith(const db::StandardThermometer& standard, const db::Certificate& certificate) const {
-    db::VerificationRecord record;
+    record::VerificationRecord record;
     record.savedAt = QDateTime::currentDateTimeUtc();
     record.station = QStringLiteral("station-1");
     record.operatorName = QStringLiteral("王工");

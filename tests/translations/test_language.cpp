@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Language.h"
-#include "Tolerances.h"
+#include "translations/Language.h"
+#include "calc/Tolerances.h"
 
 using language::ChooseLanguage;
 using language::Language;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "MathLib.h"
-#include "Unit1.h"
+#include "calc/MathLib.h"
+#include "ui/Unit1.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -11,10 +11,10 @@
 
 #include <iostream>
 
-#include "CsvReader.h"
-#include "Platform.h"
-#include "RandomRows.h"
-#include "WindowFixture.h"
+#include "csv/CsvReader.h"
+#include "ui/Platform.h"
+#include "tests/cli/RandomRows.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "Database.h"
-#include "Language.h"
-#include "Platform.h"
-#include "RecordOfRun.h"
-#include "SaveRecordDialog.h"
-#include "Unit1.h"
+#include "db/Database.h"
+#include "translations/Language.h"
+#include "ui/Platform.h"
+#include "ui/RecordOfRun.h"
+#include "records/SaveRecordDialog.h"
+#include "ui/Unit1.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(English, CaptionsVerdictsAndRangesInEnglishRecordsKeepDataWords) {
   });
   form.saveRecord();
   ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-  const std::optional<db::VerificationRecord> record = database->record(form.lastRecordId());
+  const std::optional<record::VerificationRecord> record = database->record(form.lastRecordId());
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->fields.value("Edit17"), "合格");
   EXPECT_EQ(record->fields.value("Edit31"), "不合格");

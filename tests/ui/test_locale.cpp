@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Language.h"
-#include "Platform.h"
-#include "Unit1.h"
+#include "translations/Language.h"
+#include "ui/Platform.h"
+#include "ui/Unit1.h"
 
 namespace {
 

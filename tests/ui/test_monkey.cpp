@@ -27,13 +27,13 @@
 #include <thread>
 #include <utility>
 
-#include "Extended.h"
-#include "Fault.h"
-#include "Industrial.h"
-#include "NumberText.h"
-#include "Standard.h"
-#include "Tolerances.h"
-#include "WindowFixture.h"
+#include "calc/Extended.h"
+#include "calc/Fault.h"
+#include "calc/Industrial.h"
+#include "numbertext/NumberText.h"
+#include "calc/Standard.h"
+#include "calc/Tolerances.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "Database.h"
-#include "SaveRecordDialog.h"
-#include "WindowFixture.h"
+#include "db/Database.h"
+#include "records/SaveRecordDialog.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   action("SaveRecordAction")->trigger();
   const qint64 id = form->lastRecordId();
   ASSERT_GT(id, 0);
-  const std::optional<db::VerificationRecord> record = database_->record(id);
+  const std::optional<record::VerificationRecord> record = database_->record(id);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->serial, "PT-2026-001");
   EXPECT_EQ(record->standardSerial, "7056");
@@ -179,7 +179,7 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
 TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
   click("Button1");
   action("SaveRecordAction")->trigger();
-  const std::optional<db::VerificationRecord> saved = database_->record(form->lastRecordId());
+  const std::optional<record::VerificationRecord> saved = database_->record(form->lastRecordId());
   ASSERT_TRUE(saved.has_value());
 
   db::Certificate recalibrated;
@@ -194,7 +194,7 @@ TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
   form->openRecord(*saved);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages.front().contains("Edit10")) << messages.front().toStdString();
-  const std::optional<db::VerificationRecord> after = database_->record(saved->id);
+  const std::optional<record::VerificationRecord> after = database_->record(saved->id);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->fields, saved->fields);
   EXPECT_EQ(after->a8, saved->a8);

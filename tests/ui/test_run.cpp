@@ -6,10 +6,10 @@
 #include <QtTest/QTest>
 #include <charconv>
 
-#include "NumberText.h"
-#include "PointEvaluation.h"
-#include "Standard.h"
-#include "WindowFixture.h"
+#include "numbertext/NumberText.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Standard.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include <functional>
 
-#include "Fault.h"
-#include "Platform.h"
-#include "WindowFixture.h"
+#include "calc/Fault.h"
+#include "ui/Platform.h"
+#include "tests/ui/WindowFixture.h"
 
 namespace {
 

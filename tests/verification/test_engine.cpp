@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "ErrorText.h"
-#include "Fault.h"
-#include "NumberText.h"
-#include "PointEvaluation.h"
-#include "Tolerances.h"
+#include "verification/Engine.h"
+#include "verification/ErrorText.h"
+#include "calc/Fault.h"
+#include "numbertext/NumberText.h"
+#include "calc/PointEvaluation.h"
+#include "calc/Tolerances.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "Database.h"
+#include "db/Database.h"
 
 namespace db {
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "Session.h"
+#include "db/internal/Session.h"
 
 namespace db {
 

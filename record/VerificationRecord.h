@@ -8,7 +8,7 @@
 #include <QMap>
 #include <QString>
 
-namespace db {
+namespace record {
 
 struct VerificationRecord {
   qint64 id = 0;
@@ -50,4 +50,4 @@ struct VerificationRecord {
   QDateTime voidedAt;  // UTC
 };
 
-}  // namespace db
+}  // namespace record

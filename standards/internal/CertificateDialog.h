@@ -12,8 +12,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "CertificateCheck.h"
-#include "Database.h"
+#include "standards/internal/CertificateCheck.h"
+#include "db/Database.h"
 
 class QDialogButtonBox;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QRectF>
 
-#include "VerificationRecord.h"
+#include "record/VerificationRecord.h"
 
 namespace report {
 
@@ -16,6 +16,6 @@ namespace report {
 // stored verdict is "不合格" or when it lies outside the band drawn; a text that is no number is
 // left out of the chart.
 void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
-                        const db::VerificationRecord& record);
+                        const record::VerificationRecord& record);
 
 }  // namespace report

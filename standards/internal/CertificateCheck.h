@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "Database.h"
+#include "db/Database.h"
 
 namespace standards {
 
