@@ -5,10 +5,12 @@ set -euo pipefail
 packages=(
   cmake g++ make
   qt6-base-dev libgl-dev
-  libqt6sql6-sqlite libqt6sql6-psql
-  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
+  qt6-serialport-dev qt6-charts-dev
+  libxlsxwriter-dev python3-openpyxl
   postgresql
-  poppler-utils desktop-file-utils appstream dpkg-dev
+  poppler-utils desktop-file-utils appstream dpkg-dev lintian
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk fonts-dejavu-core
