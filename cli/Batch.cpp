@@ -128,6 +128,17 @@ InputRow TakeRow(const Header& header, const csv::Record& record, std::size_t li
   if (record.size() != header.width) {
     row.fault = "The row has " + std::to_string(record.size()) + (record.size() == 1 ? " cell" : " cells") +
                 ", the header " + std::to_string(header.width);
+    return row;
+  }
+  // A NUL byte is no text an operator types, and no database keeps it: the row is refused, the
+  // cell shown whole with the byte written as \0.
+  for (std::size_t c = 0; c < kInputColumnCount; ++c) {
+    if (row.cells[c].find('\0') == std::string::npos) continue;
+    std::string shown;
+    for (const char ch : row.cells[c]) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    row.fault = "The cell " + std::string(kInputColumns[c]) + " holds a NUL byte (shown as \\0): " +
+                Quoted(shown);
+    break;
   }
   return row;
 }
@@ -272,7 +283,8 @@ struct Chunk {
 void Verify(verification::Engine& engine, Chunk& chunk, const BatchOptions& options) {
   chunk.results.resize(chunk.rows.size());
   for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
-    VerifyRow(engine, chunk.rows[i], chunk.results[i], options.keepSheets);
+    VerifyRow(engine, chunk.rows[i], chunk.results[i], options.keepSheets || options.prepare);
+    if (options.prepare) options.prepare(chunk.rows[i], chunk.results[i], engine);
     AppendOutputRow(chunk.output, chunk.rows[i], chunk.results[i], options.output);
   }
 }
@@ -435,7 +447,7 @@ Totals Batch::run(std::string_view text, const Write& write, const RowDone& rowD
     if (workers) workers->await(chunk);
     write(chunk.output);
     for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
-      const RowResult& result = chunk.results[i];
+      RowResult& result = chunk.results[i];
       ++totals.rows;
       if (!result.error.empty()) {
         ++totals.errors;

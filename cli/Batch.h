@@ -16,6 +16,7 @@
 // its own; the output is the same, byte for byte, whatever the number of workers.
 #pragma once
 
+#include <any>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -76,7 +77,8 @@ struct Header {
 Header ReadHeader(const csv::Record& header);
 
 // One input row: its cells by input column, the line it starts on, and a fault of the row as a
-// whole (too few or too many cells), which makes it a row that cannot be verified.
+// whole (too few or too many cells, a cell holding a NUL byte), which makes it a row that cannot be
+// verified.
 struct InputRow {
   std::size_t line = 0;
   std::array<std::string, kInputColumnCount> cells;
@@ -94,6 +96,8 @@ struct RowResult {
   std::optional<verification::TextSheet> sheet;
   int standardIndex = -1;
   calc::StandardCertificate certificate{};
+  // What BatchOptions::prepare made of the row on its worker thread (the record to keep).
+  std::any prepared;
 };
 
 // Verifies one row on an engine whose decimal separator is "."; the maths library's reports of the
@@ -127,6 +131,11 @@ struct BatchOptions {
   unsigned jobs = 0;        // worker threads; 0: one per processor
   bool keepSheets = false;  // give each row's sheet and certificate to onRow
   std::size_t chunkRows = 256;
+  // Called for each row on the worker thread that verified it, after the run, with that worker's
+  // engine: the expensive part of keeping a row is done beside the verification.
+  using Prepare = std::function<void(const InputRow& row, RowResult& result,
+                                     const verification::Engine& engine)>;
+  Prepare prepare;
 };
 
 class Batch {
@@ -135,7 +144,7 @@ class Batch {
   using Write = std::function<void(std::string_view bytes)>;
   // Each row with its outcome, in input order, on the calling thread, after its output was given
   // to write.
-  using RowDone = std::function<void(const InputRow& row, const RowResult& result)>;
+  using RowDone = std::function<void(const InputRow& row, RowResult& result)>;
   // Rows done so far of all rows, after every chunk.
   using Progress = std::function<void(std::size_t done, std::size_t total)>;
 

@@ -1,93 +1,59 @@
 #include "cli/Store.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QSysInfo>
 #include <utility>
 
-#include "verification/Fields.h"
-#include "calc/Tolerances.h"
+#include "record/Build.h"
 
 namespace cli {
-namespace {
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
-std::vector<verification::StandardEntry> DatabaseStandards(const db::Database& database) {
-  std::vector<verification::StandardEntry> list;
-  for (const db::StandardThermometer& standard : database.standards()) {
-    const db::Certificate* certificate = standard.inForce();
-    if (certificate == nullptr) continue;
-    const calc::StandardCertificate values{certificate->a8, certificate->b8, certificate->rtp, certificate->w100};
-    verification::StandardEntry entry = verification::MakeStandardEntry(standard.serial.toStdString(), values, ".");
-    entry.certificateId = certificate->id;
-    entry.certificateNumber = certificate->number.toStdString();
-    if (certificate->due.isValid()) entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
-    list.push_back(std::move(entry));
-  }
-  return list;
+BatchOptions::Prepare RecordPreparer(QString operatorName) {
+  return [operatorName = std::move(operatorName)](const InputRow& row, RowResult& result,
+                                                   const verification::Engine& engine) {
+    if (!result.error.empty() || !result.sheet || result.standardIndex < 0) return;
+    record::Details details;
+    details.serial = QString::fromStdString(row.cells[kSerial]);
+    details.operatorName = operatorName;
+    const auto& standard = engine.standards()[static_cast<std::size_t>(result.standardIndex)];
+    result.prepared = std::make_shared<db::PreparedRecord>(record::FromRun(
+        *result.sheet, &standard, result.certificate, record::Readings::Typed, details));
+    result.sheet.reset();
+  };
 }
 
-record::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
-                                  const verification::StandardEntry& standard, const QString& operatorName) {
-  using verification::Field;
-  record::VerificationRecord record;
-  record.savedAt = QDateTime::currentDateTimeUtc();
-  record.station = QSysInfo::machineHostName();
-  record.operatorName = operatorName;
-  record.serial = Text(row.cells[kSerial]);
-  record.sensor = Text(row.cells[kSensor]);
-  record.accuracyClass = Text(row.cells[kClass]);
-
-  record.standardSerial = Text(standard.serial);
-  record.certificateId = standard.certificateId;
-  record.certificateNumber = Text(standard.certificateNumber);
-  record.certificateDue = QDate::fromString(Text(standard.dueDate), Qt::ISODate);
-  record.a8 = result.certificate.a8;
-  record.b8 = result.certificate.b8;
-  record.rtp = result.certificate.Rtp;
-  record.w100 = result.certificate.W100;
-
-  // Every field of the sheet but the standard's captions, which the certificate values say.
-  if (result.sheet) {
-    const verification::TextSheet& sheet = *result.sheet;
-    record.measuredRtpUsed = sheet.checked(Field::CheckBox1);
-    for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
-      const auto field = static_cast<Field>(i);
-      if (field == Field::Label27 || field == Field::Label28 || field == Field::Label29 || field == Field::Label30)
-        continue;
-      const QString name = Text(std::string(verification::FieldName(field)));
-      record.fields.insert(name, field == Field::CheckBox1 ? QString(sheet.checked(field) ? "1" : "0")
-                                                           : Text(sheet.textRef(field)));
-    }
-  }
-  record.overallVerdict = QString::fromUtf8(result.failed ? calc::kFail : calc::kPass);
-  record.programVersion = QCoreApplication::applicationVersion();
-  return record;
-}
-
-RecordSaver::RecordSaver(db::Database& database, std::vector<verification::StandardEntry> standards,
-                         QString operatorName)
-    : database_(database), standards_(std::move(standards)), operatorName_(std::move(operatorName)) {
+RecordSaver::RecordSaver(db::Database& database) : database_(database) {
   waiting_.reserve(kRowsPerTransaction);
 }
 
-void RecordSaver::add(const InputRow& row, const RowResult& result) {
-  if (!result.error.empty() || result.standardIndex < 0) return;
-  waiting_.push_back(MakeRecord(row, result, standards_[static_cast<std::size_t>(result.standardIndex)], operatorName_));
+void RecordSaver::add(RowResult& result) {
+  if (!result.prepared.has_value()) return;
+  auto prepared = std::any_cast<std::shared_ptr<db::PreparedRecord>>(std::move(result.prepared));
+  result.prepared.reset();
+  waiting_.push_back(std::move(*prepared));
   if (waiting_.size() >= kRowsPerTransaction) store();
 }
 
 void RecordSaver::finish() {
-  if (!waiting_.isEmpty()) store();
+  if (!waiting_.empty()) store();
 }
 
 void RecordSaver::store() {
-  database_.saveRecords(waiting_);
-  saved_ += static_cast<std::size_t>(waiting_.size());
+  const QList<qint64> ids = database_.saveRecords(waiting_);
+  if (!ids.isEmpty()) {
+    if (firstId_ == 0) firstId_ = ids.front();
+    lastId_ = ids.back();
+  }
+  saved_ += static_cast<std::size_t>(ids.size());
   waiting_.clear();
+}
+
+std::string RecordSaver::keptText() const {
+  const std::string place = database_.location().display().toStdString();
+  if (saved_ == 0) return "no record was kept in " + place;
+  return std::to_string(saved_) + (saved_ == 1 ? " record was" : " records were") + " kept in " +
+         place + " (" + (saved_ == 1 ? "number " + std::to_string(firstId_)
+                                      : "numbers " + std::to_string(firstId_) + "–" +
+                                            std::to_string(lastId_)) +
+         ")";
 }
 
 }  // namespace cli

@@ -1,47 +1,48 @@
-// The command line and the laboratory's database: the standards of the list, and the verified rows
-// kept as verification records.
+// The command line and the laboratory's database: the verified rows kept as verification records,
+// built by the one record builder on the verifying threads and stored in transactions of many rows
+// on the calling thread.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "cli/Batch.h"
 #include "db/Database.h"
-#include "verification/Standards.h"
 
 namespace cli {
 
-// The standards of the database with the certificate in force of each (retired ones and those
-// without a certificate are left out), captions written with ".".
-std::vector<verification::StandardEntry> DatabaseStandards(const db::Database& database);
+// Builds the record of a verified row (no error) on the worker thread that verified it, ready to
+// store (RowResult::prepared); rows with an error get none. For BatchOptions::prepare.
+BatchOptions::Prepare RecordPreparer(QString operatorName);
 
-// The record of a verified row (no error): the inputs and every result text of the sheet, the
-// standard and the certificate the run used, the overall verdict.
-record::VerificationRecord MakeRecord(const InputRow& row, const RowResult& result,
-                                  const verification::StandardEntry& standard, const QString& operatorName);
-
-// Keeps the verified rows it is given, in transactions of kRowsPerTransaction rows.
+// Keeps the prepared records it is given, in transactions of kRowsPerTransaction rows.
 class RecordSaver {
  public:
-  static constexpr int kRowsPerTransaction = 1000;
+  static constexpr std::size_t kRowsPerTransaction = 2000;
 
-  RecordSaver(db::Database& database, std::vector<verification::StandardEntry> standards, QString operatorName);
-  // A row with an error is not kept. Throws db::DatabaseError when a transaction fails.
-  void add(const InputRow& row, const RowResult& result);
+  explicit RecordSaver(db::Database& database);
+  // A row without a prepared record is not kept. Throws db::DatabaseError when a transaction
+  // fails (what was stored before stays kept).
+  void add(RowResult& result);
   // Stores what is still waiting.
   void finish();
+  // The records kept so far and the range of their numbers.
   std::size_t saved() const { return saved_; }
+  qint64 firstId() const { return firstId_; }
+  qint64 lastId() const { return lastId_; }
+  // "3 records were kept in <place> (numbers 17–19)", or that none were.
+  std::string keptText() const;
 
  private:
   void store();
 
   db::Database& database_;
-  std::vector<verification::StandardEntry> standards_;
-  QString operatorName_;
-  QList<record::VerificationRecord> waiting_;
+  std::vector<db::PreparedRecord> waiting_;
   std::size_t saved_ = 0;
+  qint64 firstId_ = 0;
+  qint64 lastId_ = 0;
 };
 
 }  // namespace cli

@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +16,8 @@
 
 #include "cli/Batch.h"
 #include "db/Database.h"
+#include "db/StandardEntries.h"
+#include "cli/Output.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
 
@@ -28,8 +30,11 @@ constexpr int kExitInternal = 70;  // anything else that went wrong
 const char* const kDescription = R"(Verifies industrial platinum resistance thermometers in a batch: every row of a CSV
 file is one verification run of the window, and every result comes out as the window shows it.
 
-Command:
+Commands:
   verify INPUT     verify every row of INPUT, a CSV file ("-": standard input)
+  audit            check the tamper-evident chain of the records and voids of the database named
+                   by --database: exit 0 when it is intact, 1 naming the first record or void that
+                   does not match
 
 Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
   serial    the thermometer's serial number
@@ -48,11 +53,19 @@ delta_alpha, alpha_max, alpha_min, alpha_verdict), the maths library's reports (
 and the error that stopped the row. A failing row never stops the batch.
 
 Standards: the two built-in standards 7056 and 900511; with --database those of that database.
-No database is opened unless --database names it.
+No database is opened unless --database names it. Without --save it is opened to read only and
+nothing is written to it: it must exist and have this program's schema (open it once in the window,
+or verify with --save, to update an older one). With --save every verified row is kept as a
+verification record, in transactions of many rows.
+
+Output: standard output, or the file of -o, which is written beside its place and replaces the old
+one only when the batch has finished; a device, a FIFO or a Unix socket named by -o is written to
+directly.
 
 Exit status: 0 every row verified and every verdict passed; 1 some thermometer failed; 2 some
 row could not be verified (2 wins over 1); 64 usage error (bad option, unreadable file, malformed
-CSV, unknown or missing column); 74 the output or the database could not be written.)";
+CSV, unknown or missing column, a database that cannot be used); 74 the output or the database
+could not be written (the message says how many records were kept before).)";
 
 class Failure : public std::runtime_error {
  public:
@@ -83,36 +96,6 @@ std::string ReadInput(const QString& name) {
     throw Failure(kExitUsage, "cannot read " + Local(name) + ": " + Local(file.errorString()));
   return bytes.toStdString();
 }
-
-// Standard output, or a file that takes the place of the old one only when the batch has run.
-class Output {
- public:
-  explicit Output(const QString& name) {
-    if (name == "-") return;
-    file_.emplace(name);
-    if (!file_->open(QIODevice::WriteOnly))
-      throw Failure(kExitUsage, "cannot write " + Local(name) + ": " + Local(file_->errorString()));
-  }
-  void write(std::string_view bytes) {
-    if (file_) {
-      if (file_->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        throw Failure(kExitOutput, "cannot write " + Local(file_->fileName()) + ": " + Local(file_->errorString()));
-    } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-      throw Failure(kExitOutput, "cannot write to standard output");
-    }
-  }
-  void finish() {
-    if (file_) {
-      if (!file_->commit())
-        throw Failure(kExitOutput, "cannot write " + Local(file_->fileName()) + ": " + Local(file_->errorString()));
-    } else if (std::fflush(stdout) != 0) {
-      throw Failure(kExitOutput, "cannot write to standard output");
-    }
-  }
-
- private:
-  std::optional<QSaveFile> file_;
-};
 
 // The progress line when standard error is a terminal: shown once the batch is long (more than
 // 2,000 rows, or running for more than a second), rewritten in place, and ended with a line end.
@@ -151,6 +134,38 @@ class ProgressLine {
   std::size_t width_ = 0;
 };
 
+// The database of --database: a location that cannot be used, or a database that cannot be
+// opened, is a usage error whose message never repeats a password.
+std::unique_ptr<db::Database> OpenDatabase(const QString& text, db::Access access) {
+  if (text.isEmpty()) throw Failure(kExitUsage, "--database needs a location");
+  try {
+    db::OpenOptions options;
+    options.access = access;
+    return db::Database::open(db::ChooseLocation(text), options);
+  } catch (const db::DatabaseError& e) {
+    throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
+  }
+}
+
+int Audit(const QString& location) {
+  const std::unique_ptr<db::Database> database = OpenDatabase(location, db::Access::ReadOnly);
+  db::AuditResult result;
+  try {
+    result = database->audit();
+  } catch (const db::DatabaseError& e) {
+    throw Failure(kExitUsage, std::string("cannot check the database: ") + e.what());
+  }
+  const std::string place = Local(database->location().display());
+  if (!result.intact) {
+    std::fprintf(stderr, "vestrel-cli: the chain of records in %s is broken: %s\n", place.c_str(),
+                 Local(result.problem).c_str());
+    return 1;
+  }
+  std::printf("the chain of %lld records and voids in %s is intact\n",
+              static_cast<long long>(result.entries), place.c_str());
+  return 0;
+}
+
 int Run(const QCoreApplication& app) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromUtf8(kDescription));
@@ -173,7 +188,7 @@ int Run(const QCoreApplication& app) {
                                         "(needs --database and --operator).");
   const QCommandLineOption operatorName("operator", "The operator's name on the kept records.", "name");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName});
-  parser.addPositionalArgument("command", "verify");
+  parser.addPositionalArgument("command", "verify or audit");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
@@ -186,8 +201,18 @@ int Run(const QCoreApplication& app) {
     return 0;
   }
   const QStringList arguments = parser.positionalArguments();
-  if (arguments.isEmpty()) throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
-  if (arguments[0] != "verify") throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) + "' (the command is verify)");
+  if (arguments.isEmpty())
+    throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
+  if (arguments[0] == "audit") {
+    if (arguments.size() != 1) throw Failure(kExitUsage, "audit takes no file (vestrel-cli audit --database LOCATION)");
+    if (!parser.isSet(database)) throw Failure(kExitUsage, "audit needs --database");
+    for (const QCommandLineOption* option : {&output, &format, &spreadsheet, &jobs, &save, &operatorName})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with audit");
+    return Audit(parser.value(database));
+  }
+  if (arguments[0] != "verify")
+    throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) + "' (the commands are verify and audit)");
   if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
 
   cli::BatchOptions options;
@@ -208,63 +233,73 @@ int Run(const QCoreApplication& app) {
     if (!ok || n < 1 || n > 256) throw Failure(kExitUsage, "--jobs takes a whole number from 1 to 256");
     options.jobs = static_cast<unsigned>(n);
   }
-  if (parser.isSet(save) && !parser.isSet(database)) throw Failure(kExitUsage, "--save needs --database");
-  if (parser.isSet(save) && parser.value(operatorName).trimmed().isEmpty())
+  const bool keep = parser.isSet(save);
+  if (keep && !parser.isSet(database)) throw Failure(kExitUsage, "--save needs --database");
+  if (keep && parser.value(operatorName).trimmed().isEmpty())
     throw Failure(kExitUsage, "--save needs --operator NAME");
-  if (parser.isSet(operatorName) && !parser.isSet(save)) throw Failure(kExitUsage, "--operator is used with --save only");
-  options.keepSheets = parser.isSet(save);
+  if (parser.isSet(operatorName) && !keep) throw Failure(kExitUsage, "--operator is used with --save only");
 
   std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
   std::unique_ptr<db::Database> store;
   if (parser.isSet(database)) {
-    if (parser.value(database).isEmpty()) throw Failure(kExitUsage, "--database needs a location");
+    store = OpenDatabase(parser.value(database), keep ? db::Access::ReadWrite : db::Access::ReadOnly);
     try {
-      store = db::Database::open(db::ChooseLocation(parser.value(database)));
-      standards = cli::DatabaseStandards(*store);
+      standards = db::StandardEntries(*store, ".");
     } catch (const db::DatabaseError& e) {
       throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
     }
   }
+  if (keep) options.prepare = cli::RecordPreparer(parser.value(operatorName).trimmed());
 
   const QString inputName = arguments[1];
   const std::string text = ReadInput(inputName);
   const std::string inputLabel = inputName == "-" ? "standard input" : Local(inputName);
   cli::Batch batch(standards, options);
-  Output out(parser.value(output));
+  std::optional<cli::Output> out;
+  try {
+    out.emplace(Local(parser.value(output)));
+  } catch (const cli::OutputError& e) {
+    throw Failure(kExitOutput, e.what());
+  }
   std::optional<cli::RecordSaver> saver;
-  if (store) saver.emplace(*store, standards, parser.value(operatorName).trimmed());
+  if (keep) saver.emplace(*store);
   ProgressLine progress(parser.value(output) == "-");
+  // What was kept, for a message about a failure after some records were.
+  const auto kept = [&]() -> std::string { return saver ? "; " + saver->keptText() : std::string(); };
 
   cli::Totals totals;
   try {
     totals = batch.run(
-        text, [&](std::string_view bytes) { out.write(bytes); },
-        [&](const cli::InputRow& row, const cli::RowResult& result) {
-          if (saver) saver->add(row, result);
+        text, [&](std::string_view bytes) { out->write(bytes); },
+        [&](const cli::InputRow&, cli::RowResult& result) {
+          if (saver) saver->add(result);
         },
         [&](std::size_t done, std::size_t total) { progress.update(done, total); });
     if (saver) saver->finish();
+    progress.end();
+    out->finish();
   } catch (const cli::UsageError& e) {
     progress.end();
     throw Failure(kExitUsage, inputLabel + ": " + e.what());
+  } catch (const cli::OutputError& e) {
+    progress.end();
+    throw Failure(kExitOutput, e.what() + kept());
   } catch (const db::DatabaseError& e) {
     progress.end();
-    throw Failure(kExitOutput, "saving the records failed after " + std::to_string(saver ? saver->saved() : 0) +
-                                   " rows were kept: " + e.what());
+    throw Failure(kExitOutput, std::string("saving the records failed: ") + e.what() + kept());
   } catch (...) {
     progress.end();
     throw;
   }
-  progress.end();
-  out.finish();
-  if (saver) std::fprintf(stderr, "vestrel-cli: %zu verified rows kept in %s\n", saver->saved(),
-                          Local(store->location().display()).c_str());
+  if (saver) std::fprintf(stderr, "vestrel-cli: %s\n", saver->keptText().c_str());
   return cli::ExitStatus(totals);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe on standard output is a failed write (exit 74), not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("vestrel-cli");
   QCoreApplication::setApplicationVersion(VESTREL_VERSION);

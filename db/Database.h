@@ -7,6 +7,7 @@
 // from libpq's own ways (PGPASSWORD, ~/.pgpass).
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "record/VerificationRecord.h"
 
@@ -45,9 +47,11 @@ struct Location {
   QString display() const;
 };
 
-// Reads "--database" text: a postgresql:// (or postgres://) address, anything else a file path. An
-// address with a password in it, or one that does not parse, throws DatabaseError (the message never
-// repeats the password).
+// Reads "--database" text: a postgresql:// (or postgres://) address, anything else a file path.
+// Refused with DatabaseError, whose message never repeats the text (a password may be anywhere in
+// it): an address with a password (user:password@, or password= anywhere), a libpq key=value string
+// ("host=… dbname=…"), a "postgresql:" or "postgres:" address without "//", and an address that
+// does not parse.
 Location ParseLocation(const QString& text);
 
 // The location to use: the option's text when given, else the environment variable VESTREL_DATABASE
@@ -88,6 +92,48 @@ struct RecordFilter {
   QDate to;
 };
 
+class Action;
+
+// How a database is opened.
+enum class Access {
+  // Created when missing, migrated to the program's schema; the window and keeping records.
+  ReadWrite,
+  // Read only, nothing ever written (a read-only file is enough): the file must exist and its
+  // schema must be the program's.
+  ReadOnly,
+};
+struct OpenOptions {
+  Access access = Access::ReadWrite;
+  // PostgreSQL: the time the server may take to answer a statement before the connection is
+  // dropped as one that stopped answering, which ends the action; 0: the environment variable
+  // VESTREL_DATABASE_TIMEOUT (seconds) when set, else 15 s.
+  int actionTimeoutMs = 0;
+};
+
+// The outcome of checking the tamper-evident chain of records and voids.
+struct AuditResult {
+  bool intact = true;
+  qint64 entries = 0;  // entries checked
+  QString problem;     // the first entry that does not match, in words; empty when intact
+};
+
+// A record made ready to keep on any thread: its stored values and their digest. Making them is
+// the expensive part of keeping a record; the batch program does it beside the verification.
+class PreparedRecord {
+ public:
+  // The record's saved time is set to the present moment when it has none.
+  explicit PreparedRecord(VerificationRecord record);
+  ~PreparedRecord();
+  PreparedRecord(PreparedRecord&&) noexcept;
+  PreparedRecord& operator=(PreparedRecord&&) noexcept;
+  const VerificationRecord& record() const;
+
+ private:
+  friend class Database;
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
 class Database {
  public:
   // Opens (creating the SQLite file and its folder when they do not exist yet) and creates or
@@ -96,7 +142,9 @@ class Database {
   // Throws DatabaseError when the database cannot be used: a folder that cannot be written, a file
   // that is not a database of ours or is corrupt (left exactly as it is), a server that does not
   // answer, a schema newer than this program.
-  static std::unique_ptr<Database> open(const Location& location);
+  // ReadOnly: a missing SQLite file is an error naming it (nothing is created), and a schema older
+  // than the program's is refused with a message saying how to update it.
+  static std::unique_ptr<Database> open(const Location& location, const OpenOptions& options = {});
   ~Database();
 
   const Location& location() const;
@@ -123,15 +171,23 @@ class Database {
 
   // ---- verification records ----
   // Stores a record as it is (its id and void fields are ignored; a null savedAt is stored as the
-  // present moment); returns the new id. A coefficient that is not a finite number throws.
+  // present moment) as the next entry of the chain; returns the new id. Refused: a coefficient that
+  // is not a finite number, a text with a NUL byte, and a record whose certificate no longer holds
+  // the values the record keeps (changed after the run loaded it).
   qint64 saveRecord(const VerificationRecord& record);
   // Stores many records in one transaction; returns their ids in order.
   QList<qint64> saveRecords(const QList<VerificationRecord>& records);
+  QList<qint64> saveRecords(const std::vector<PreparedRecord>& records);
   // Marks a record void with a reason and who voided it; the record itself stays unchanged.
   void voidRecord(qint64 id, const QString& reason, const QString& voidedBy);
   std::optional<VerificationRecord> record(qint64 id) const;
 
-  // The connection, for the records page's query model (reading only).
+  // Checks the whole chain of records and voids, in the order they were kept: each entry's stored
+  // values against its hash, and each hash against the one before.
+  AuditResult audit() const;
+
+  // The connection, for the records page's query model (reading only). On PostgreSQL it may be
+  // replaced by a new one after a server stopped answering; ask for it again before each use.
   QSqlDatabase connection() const;
   // The query text and its bound values for the records list: columns id, saved_at (UTC, ISO
   // text), serial, sensor, class, standard, verdict, operator, voided; newest first unless
@@ -147,6 +203,7 @@ class Database {
                             Qt::SortOrder order = Qt::DescendingOrder) const;
 
  private:
+  friend class Action;
   Database();
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -2,6 +2,7 @@
 // environment and the default file.
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -116,9 +117,25 @@ QString Location::display() const {
 
 Location ParseLocation(const QString& text) {
   if (text.trimmed().isEmpty()) throw DatabaseError("No database was named.");
-  if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-      text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-    return ParseAddress(text);
+  // Texts that look like a connection string are never taken for a file name: a password in them
+  // would end up in the name of a file and in every message that names it.
+  if (text.contains(QLatin1String("password="), Qt::CaseInsensitive))
+    throw DatabaseError(
+        "The database address contains a password (password=). A password is never written into "
+        "the address: give it through PGPASSWORD or the file ~/.pgpass.");
+  static const QRegularExpression keywords(QStringLiteral("\\w+\\s*=.*\\w+\\s*="),
+                                           QRegularExpression::DotMatchesEverythingOption);
+  if (keywords.match(text).hasMatch())
+    throw DatabaseError(
+        "The database address is a list of key=value settings, which is not supported: write a "
+        "PostgreSQL address as postgresql://user@host:port/dbname, or give the path of an SQLite "
+        "file.");
+  const bool postgres = text.startsWith(QLatin1String("postgresql:"), Qt::CaseInsensitive) ||
+                        text.startsWith(QLatin1String("postgres:"), Qt::CaseInsensitive);
+  if (postgres && !text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) &&
+      !text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+    throw BadAddress(QStringLiteral("\"//\" is missing after the scheme"));
+  if (postgres) return ParseAddress(text);
   Location location;
   location.kind = Location::Kind::SQLite;
   location.file = QFileInfo(text).absoluteFilePath();

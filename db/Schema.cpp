@@ -3,6 +3,8 @@
 #include <QDateTime>
 
 #include "calc/Standard.h"
+#include "db/internal/Chaining.h"
+#include "db/internal/Tables.h"
 
 namespace db {
 namespace {
@@ -13,7 +15,7 @@ constexpr qint64 kMigrationLockKey = 0x5645535452454C;  // "VESTREL"
 
 const QString kSchemaTable = QStringLiteral("vestrel_schema");
 
-// Version 1 on SQLite. Dates are ISO text, times ISO UTC text with milliseconds (text order is
+// Version 1 on SQLite, as the first program made it (kept for the tests of the migrations). Dates are ISO text, times ISO UTC text with milliseconds (text order is
 // time order), flags 0/1. The doubles are IEEE doubles in columns without a declared type, checked
 // to be reals: a REAL column would store an integral value as an integer and give -0.0 back as 0.0.
 const QStringList kSqliteV1 = {
@@ -154,19 +156,16 @@ const QStringList kPostgresV1 = {
 void SeedStandards(const Session& session) {
   const char* const serials[calc::kBuiltInCount] = {"7056", "900511"};
   const QString now = UtcText(QDateTime::currentDateTimeUtc());
+  const QString doing = QStringLiteral("seed the standards");
   for (int i = 0; i < calc::kBuiltInCount; ++i) {
-    const qint64 standardId = session.Insert(
-        QStringLiteral("INSERT INTO standards (serial, retired, created_at) VALUES (?, 0, ?)"),
-        {QString::fromLatin1(serials[i]), now}, QStringLiteral("seed the standards"));
+    const qint64 standardId = session.Insert(InsertStatement(StandardsTable(), false),
+                                             {QString::fromLatin1(serials[i]), 0, now}, doing);
     const calc::StandardCertificate& c = calc::BuiltInCertificate(i);
-    session.Insert(
-        QStringLiteral("INSERT INTO certificates (standard_id, a8, b8, rtp, w100, number, "
-                       "calibrated, due, note, created_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {standardId, session.Real(c.a8), session.Real(c.b8), session.Real(c.Rtp),
-         session.Real(c.W100), QString(QLatin1String("")), DateOrNull(QDate()), DateOrNull(QDate()),
-         QString(QLatin1String("")), now},
-        QStringLiteral("seed the standards"));
+    session.Insert(InsertStatement(CertificatesTable(), false),
+                   {standardId, session.Real(c.a8), session.Real(c.b8), session.Real(c.Rtp),
+                    session.Real(c.W100), QString(QLatin1String("")), DateOrNull(QDate()),
+                    DateOrNull(QDate()), QString(QLatin1String("")), now},
+                   doing);
   }
 }
 
@@ -201,30 +200,76 @@ QStringList ObjectNames(const Session& session) {
                           .toStdString());
 }
 
+int Pragma(const Session& session, const char* name) {
+  QSqlQuery query = session.RunPlain(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)),
+                                     QStringLiteral("read the database's header"));
+  return query.next() ? query.value(0).toInt() : 0;
+}
+
+// The header fields of an SQLite file that say whose it is. We mark ours with the application id
+// and never write user_version: another id, or any user version, belongs to someone else, even in
+// a file that holds no table yet.
+void CheckSqliteHeader(const Session& session, bool hasTables) {
+  const int applicationId = Pragma(session, "application_id");
+  const int userVersion = Pragma(session, "user_version");
+  if (applicationId != kSqliteApplicationId && (hasTables || applicationId != 0))
+    NotOurs(session, hasTables ? QStringLiteral("its header does not carry Vestrel's mark")
+                               : QStringLiteral("its header carries another application's mark (%1)")
+                                     .arg(applicationId));
+  if (userVersion != 0)
+    NotOurs(session, QStringLiteral("its header carries a user version (%1) that Vestrel never writes")
+                         .arg(userVersion));
+}
+
+// Version 1 to 2: every record and every void takes its place in the tamper-evident chain.
+const QStringList kSqliteV2 = {
+    QStringLiteral("ALTER TABLE records ADD COLUMN chain_no INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE records ADD COLUMN chain_hash TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE voids ADD COLUMN chain_no INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE voids ADD COLUMN chain_hash TEXT NOT NULL DEFAULT ''"),
+};
+const QStringList kPostgresV2 = {
+    QStringLiteral("ALTER TABLE records ADD COLUMN chain_no BIGINT NOT NULL DEFAULT 0, "
+                   "ADD COLUMN chain_hash TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE voids ADD COLUMN chain_no BIGINT NOT NULL DEFAULT 0, "
+                   "ADD COLUMN chain_hash TEXT NOT NULL DEFAULT ''"),
+};
+
+// A new database: every table as described, at the described version.
+void CreateNew(const Session& session, const QString& doing) {
+  for (const Table* table : Tables())
+    session.RunPlain(CreateTableStatement(*table, session.backend), doing);
+  SeedStandards(session);
+}
+
 }  // namespace
 
 const QList<Migration>& Migrations() {
   static const QList<Migration> list = {
-      {1, kSqliteV1, kPostgresV1, SeedStandards},
+      {2, kSqliteV2, kPostgresV2, ChainExistingRows},
   };
   return list;
 }
 
+int NewestVersion(const QList<Migration>& migrations) {
+  return migrations.isEmpty() ? kDescribedVersion
+                              : std::max(kDescribedVersion, migrations.back().version);
+}
+
+QStringList VersionOneStatements(Backend backend) {
+  return backend == Backend::SQLite ? kSqliteV1 : kPostgresV1;
+}
+
 int SchemaVersionOf(const Session& session, int newest) {
   const QStringList names = ObjectNames(session);
-  if (names.isEmpty()) return 0;
-  if (!names.contains(kSchemaTable)) {
+  if (!names.isEmpty() && !names.contains(kSchemaTable)) {
     QStringList shown = names.mid(0, 5);
     if (names.size() > shown.size()) shown << QStringLiteral("…");
     NotOurs(session,
             QStringLiteral("it holds other tables (%1)").arg(shown.join(QStringLiteral(", "))));
   }
-  if (session.backend == Backend::SQLite) {
-    QSqlQuery query = session.Run(QStringLiteral("PRAGMA application_id"), {},
-                                  QStringLiteral("read the database's mark"));
-    if (!query.next() || query.value(0).toInt() != kSqliteApplicationId)
-      NotOurs(session, QStringLiteral("its header does not carry Vestrel's mark"));
-  }
+  if (session.backend == Backend::SQLite) CheckSqliteHeader(session, !names.isEmpty());
+  if (names.isEmpty()) return 0;
   QSqlQuery query = session.Run(QStringLiteral("SELECT version FROM vestrel_schema"), {},
                                 QStringLiteral("read the schema version"));
   QList<int> versions;
@@ -243,35 +288,79 @@ int SchemaVersionOf(const Session& session, int newest) {
   return version;
 }
 
-int Migrate(const Session& session, const QList<Migration>& migrations) {
-  const int newest = migrations.isEmpty() ? 0 : migrations.back().version;
-  const QString doing = QStringLiteral("create or update the schema");
-  Transaction transaction(session, doing);
-  if (session.backend == Backend::PostgreSQL)
-    session.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kMigrationLockKey}, doing);
-
+void CheckCurrent(const Session& session, int newest) {
   const int version = SchemaVersionOf(session, newest);
-  for (const Migration& migration : migrations) {
-    if (migration.version <= version) continue;
-    const QString step = QStringLiteral("update the schema to version %1").arg(migration.version);
-    for (const QString& statement :
-         session.backend == Backend::SQLite ? migration.sqlite : migration.postgres)
-      session.RunPlain(statement, step);
-    if (migration.rows) migration.rows(session);
-  }
-  if (version == 0) {
-    session.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {newest}, doing);
-    if (session.backend == Backend::SQLite)
-      session.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId),
-                       doing);
-  } else {
-    // Written even when it is the same: a file that can be read but not written (SQLite then
-    // opens it read-only, and begins even an immediate transaction) is refused here, not at
-    // the first record.
-    session.Run(QStringLiteral("UPDATE vestrel_schema SET version = ?"), {newest},
-                version == newest ? QStringLiteral("write") : doing);
-  }
-  transaction.Commit();
+  if (version == 0)
+    throw DatabaseError(QStringLiteral("%1 holds no Vestrel database yet; nothing was changed.")
+                            .arg(AtStart(session.place))
+                            .toStdString());
+  if (version < newest)
+    throw DatabaseError(
+        QStringLiteral("%1 has schema version %2, older than version %3 of this program. Open it "
+                       "once in the window or with vestrel-cli verify --save to update it; nothing "
+                       "was changed.")
+            .arg(AtStart(session.place))
+            .arg(version)
+            .arg(newest)
+            .toStdString());
+}
+
+int Migrate(const Session& session, const QList<Migration>& migrations) {
+  const int newest = NewestVersion(migrations);
+  const QString doing = QStringLiteral("create or update the schema");
+  session.Retrying([&] {
+    Transaction transaction(session, doing);
+    if (session.backend == Backend::PostgreSQL)
+      session.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kMigrationLockKey}, doing);
+
+    const int found = SchemaVersionOf(session, newest);
+    int version = found;
+    if (found == 0) {
+      CreateNew(session, doing);
+      version = kDescribedVersion;
+    } else if (found < newest) {
+      DropTriggers(session, doing);
+    }
+    for (const Migration& migration : migrations) {
+      if (migration.version <= version) continue;
+      const QString step = QStringLiteral("update the schema to version %1").arg(migration.version);
+      for (const QString& statement :
+           session.backend == Backend::SQLite ? migration.sqlite : migration.postgres)
+        session.RunPlain(statement, step);
+      if (migration.rows) migration.rows(session);
+    }
+    if (found < newest)
+      for (const QString& statement : DerivedStatements(session.backend))
+        session.RunPlain(statement, doing);
+
+    if (found == 0) {
+      session.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {newest}, doing);
+      if (session.backend == Backend::SQLite)
+        session.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId),
+                         doing);
+    } else if (found < newest || session.backend == Backend::SQLite) {
+      // Written even when it is the same on SQLite: a file that can be read but not written
+      // (SQLite then opens it read-only, and begins even an immediate transaction) is refused
+      // here, not at the first record.
+      session.Run(QStringLiteral("UPDATE vestrel_schema SET version = ?"), {newest},
+                  found == newest ? QStringLiteral("write") : doing);
+    } else {
+      // A current schema on a shared server is not touched: a station's role adds records and
+      // voids but may not change the schema. Whether it may add them is asked now.
+      QSqlQuery rights = session.Run(
+          QStringLiteral("SELECT has_table_privilege('records', 'INSERT') AND "
+                         "has_table_privilege('voids', 'INSERT')"),
+          {}, doing);
+      if (!rights.next() || !rights.value(0).toBool())
+        session.Fail(QStringLiteral("keep records"),
+                     QStringLiteral("the user %1 may not add records or voids; ask the database's "
+                                    "owner to grant them")
+                         .arg(session.connection.userName().isEmpty()
+                                  ? QStringLiteral("of this connection")
+                                  : session.connection.userName()));
+    }
+    transaction.Commit();
+  });
   return newest;
 }
 

@@ -1,8 +1,14 @@
 #include "db/internal/Session.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QSqlRecord>
+#include <QThread>
 #include <QTimeZone>
 #include <cmath>
+#include <cstring>
+
+#include "db/internal/Watchdog.h"
 
 namespace db {
 
@@ -28,19 +34,66 @@ QString PermissionHint(Backend backend, const QSqlError& error) {
   return QStringLiteral(" Check that the file and its folder can be read and written.");
 }
 
+namespace {
+
+// SQLite's primary result codes of a lock held by another connection.
+bool IsBusy(Backend backend, const QSqlError& error) {
+  if (backend != Backend::SQLite) return false;
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+  constexpr int kBusy = 5, kLocked = 6;
+  return ok && (code == kBusy || code == kLocked);
+}
+
+QString Message(const QString& doing, const QString& place, const QString& why, const QString& hint) {
+  QString message = QStringLiteral("Cannot %1 in %2: %3").arg(doing, place, why);
+  if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
+  return message + hint;
+}
+
+}  // namespace
+
 void Session::Fail(const QString& doing, const QString& why, const QString& hint) const {
   if (inTransaction) {
     inTransaction = false;
-    QSqlQuery rollback(connection);
-    rollback.exec(QStringLiteral("ROLLBACK"));  // a lost connection has nothing to roll back
+    // A lost connection has nothing to roll back; and a closed one is not asked (Qt would warn).
+    if (connection.isOpen() && (backend == Backend::SQLite || Watchdog::Alive(connection))) {
+      QSqlQuery rollback(connection);
+      rollback.exec(QStringLiteral("ROLLBACK"));
+    }
   }
-  QString message = QStringLiteral("Cannot %1 in %2: %3").arg(doing, place, why);
-  if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
-  throw DatabaseError((message + hint).toStdString());
+  throw DatabaseError(Message(doing, place, why, hint).toStdString());
 }
 
 void Session::Fail(const QString& doing, const QSqlError& error) const {
+  if (watchdog && watchdog->Fired())
+    Fail(doing, QStringLiteral("the server did not answer within %1 s; the connection was closed, "
+                               "and the next action opens a new one")
+                    .arg(static_cast<double>(watchdog->limit().count()) / 1000.0));
+  if (IsBusy(backend, error)) {
+    if (inTransaction) {
+      inTransaction = false;
+      QSqlQuery rollback(connection);
+      rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+    throw BusyError(Message(doing, place, ErrorText(error), {}).toStdString());
+  }
   Fail(doing, ErrorText(error), PermissionHint(backend, error));
+}
+
+void Session::Retrying(const std::function<void()>& body) const {
+  constexpr int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      body();
+      return;
+    } catch (const BusyError&) {
+      if (attempt == kAttempts) throw;
+      // Another writer held the lock for the whole busy timeout: wait a moment (not in step with
+      // the others) and try the transaction again from its start.
+      QThread::msleep(50 + QRandomGenerator::global()->bounded(200 * attempt));
+    }
+  }
 }
 
 QVariant Session::Real(double value) const {
@@ -49,19 +102,44 @@ QVariant Session::Real(double value) const {
   return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+// A text with a NUL byte: PostgreSQL cannot store it, and a driver may cut it there. Refused on
+// both backends, with the text shown whole.
+void Session::CheckTexts(const QList<QVariant>& values, const QString& doing) const {
+  for (const QVariant& value : values) {
+    if (value.metaType() != QMetaType::fromType<QString>()) continue;
+    const QString text = value.toString();
+    if (text.contains(QChar(0))) {
+      QString shown = text;
+      shown.replace(QChar(0), QStringLiteral("\\0"));
+      Fail(doing, QStringLiteral("the text \"%1\" holds a NUL byte (shown as \\0), which cannot be "
+                                 "stored")
+                      .arg(shown));
+    }
+  }
+}
+
 QSqlQuery Session::Run(const QString& sql, const QList<QVariant>& values,
                        const QString& doing) const {
+  CheckTexts(values, doing);
   QSqlQuery query(connection);
   query.setForwardOnly(true);
+  const Watched watched(watchdog, connection);
   if (!query.prepare(sql)) Fail(doing, query.lastError());
   for (const QVariant& value : values) query.addBindValue(value);
   if (!query.exec()) Fail(doing, query.lastError());
   return query;
 }
 
+void Session::Exec(QSqlQuery& query, const QString& doing) const {
+  CheckTexts(query.boundValues(), doing);
+  const Watched watched(watchdog, connection);
+  if (!query.exec()) Fail(doing, query.lastError());
+}
+
 QSqlQuery Session::RunPlain(const QString& sql, const QString& doing) const {
   QSqlQuery query(connection);
   query.setForwardOnly(true);
+  const Watched watched(watchdog, connection);
   if (!query.exec(sql)) Fail(doing, query.lastError());
   return query;
 }
@@ -105,8 +183,9 @@ QString AtStart(const QString& place) {
 
 QString Quoted(const QString& text) {
   constexpr int kShown = 40;
-  return QLatin1Char('"') +
-         (text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text) + QLatin1Char('"');
+  QString shown = text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+  shown.replace(QChar(0), QStringLiteral("\\0"));
+  return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 QVariant TextOrNull(const QString& text) {
@@ -132,6 +211,15 @@ QDate DateFrom(const QVariant& value) {
   if (value.isNull()) return {};
   if (value.metaType() == QMetaType::fromType<QDate>()) return value.toDate();
   return QDate::fromString(value.toString(), Qt::ISODate);
+}
+
+QVariant Columns::operator[](const char* name) const {
+  for (const auto& [known, position] : positions_)
+    if (std::strcmp(known, name) == 0) return query_.value(position);
+  const int position = query_.record().indexOf(QLatin1String(name));
+  Q_ASSERT_X(position >= 0, "db::Columns", name);
+  positions_.append({name, position});
+  return query_.value(position);
 }
 
 }  // namespace db

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "ui/Platform.h"
-#include "ui/RecordOfRun.h"
+#include "record/Build.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "report/Report.h"
@@ -21,6 +21,22 @@
 #include "vestrel/Version.h"
 
 using verification::Field;
+
+namespace {
+
+// The result fields whose text in the sheet differs from the record's: "Edit12: 138.4997 → 138.4998".
+QStringList DifferingResults(const verification::Sheet& sheet, const record::VerificationRecord& record) {
+  QStringList differences;
+  for (Field field : verification::kResultFields) {
+    const QString now = QString::fromStdString(sheet.text(field));
+    const QString stored = record.fields.value(FieldObjectName(field));
+    if (now != stored)
+      differences << QStringLiteral("%1: %2 → %3").arg(FieldObjectName(field), stored, now);
+  }
+  return differences;
+}
+
+}  // namespace
 
 // ---- the menu bar ---------------------------------------------------------------------------------
 
@@ -146,11 +162,13 @@ void TForm1::saveRecord() {
   } else if (dialog.exec() != QDialog::Accepted) {
     return;
   }
-  const records_binding::SaveDetails details{dialog.serial(),   dialog.maker(),
-                                             dialog.model(),    dialog.operatorName(),
-                                             dialog.ambient(),  dialog.humidity(),
-                                             dialog.note()};
-  const record::VerificationRecord record = records_binding::RecordOfRun(*sheet_, engine_, details);
+  const record::Details details{dialog.serial(),  dialog.maker(),    dialog.model(),
+                                dialog.operatorName(), dialog.ambient(), dialog.humidity(),
+                                dialog.note()};
+  const int loaded = engine_.loadedStandard();
+  const record::VerificationRecord record = record::FromRun(
+      *sheet_, loaded >= 0 ? &engine_.standards()[static_cast<std::size_t>(loaded)] : nullptr,
+      engine_.currentCertificate(), readings_, details);
   qint64 id = 0;
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
@@ -200,7 +218,7 @@ void TForm1::openRecord(const record::VerificationRecord& record) {
   ComboBox3->setCurrentIndex(standard);
   runHandler(&TForm1::ComboBox3Change);
   runHandler(&TForm1::Button1Click);
-  const QStringList differences = records_binding::DifferingResults(*sheet_, record);
+  const QStringList differences = DifferingResults(*sheet_, record);
   if (!differences.isEmpty())
     messageBox_(tr("重新运算的结果与记录不同（记录保持原样）：\n%1").arg(differences.join(QLatin1Char('\n'))));
 }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <exception>
 
+#include "db/StandardEntries.h"
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
 
@@ -61,6 +62,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm1::inputChanged);
   }
   connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::inputChanged);
+  // An input of the 0 °C or 100 °C row typed over is no longer the mean of a grid.
+  for (QLineEdit* input : {Edit1, Edit2, Edit3, Edit4})
+    connect(input, &QLineEdit::textEdited, this, [this] { readings_ = record::Readings::Typed; });
 
   createMenus();
   createRecordsPage();
@@ -128,8 +132,18 @@ void TForm1::Button1Click() {
   completeRun_ = true;
   showResultLook();
 }
-void TForm1::Button3Click() { engine_.Button3Click(*sheet_); }
-void TForm1::Button4Click() { engine_.Button4Click(*sheet_); }
+// A fill that runs to its end leaves inputs that are the means of its grid; one cut short leaves
+// some inputs from the grid and some as they were.
+void TForm1::Button3Click() {
+  readings_ = record::Readings::Typed;
+  engine_.Button3Click(*sheet_);
+  readings_ = record::Readings::FourWire;
+}
+void TForm1::Button4Click() {
+  readings_ = record::Readings::Typed;
+  engine_.Button4Click(*sheet_);
+  readings_ = record::Readings::ThreeWire;
+}
 void TForm1::ComboBox3Change() {
   engine_.ComboBox3Change(*sheet_);
   showStandardNotice();
@@ -148,38 +162,13 @@ void TForm1::inputChanged() {
 
 // ---- the laboratory's database ---------------------------------------------------------------------
 
-namespace {
-
-// The list of standards as the engine takes it: the certificate in force of every standard that is
-// not retired and has one, its captions written with the window's decimal symbol.
-std::vector<verification::StandardEntry> StandardEntries(const db::Database& database,
-                                                         const std::string& sep) {
-  std::vector<verification::StandardEntry> list;
-  for (const db::StandardThermometer& standard : database.standards()) {
-    const db::Certificate* certificate = standard.inForce();
-    if (!certificate) continue;
-    verification::StandardEntry entry = verification::MakeStandardEntry(
-        standard.serial.toStdString(),
-        calc::StandardCertificate{certificate->a8, certificate->b8, certificate->rtp, certificate->w100},
-        sep);
-    entry.certificateId = certificate->id;
-    entry.certificateNumber = certificate->number.toStdString();
-    if (certificate->due.isValid())
-      entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
-    list.push_back(std::move(entry));
-  }
-  return list;
-}
-
-}  // namespace
-
 void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   database_ = std::move(database);
   databaseProblem_.clear();
   if (recordsPage_) recordsPage_->setDatabase(database_.get());
   if (!database_) return;
   try {
-    engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
+    engine_.setStandards(db::StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     const std::shared_ptr<db::Database> failed = std::move(database_);
     if (recordsPage_) recordsPage_->setDatabase(nullptr);
@@ -193,7 +182,7 @@ void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
 void TForm1::reloadStandards() {
   if (!database_) return;
   try {
-    engine_.setStandards(StandardEntries(*database_, engine_.decimalSeparator()));
+    engine_.setStandards(db::StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     messageBox_(QString::fromUtf8(error.what()));
     return;

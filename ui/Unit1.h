@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "report/Report.h"
 #include "verification/Engine.h"
+#include "record/Build.h"
 #include "ui/SheetBinding.h"
 #include "calc/Standard.h"
 #include "ui_Unit1.h"
@@ -127,6 +128,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   QString databaseProblem_;
   QLabel* notice_ = nullptr;
   bool completeRun_ = false;
+  // How the inputs of the 0 °C and 100 °C rows came about: the grid whose fill wrote them, or typed.
+  record::Readings readings_ = record::Readings::Typed;
   bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
   qint64 lastRecordId_ = 0;

@@ -44,6 +44,40 @@ inline constexpr std::array<Field, 28> kResultFields{
 inline constexpr std::array<Field, 6> kVerdictFields{Field::Edit17, Field::Edit18, Field::Edit29,
                                                      Field::Edit30, Field::Edit31, Field::Edit34};
 
+// A reading grid: four columns, each of six rows (row 1 first). The columns are the standard at
+// 0 °C, the standard at 100 °C, the thermometer under test at 0 °C and at 100 °C; the fill buttons
+// average them into Edit1, Edit3, Edit2 and Edit4.
+using Grid = std::array<std::array<Field, 6>, 4>;
+inline constexpr Grid kFourWireGrid{
+    {{Field::Edit36, Field::Edit38, Field::Edit40, Field::Edit39, Field::Edit42, Field::Edit41},
+     {Field::Edit37, Field::Edit43, Field::Edit44, Field::Edit45, Field::Edit46, Field::Edit47},
+     {Field::Edit48, Field::Edit49, Field::Edit50, Field::Edit51, Field::Edit52, Field::Edit53},
+     {Field::Edit59, Field::Edit58, Field::Edit57, Field::Edit56, Field::Edit55, Field::Edit54}}};
+// Three-wire readings taken twice: Ra and Rb.
+inline constexpr Grid kThreeWireGridA{
+    {{Field::Edit60, Field::Edit62, Field::Edit64, Field::Edit63, Field::Edit66, Field::Edit65},
+     {Field::Edit61, Field::Edit67, Field::Edit68, Field::Edit69, Field::Edit70, Field::Edit71},
+     {Field::Edit72, Field::Edit73, Field::Edit74, Field::Edit75, Field::Edit76, Field::Edit77},
+     {Field::Edit83, Field::Edit82, Field::Edit81, Field::Edit80, Field::Edit79, Field::Edit78}}};
+inline constexpr Grid kThreeWireGridB{
+    {{Field::Edit84, Field::Edit86, Field::Edit88, Field::Edit87, Field::Edit90, Field::Edit89},
+     {Field::Edit85, Field::Edit91, Field::Edit92, Field::Edit93, Field::Edit94, Field::Edit95},
+     {Field::Edit96, Field::Edit97, Field::Edit98, Field::Edit99, Field::Edit100, Field::Edit101},
+     {Field::Edit107, Field::Edit106, Field::Edit105, Field::Edit104, Field::Edit103, Field::Edit102}}};
+// The input field each grid column feeds, and the reading count of the fill.
+inline constexpr std::array<Field, 4> kGridTargets{Field::Edit1, Field::Edit3, Field::Edit2,
+                                                   Field::Edit4};
+inline constexpr Field kReadingCount = Field::Edit108;
+
+// Whether a field is a cell of any reading grid.
+constexpr bool IsGridCell(Field field) {
+  for (const Grid* grid : {&kFourWireGrid, &kThreeWireGridA, &kThreeWireGridB})
+    for (const auto& column : *grid)
+      for (Field cell : column)
+        if (cell == field) return true;
+  return false;
+}
+
 // Number of fields.
 inline constexpr std::size_t kFieldCount = 117;
 

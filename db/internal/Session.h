@@ -9,12 +9,22 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "db/Database.h"
 
 namespace db {
 
 enum class Backend { SQLite, PostgreSQL };
+
+class Watchdog;
+
+// SQLite answered that another connection holds the lock for longer than the busy timeout; the
+// whole transaction may be tried again.
+class BusyError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
 
 struct Session {
   QSqlDatabase connection;
@@ -23,6 +33,9 @@ struct Session {
   // A Transaction is open. A failure rolls it back at once, before the failed statement is
   // released: PostgreSQL refuses to release a prepared statement inside an aborted transaction.
   mutable bool inTransaction = false;
+  // PostgreSQL: watches each action and drops the connection when the server stops answering; a
+  // failure after that says so.
+  Watchdog* watchdog = nullptr;
 
   // Prepares sql, binds values in order and runs it. The query is returned positioned before its
   // first row.
@@ -31,6 +44,10 @@ struct Session {
   QSqlQuery RunPlain(const QString& sql, const QString& doing) const;
   // An INSERT with bound values that returns the new row's id.
   qint64 Insert(const QString& sql, const QList<QVariant>& values, const QString& doing) const;
+  // Refuses a text value that holds a NUL byte (naming it whole, the byte shown as \0).
+  void CheckTexts(const QList<QVariant>& values, const QString& doing) const;
+  // Runs a prepared query again with its bound values.
+  void Exec(QSqlQuery& query, const QString& doing) const;
 
   // A double to bind, exactly: PostgreSQL gets the shortest text that reads back to the same
   // bits (Qt's own formatting writes -0.0 as "0"), SQLite the double itself.
@@ -40,6 +57,10 @@ struct Session {
   // Throws "Cannot <doing> in <place>: <why>.<hint>", rolling back an open transaction first.
   [[noreturn]] void Fail(const QString& doing, const QString& why,
                          const QString& hint = QString()) const;
+
+  // Runs a write transaction, on SQLite again (up to a few times, after a short pause) when it
+  // met another writer's lock beyond the busy timeout. body opens and commits its Transaction.
+  void Retrying(const std::function<void()>& body) const;
 };
 
 // "the database file /x/y.sqlite" or "the PostgreSQL database user@host:port/db".
@@ -69,7 +90,7 @@ class Transaction {
 // The place at the start of a sentence: "The database file …".
 QString AtStart(const QString& place);
 
-// A person's text as messages show it: quoted, and cut short when long.
+// A person's text as messages show it: quoted, cut short when long, a NUL byte shown as \0.
 QString Quoted(const QString& text);
 
 // Values bound as text, so that a null one is a typed NULL.
@@ -79,5 +100,16 @@ QVariant DateOrNull(const QDate& date);
 QString UtcText(const QDateTime& time);
 QDateTime FromUtcText(const QVariant& value);
 QDate DateFrom(const QVariant& value);
+
+// Columns read by name: the query's column positions looked up once.
+class Columns {
+ public:
+  explicit Columns(const QSqlQuery& query) : query_(query) {}
+  QVariant operator[](const char* name) const;
+
+ private:
+  const QSqlQuery& query_;
+  mutable QList<std::pair<const char*, int>> positions_;
+};
 
 }  // namespace db

@@ -33,7 +33,7 @@ Output RunBatch(const std::string& input, unsigned jobs, std::size_t chunkRows =
   Output out;
   out.totals = batch.run(
       input, [&](std::string_view bytes) { out.text += bytes; },
-      [&](const cli::InputRow& row, const cli::RowResult&) { out.lines.push_back(row.line); });
+      [&](const cli::InputRow& row, cli::RowResult&) { out.lines.push_back(row.line); });
   return out;
 }
 

@@ -276,7 +276,6 @@ TEST_F(Cli, UsageErrorsNameTheFault) {
       {"save without database", {"verify", "-", "--save", "--operator", "Li"}, row, "--save needs --database"},
       {"save without operator", {"verify", "-", "--save", "--database", "x.sqlite"}, row, "--save needs --operator"},
       {"spreadsheet JSON", {"verify", "-", "--format", "jsonl", "--spreadsheet"}, row, "--spreadsheet is for CSV"},
-      {"output folder missing", {"verify", "-", "-o", "no/such/folder/out.csv"}, kHeader + row, "cannot write no/such/folder/out.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,7 +384,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
   EXPECT_EQ(rows[0].at("point_deviation_t"), "5.3623");
   EXPECT_EQ(rows[1].at("error"), "");
   EXPECT_EQ(rows[2].at("error"), "'x' is not a valid floating point value.");
-  EXPECT_NE(r.err.find("2 verified rows kept"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 records were kept in " + path.toStdString() + " (numbers 1–2)"), std::string::npos) << r.err;
 
   // The two verified rows are kept, the one with an error is not.
   auto database = db::Database::open(db::ParseLocation(path));

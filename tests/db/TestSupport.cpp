@@ -159,6 +159,17 @@ record::VerificationRecord SampleRecord(int n) {
   return r;
 }
 
+record::VerificationRecord WithCertificate(record::VerificationRecord r, const db::Certificate& c) {
+  r.certificateId = c.id;
+  r.certificateNumber = c.number;
+  r.certificateDue = c.due;
+  r.a8 = c.a8;
+  r.b8 = c.b8;
+  r.w100 = c.w100;
+  if (!r.measuredRtpUsed) r.rtp = c.rtp;
+  return r;
+}
+
 void ExpectSameRecord(const record::VerificationRecord& a, const record::VerificationRecord& e) {
   EXPECT_EQ(a.id, e.id);
   EXPECT_EQ(a.savedAt, e.savedAt);

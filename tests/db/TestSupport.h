@@ -71,6 +71,10 @@ inline quint64 Bits(double value) {
 // A record with every field set; n varies the thermometer's serial and the saved time.
 record::VerificationRecord SampleRecord(int n);
 
+// The record made with a certificate of the database: its link, number, due date and values (the
+// record's Rtp stays when it used a measured one), as a run with that certificate keeps them.
+record::VerificationRecord WithCertificate(record::VerificationRecord record, const db::Certificate& certificate);
+
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
 void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
 

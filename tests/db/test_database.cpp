@@ -316,8 +316,7 @@ TEST_P(DatabaseTest, CertificateUsedByARecordCannotBeChanged) {
   EXPECT_EQ(after.standardId, standard);
   EXPECT_FALSE(after.usedByRecord);
 
-  VerificationRecord r = dbtest::SampleRecord(1);
-  r.certificateId = stored.id;
+  VerificationRecord r = dbtest::WithCertificate(dbtest::SampleRecord(1), stored);
   r.standardSerial = QStringLiteral("U-1");
   database->saveRecord(r);
   after = database->standards().back().certificates.front();
@@ -336,8 +335,8 @@ TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
   const auto database = Open();
   const qint64 certificate = database->standards().front().inForce()->id;
 
-  VerificationRecord full = dbtest::SampleRecord(7);
-  full.certificateId = certificate;
+  VerificationRecord full =
+      dbtest::WithCertificate(dbtest::SampleRecord(7), *database->standards().front().inForce());
   VerificationRecord bare;  // every text empty or null, no certificate row, no dates
   bare.savedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
   const QList<qint64> ids = database->saveRecords({full, bare});
@@ -563,21 +562,23 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
 // at all; a database at a later version than the program's is refused and left untouched.
 TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
   Open()->saveRecord(dbtest::SampleRecord(1));
+  const int current = Database::currentSchemaVersion();
+  const int next = current + 1;
 
   const QString extra =
       QStringLiteral("CREATE TABLE shelf (id INTEGER PRIMARY KEY, label TEXT NOT NULL)");
   QList<db::Migration> failing = db::Migrations();
-  failing.append({2, {extra, extra}, {extra, extra}, nullptr});  // the second statement fails
+  failing.append({next, {extra, extra}, {extra, extra}, nullptr});  // the second statement fails
   {
     dbtest::Raw raw(location());
     EXPECT_THROW(db::Migrate(raw.session(), failing), DatabaseError);
-    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 1);
+    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), current);
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("shelf")));
   }
 
-  QList<db::Migration> next = db::Migrations();
-  next.append(
-      {2,
+  QList<db::Migration> following = db::Migrations();
+  following.append(
+      {next,
        {extra,
         QStringLiteral("ALTER TABLE records ADD COLUMN shelf_id INTEGER REFERENCES shelf (id)")},
        {extra,
@@ -588,27 +589,27 @@ TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
        }});
   {
     dbtest::Raw raw(location());
-    EXPECT_EQ(db::Migrate(raw.session(), next), 2);
-    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 2);
-    EXPECT_EQ(db::Migrate(raw.session(), next), 2);  // nothing left to do
+    EXPECT_EQ(db::Migrate(raw.session(), following), next);
+    EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), next);
+    EXPECT_EQ(db::Migrate(raw.session(), following), next);  // nothing left to do
     QSqlQuery shelves = raw.session().Run(QStringLiteral("SELECT COUNT(*) FROM shelf"), {},
                                           QStringLiteral("count"));
     ASSERT_TRUE(shelves.next());
     EXPECT_EQ(shelves.value(0).toInt(), 1);
   }
 
-  // Version 2 is newer than this program: refused, naming both versions, nothing changed.
+  // The next version is newer than this program: refused, naming both versions, nothing changed.
   const QByteArray before = location().kind == db::Location::Kind::SQLite
                                 ? dbtest::FileBytes(location().file)
                                 : QByteArray();
   const std::string message = Refusal([&] { Open(); });
-  EXPECT_NE(message.find("version 2"), std::string::npos) << message;
-  EXPECT_NE(message.find("version 1"), std::string::npos) << message;
+  EXPECT_NE(message.find("version " + std::to_string(next)), std::string::npos) << message;
+  EXPECT_NE(message.find("version " + std::to_string(current)), std::string::npos) << message;
   if (location().kind == db::Location::Kind::SQLite) {
     EXPECT_EQ(dbtest::FileBytes(location().file), before);
   }
   dbtest::Raw raw(location());
-  EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), 2);
+  EXPECT_EQ(db::SchemaVersionOf(raw.session(), 99), next);
 }
 
 // A database that holds tables of something else is not ours: refused, left as it is.

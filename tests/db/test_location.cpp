@@ -87,7 +87,7 @@ TEST(dbLocation, AnythingElseIsAFileMadeAbsolute) {
   for (const QString& text :
        {QStringLiteral("lab.sqlite"), QStringLiteral("data/lab.sqlite"),
         QStringLiteral("/srv/lab/vestrel.sqlite"), QStringLiteral("postgresql.sqlite"),
-        QStringLiteral("postgresql:/x")}) {
+        QStringLiteral("postgres-copy.sqlite"), QStringLiteral("lab=1.sqlite")}) {
     SCOPED_TRACE(text.toStdString());
     const Location location = db::ParseLocation(text);
     EXPECT_EQ(location.kind, Location::Kind::SQLite);
@@ -112,6 +112,30 @@ TEST(dbLocation, PasswordsAreRefusedWithoutBeingRepeated) {
   const std::string message =
       MessageOf(QStringLiteral("postgresql://lab@host/vestrel?password=s3cr3t"));
   EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
+}
+
+// Texts meant for libpq, or a PostgreSQL address missing its "//", are never taken for the name of
+// an SQLite file (which would put a password into a file name and into every message naming it):
+// refused, and the message repeats nothing of the text.
+TEST(dbLocation, ConnectionStringsAreRefusedWithoutBeingRepeated) {
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"host=db.lab dbname=vestrel user=lab password=s3cr3t", "password"},
+      {"host=db.lab dbname=vestrel", "key=value"},
+      {"dbname = vestrel  host = db.lab", "key=value"},
+      {"postgresql:/db.lab/vestrel", "\"//\""},
+      {"postgres:lab@db.lab/vestrel", "\"//\""},
+      {"POSTGRESQL:db.lab", "\"//\""},
+      {"/srv/db.lab/password=s3cr3t.sqlite", "password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string message = MessageOf(QString::fromLatin1(c.text));
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    for (const char* part : {"s3cr3t", "db.lab"}) EXPECT_EQ(message.find(part), std::string::npos) << message;
+  }
 }
 
 TEST(dbLocation, MalformedAddressesAreRefused) {

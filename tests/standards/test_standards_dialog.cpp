@@ -154,6 +154,7 @@ class StandardsDialogTest : public ::testing::Test {
     record.standardSerial = standard.serial;
     record.certificateId = certificate.id;
     record.certificateNumber = certificate.number;
+    record.certificateDue = certificate.due;
     record.a8 = certificate.a8;
     record.b8 = certificate.b8;
     record.rtp = certificate.rtp;

@@ -14,7 +14,6 @@
 #include "db/Database.h"
 #include "translations/Language.h"
 #include "ui/Platform.h"
-#include "ui/RecordOfRun.h"
 #include "records/SaveRecordDialog.h"
 #include "ui/Unit1.h"
 

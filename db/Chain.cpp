@@ -1,0 +1,457 @@
+// The stored rows of records and voids, their digests, and the tamper-evident chain over them.
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "db/internal/Chaining.h"
+
+namespace db {
+namespace {
+
+// The chain's transaction lock on PostgreSQL ("VSCHAIN"): one writer at a time adds entries.
+constexpr qint64 kChainLockKey = 0x56534348414E;
+
+// The columns of RecordCells, in its order; checked once against the table's description.
+constexpr const char* kRecordCellColumns[] = {
+    "saved_at",   "station",       "operator_name",  "serial",          "maker",
+    "model",      "sensor",        "accuracy_class", "ambient",         "humidity",
+    "note",       "standard_serial", "certificate_id", "certificate_number", "certificate_due",
+    "a8",         "b8",            "rtp",            "w100",            "measured_rtp_used",
+    "fields",     "overall_verdict", "program_version"};
+constexpr const char* kVoidCellColumns[] = {"reason", "voided_by", "voided_at"};
+
+// The described columns of a chained table between its key and its chain columns.
+std::vector<const char*> ValueColumns(const Table& table) {
+  std::vector<const char*> names;
+  for (const Column& c : table.columns)
+    if (c.kind != ColumnKind::Key && c.kind != ColumnKind::KeyReference &&
+        c.kind != ColumnKind::ChainNumber && c.kind != ColumnKind::Digest)
+      names.push_back(c.name);
+  return names;
+}
+
+template <std::size_t N>
+void CheckOrder(const Table& table, const char* const (&columns)[N]) {
+  const std::vector<const char*> described = ValueColumns(table);
+  bool same = described.size() == N;
+  for (std::size_t i = 0; same && i < N; ++i) same = std::strcmp(described[i], columns[i]) == 0;
+  if (!same)
+    throw std::logic_error(std::string("the stored values of ") + table.name +
+                           " do not follow the table's description");
+}
+
+void AppendJsonString(QString& out, const QString& text) {
+  out += QLatin1Char('"');
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '"': out += QLatin1String("\\\""); break;
+      case '\\': out += QLatin1String("\\\\"); break;
+      case '\b': out += QLatin1String("\\b"); break;
+      case '\f': out += QLatin1String("\\f"); break;
+      case '\n': out += QLatin1String("\\n"); break;
+      case '\r': out += QLatin1String("\\r"); break;
+      case '\t': out += QLatin1String("\\t"); break;
+      default:
+        if (c.unicode() < 0x20)
+          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+          out += c;
+    }
+  }
+  out += QLatin1Char('"');
+}
+
+}  // namespace
+
+// ---- cells ------------------------------------------------------------------------------------------
+
+Cell Cell::OfText(const QString& text) {
+  Cell cell;
+  cell.kind = Kind::Text;
+  cell.text = text.isNull() ? QString::fromLatin1("") : text;
+  return cell;
+}
+
+Cell Cell::OfReal(double value) {
+  Cell cell;
+  cell.kind = Kind::Real;
+  cell.real = value;
+  return cell;
+}
+
+Cell Cell::OfInteger(qint64 value) {
+  Cell cell;
+  cell.kind = Kind::Integer;
+  cell.integer = value;
+  return cell;
+}
+
+Cell Cell::OfReference(qint64 id) {
+  Cell cell = OfInteger(id);
+  cell.null = id == 0;
+  return cell;
+}
+
+Cell Cell::OfDate(const QDate& date) {
+  Cell cell;
+  cell.null = !date.isValid();
+  if (!cell.null) cell.text = date.toString(Qt::ISODate);
+  return cell;
+}
+
+QString FieldsJson(const QMap<QString, QString>& fields) {
+  QString out;
+  out.reserve(fields.size() * 24);
+  out += QLatin1Char('{');
+  bool first = true;
+  for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+    if (!first) out += QLatin1Char(',');
+    first = false;
+    AppendJsonString(out, it.key());
+    out += QLatin1Char(':');
+    AppendJsonString(out, it.value());
+  }
+  out += QLatin1Char('}');
+  return out;
+}
+
+Cells RecordCells(const VerificationRecord& r) {
+  static const bool checked = (CheckOrder(RecordsTable(), kRecordCellColumns), true);
+  (void)checked;
+  Cells cells;
+  cells.reserve(std::size(kRecordCellColumns));
+  cells.push_back(Cell::OfText(UtcText(r.savedAt)));
+  cells.push_back(Cell::OfText(r.station));
+  cells.push_back(Cell::OfText(r.operatorName));
+  cells.push_back(Cell::OfText(r.serial));
+  cells.push_back(Cell::OfText(r.maker));
+  cells.push_back(Cell::OfText(r.model));
+  cells.push_back(Cell::OfText(r.sensor));
+  cells.push_back(Cell::OfText(r.accuracyClass));
+  cells.push_back(Cell::OfText(r.ambient));
+  cells.push_back(Cell::OfText(r.humidity));
+  cells.push_back(Cell::OfText(r.note));
+  cells.push_back(Cell::OfText(r.standardSerial));
+  cells.push_back(Cell::OfReference(r.certificateId));
+  cells.push_back(Cell::OfText(r.certificateNumber));
+  cells.push_back(Cell::OfDate(r.certificateDue));
+  cells.push_back(Cell::OfReal(r.a8));
+  cells.push_back(Cell::OfReal(r.b8));
+  cells.push_back(Cell::OfReal(r.rtp));
+  cells.push_back(Cell::OfReal(r.w100));
+  cells.push_back(Cell::OfInteger(r.measuredRtpUsed ? 1 : 0));
+  cells.push_back(Cell::OfText(FieldsJson(r.fields)));
+  cells.push_back(Cell::OfText(r.overallVerdict));
+  cells.push_back(Cell::OfText(r.programVersion));
+  return cells;
+}
+
+VerificationRecord RecordFrom(const Columns& c, const Session& session, const QString& doing) {
+  VerificationRecord r;
+  r.id = c["id"].toLongLong();
+  r.savedAt = FromUtcText(c["saved_at"]);
+  r.station = c["station"].toString();
+  r.operatorName = c["operator_name"].toString();
+  r.serial = c["serial"].toString();
+  r.maker = c["maker"].toString();
+  r.model = c["model"].toString();
+  r.sensor = c["sensor"].toString();
+  r.accuracyClass = c["accuracy_class"].toString();
+  r.ambient = c["ambient"].toString();
+  r.humidity = c["humidity"].toString();
+  r.note = c["note"].toString();
+  r.standardSerial = c["standard_serial"].toString();
+  const QVariant certificate = c["certificate_id"];
+  r.certificateId = certificate.isNull() ? 0 : certificate.toLongLong();
+  r.certificateNumber = c["certificate_number"].toString();
+  r.certificateDue = DateFrom(c["certificate_due"]);
+  r.a8 = c["a8"].toDouble();
+  r.b8 = c["b8"].toDouble();
+  r.rtp = c["rtp"].toDouble();
+  r.w100 = c["w100"].toDouble();
+  r.measuredRtpUsed = c["measured_rtp_used"].toInt() != 0;
+  QJsonParseError error{};
+  const QJsonDocument fields = QJsonDocument::fromJson(c["fields"].toString().toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !fields.isObject())
+    session.Fail(doing, QStringLiteral("the field texts of record %1 cannot be read (%2)")
+                            .arg(r.id)
+                            .arg(error.errorString()));
+  const QJsonObject object = fields.object();
+  for (auto it = object.begin(); it != object.end(); ++it)
+    r.fields.insert(it.key(), it.value().toString());
+  r.overallVerdict = c["overall_verdict"].toString();
+  r.programVersion = c["program_version"].toString();
+  return r;
+}
+
+Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt) {
+  static const bool checked = (CheckOrder(VoidsTable(), kVoidCellColumns), true);
+  (void)checked;
+  return {Cell::OfText(reason), Cell::OfText(voidedBy), Cell::OfText(UtcText(voidedAt))};
+}
+
+// ---- digests and the chain -------------------------------------------------------------------------
+
+QByteArray Digest(const Table& table, const Cells& cells) {
+  const std::vector<const char*> names = ValueColumns(table);
+  QByteArray form;
+  form.reserve(4096);
+  for (std::size_t i = 0; i < cells.size() && i < names.size(); ++i) {
+    const Cell& cell = cells[i];
+    form += names[i];
+    form += '=';
+    if (cell.null) {
+      form += "N\n";
+      continue;
+    }
+    switch (cell.kind) {
+      case Cell::Kind::Text: {
+        const QByteArray bytes = cell.text.toUtf8();
+        form += 'T';
+        form += QByteArray::number(bytes.size());
+        form += ':';
+        form += bytes;
+        break;
+      }
+      case Cell::Kind::Real: {
+        quint64 bits = 0;
+        std::memcpy(&bits, &cell.real, sizeof bits);
+        form += 'R';
+        form += QByteArray::number(bits, 16).rightJustified(16, '0');
+        break;
+      }
+      case Cell::Kind::Integer:
+        form += 'I';
+        form += QByteArray::number(cell.integer);
+        break;
+    }
+    form += '\n';
+  }
+  return QCryptographicHash::hash(form, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray ChainStart() { return QByteArray(64, '0'); }
+
+QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qint64 chainNo,
+                     const QByteArray& digest) {
+  QByteArray link;
+  link.reserve(200);
+  link += previous;
+  link += '\n';
+  link += kind;
+  link += '\n';
+  link += QByteArray::number(id);
+  link += '\n';
+  link += QByteArray::number(chainNo);
+  link += '\n';
+  link += digest;
+  return QCryptographicHash::hash(link, QCryptographicHash::Sha256).toHex();
+}
+
+void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& cells,
+             qint64 chainNo, const QByteArray& chainHash) {
+  int at = 0;
+  query.bindValue(at++, key);
+  for (const Cell& cell : cells) {
+    if (cell.null) {
+      query.bindValue(at++, cell.kind == Cell::Kind::Integer
+                                ? QVariant(QMetaType::fromType<qint64>())
+                                : QVariant(QMetaType::fromType<QString>()));
+      continue;
+    }
+    switch (cell.kind) {
+      case Cell::Kind::Text:
+        query.bindValue(at++, cell.text);
+        break;
+      case Cell::Kind::Real:
+        query.bindValue(at++, session.Real(cell.real));
+        break;
+      case Cell::Kind::Integer:
+        query.bindValue(at++, cell.integer);
+        break;
+    }
+  }
+  query.bindValue(at++, chainNo);
+  query.bindValue(at++, QString::fromLatin1(chainHash));
+}
+
+ChainHead LockChain(const Session& session, const QString& doing) {
+  if (session.backend == Backend::PostgreSQL)
+    session.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kChainLockKey}, doing);
+  ChainHead head{0, ChainStart()};
+  for (const ChainedTable& chained : ChainedTables()) {
+    QSqlQuery q = session.Run(QStringLiteral("SELECT chain_no, chain_hash FROM %1 "
+                                             "ORDER BY chain_no DESC LIMIT 1")
+                                  .arg(QLatin1String(chained.table->name)),
+                              {}, doing);
+    if (q.next() && q.value(0).toLongLong() > head.number) {
+      head.number = q.value(0).toLongLong();
+      head.hash = q.value(1).toString().toLatin1();
+    }
+  }
+  return head;
+}
+
+qint64 NextId(const Session& session, const Table& table, const QString& doing) {
+  QSqlQuery q = session.Run(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                .arg(table.key(), QLatin1String(table.name)),
+                            {}, doing);
+  return q.next() ? q.value(0).toLongLong() + 1 : 1;
+}
+
+// ---- version 1 to 2 ---------------------------------------------------------------------------------
+
+void ChainExistingRows(const Session& session) {
+  const QString doing = QStringLiteral("give the kept records their place in the chain");
+  struct Entry {
+    QString time;
+    int order;  // a record before a void of the same moment
+    qint64 id;
+    const ChainedTable* chained;
+    QByteArray digest;
+  };
+  std::vector<Entry> entries;
+  const ChainedTable* records = &ChainedTables()[0];
+  const ChainedTable* voids = &ChainedTables()[1];
+  {
+    QSqlQuery q = session.Run(QStringLiteral("SELECT %1 FROM records r ORDER BY r.id")
+                                  .arg(ColumnList(RecordsTable(), QStringLiteral("r"))),
+                              {}, doing);
+    const Columns c(q);
+    while (q.next()) {
+      const VerificationRecord r = RecordFrom(c, session, doing);
+      entries.push_back({UtcText(r.savedAt), 0, r.id, records, Digest(RecordsTable(), RecordCells(r))});
+    }
+    if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+  }
+  {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT record_id, reason, voided_by, voided_at FROM voids ORDER BY record_id"),
+        {}, doing);
+    while (q.next()) {
+      const QDateTime at = FromUtcText(q.value(3));
+      entries.push_back({UtcText(at), 1, q.value(0).toLongLong(), voids,
+                         Digest(VoidsTable(), VoidCells(q.value(1).toString(),
+                                                        q.value(2).toString(), at))});
+    }
+    if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.time != b.time) return a.time < b.time;
+    if (a.order != b.order) return a.order < b.order;
+    return a.id < b.id;
+  });
+  QByteArray previous = ChainStart();
+  qint64 number = 0;
+  for (const Entry& e : entries) {
+    ++number;
+    previous = ChainHash(previous, e.chained->kind, e.id, number, e.digest);
+    session.Run(QStringLiteral("UPDATE %1 SET chain_no = ?, chain_hash = ? WHERE %2 = ?")
+                    .arg(QLatin1String(e.chained->table->name), e.chained->table->key()),
+                {number, QString::fromLatin1(previous), e.id}, doing);
+  }
+}
+
+// ---- the audit --------------------------------------------------------------------------------------
+
+AuditResult AuditChain(const Session& session) {
+  const QString doing = QStringLiteral("check the chain of records");
+  constexpr int kPage = 2000;
+  AuditResult result;
+  QByteArray previous = ChainStart();
+  qint64 expected = 1;
+  // Each chained table read in chain order, a page at a time, merged into one walk.
+  struct Stream {
+    const ChainedTable* chained;
+    std::vector<std::tuple<qint64, qint64, QByteArray, QByteArray>> page;  // no, id, hash, digest
+    std::size_t at = 0;
+    qint64 after = -1;
+    bool done = false;
+  };
+  std::vector<Stream> streams;
+  for (const ChainedTable& chained : ChainedTables()) streams.push_back({&chained, {}, 0, -1, false});
+
+  const auto fill = [&](Stream& s) {
+    if (s.done || s.at < s.page.size()) return;
+    s.page.clear();
+    s.at = 0;
+    const Table& table = *s.chained->table;
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT %1 FROM %2 t WHERE t.chain_no > ? ORDER BY t.chain_no LIMIT %3")
+            .arg(ColumnList(table, QStringLiteral("t")), QLatin1String(table.name))
+            .arg(kPage),
+        {s.after}, doing);
+    const Columns c(q);
+    while (q.next()) {
+      const qint64 number = c["chain_no"].toLongLong();
+      QByteArray digest;
+      qint64 id = 0;
+      if (&table == &RecordsTable()) {
+        const VerificationRecord r = RecordFrom(c, session, doing);
+        id = r.id;
+        digest = Digest(table, RecordCells(r));
+      } else {
+        id = c["record_id"].toLongLong();
+        digest = Digest(table, VoidCells(c["reason"].toString(), c["voided_by"].toString(),
+                                         FromUtcText(c["voided_at"])));
+      }
+      s.page.emplace_back(number, id, c["chain_hash"].toString().toLatin1(), digest);
+      s.after = number;
+    }
+    if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+    if (s.page.empty()) s.done = true;
+  };
+
+  // Entries kept outside the program (chain number 0) are named first.
+  for (const ChainedTable& chained : ChainedTables()) {
+    QSqlQuery q = session.Run(QStringLiteral("SELECT %1 FROM %2 WHERE chain_no <= 0 ORDER BY %1 LIMIT 1")
+                                  .arg(chained.table->key(), QLatin1String(chained.table->name)),
+                              {}, doing);
+    if (q.next()) {
+      result.intact = false;
+      result.problem = QStringLiteral("%1 %2 has no place in the chain: it was not kept by Vestrel")
+                           .arg(QLatin1String(chained.kind))
+                           .arg(q.value(0).toLongLong());
+      return result;
+    }
+  }
+
+  for (;;) {
+    Stream* next = nullptr;
+    for (Stream& s : streams) {
+      fill(s);
+      if (s.done) continue;
+      if (!next || std::get<0>(s.page[s.at]) < std::get<0>(next->page[next->at])) next = &s;
+    }
+    if (!next) break;
+    const auto& [number, id, hash, digest] = next->page[next->at++];
+    const QString what = QStringLiteral("%1 %2").arg(QLatin1String(next->chained->kind)).arg(id);
+    if (number != expected) {
+      result.intact = false;
+      result.problem =
+          number > expected
+              ? QStringLiteral("the chain is broken before %1: entry %2 is missing").arg(what).arg(expected)
+              : QStringLiteral("%1 repeats the chain's entry %2").arg(what).arg(number);
+      return result;
+    }
+    const QByteArray computed = ChainHash(previous, next->chained->kind, id, number, digest);
+    if (computed != hash) {
+      result.intact = false;
+      result.problem = QStringLiteral("%1 (entry %2 of the chain) does not match its hash: it was "
+                                      "changed after it was kept")
+                           .arg(what)
+                           .arg(number);
+      return result;
+    }
+    previous = hash;
+    ++expected;
+    ++result.entries;
+  }
+  return result;
+}
+
+}  // namespace db

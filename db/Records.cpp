@@ -1,0 +1,188 @@
+// Keeping verification records and voids as entries of the tamper-evident chain, reading them
+// back, and checking the chain.
+#include <QSqlError>
+#include <QSet>
+#include <cmath>
+#include <cstring>
+
+#include "db/internal/Chaining.h"
+#include "db/internal/Connection.h"
+
+namespace db {
+
+struct PreparedRecord::Data {
+  VerificationRecord record;
+  Cells cells;
+  QByteArray digest;
+};
+
+PreparedRecord::PreparedRecord(VerificationRecord record) : data_(std::make_unique<Data>()) {
+  if (!record.savedAt.isValid()) record.savedAt = QDateTime::currentDateTimeUtc();
+  data_->record = std::move(record);
+  data_->cells = RecordCells(data_->record);
+  data_->digest = Digest(RecordsTable(), data_->cells);
+}
+PreparedRecord::~PreparedRecord() = default;
+PreparedRecord::PreparedRecord(PreparedRecord&&) noexcept = default;
+PreparedRecord& PreparedRecord::operator=(PreparedRecord&&) noexcept = default;
+const VerificationRecord& PreparedRecord::record() const { return data_->record; }
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void CheckFinite(const Session& s, const QString& doing, const VerificationRecord& r) {
+  const std::pair<const char*, double> values[] = {
+      {"A8", r.a8}, {"B8", r.b8}, {"Rtp", r.rtp}, {"W100", r.w100}};
+  for (const auto& [name, value] : values)
+    if (!std::isfinite(value))
+      s.Fail(doing, QStringLiteral("%1 is not a finite number").arg(QLatin1String(name)));
+}
+
+// The certificates the records name must still hold the values the records keep: a certificate
+// changed after the run loaded it would put other coefficients on paper than the ones computed
+// with. Read inside the saving transaction (on PostgreSQL sharing the rows' lock until the
+// commit), so no change can come between the check and the records.
+void CheckCertificates(const Session& s, const QString& doing,
+                       const std::vector<PreparedRecord>& records) {
+  QSet<qint64> checked;
+  for (const PreparedRecord& prepared : records) {
+    const VerificationRecord& r = prepared.record();
+    if (r.certificateId == 0 || checked.contains(r.certificateId)) continue;
+    checked.insert(r.certificateId);
+    QSqlQuery q = s.Run(
+        s.backend == Backend::PostgreSQL
+            ? QStringLiteral("SELECT a8, b8, rtp, w100, number, due FROM certificates "
+                             "WHERE id = ? FOR SHARE")
+            : QStringLiteral("SELECT a8, b8, rtp, w100, number, due FROM certificates WHERE id = ?"),
+        {r.certificateId}, doing);
+    const Columns c(q);
+    if (!q.next())
+      s.Fail(doing, QStringLiteral("the certificate of standard %1 that the run used no longer "
+                                   "exists")
+                        .arg(Quoted(r.standardSerial)));
+    for (const PreparedRecord& other : records) {
+      const VerificationRecord& o = other.record();
+      if (o.certificateId != r.certificateId) continue;
+      const bool same = SameBits(c["a8"].toDouble(), o.a8) && SameBits(c["b8"].toDouble(), o.b8) &&
+                        SameBits(c["w100"].toDouble(), o.w100) &&
+                        (o.measuredRtpUsed || SameBits(c["rtp"].toDouble(), o.rtp)) &&
+                        c["number"].toString() == o.certificateNumber &&
+                        DateFrom(c["due"]) == o.certificateDue;
+      if (!same)
+        s.Fail(doing, QStringLiteral("the certificate of standard %1 was changed after the run "
+                                     "loaded it; pick the standard again and run again before "
+                                     "saving")
+                          .arg(Quoted(o.standardSerial)));
+    }
+  }
+}
+
+}  // namespace
+
+qint64 Database::saveRecord(const VerificationRecord& record) {
+  return saveRecords(QList<VerificationRecord>{record}).front();
+}
+
+QList<qint64> Database::saveRecords(const QList<VerificationRecord>& records) {
+  std::vector<PreparedRecord> prepared;
+  prepared.reserve(static_cast<std::size_t>(records.size()));
+  for (const VerificationRecord& r : records) prepared.emplace_back(r);
+  return saveRecords(prepared);
+}
+
+QList<qint64> Database::saveRecords(const std::vector<PreparedRecord>& records) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = records.size() == 1
+                            ? QStringLiteral("save the record")
+                            : QStringLiteral("save %1 records").arg(records.size());
+  for (const PreparedRecord& r : records) CheckFinite(s, doing, r.record());
+  QList<qint64> ids;
+  s.Retrying([&] {
+    ids.clear();
+    ids.reserve(static_cast<qsizetype>(records.size()));
+    Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
+    CheckCertificates(s, doing, records);
+    qint64 id = NextId(s, RecordsTable(), doing);
+    if (!impl_->recordInsert) {
+      impl_->recordInsert.emplace(s.connection);
+      impl_->recordInsert->setForwardOnly(true);
+      if (!impl_->recordInsert->prepare(InsertStatement(RecordsTable()))) {
+        const QSqlError error = impl_->recordInsert->lastError();
+        impl_->recordInsert.reset();
+        s.Fail(doing, error);
+      }
+    }
+    QSqlQuery& insert = *impl_->recordInsert;
+    for (const PreparedRecord& r : records) {
+      ++head.number;
+      head.hash = ChainHash(head.hash, "record", id, head.number, r.data_->digest);
+      BindRow(insert, s, id, r.data_->cells, head.number, head.hash);
+      s.Exec(insert, doing);
+      ids << id++;
+    }
+    insert.finish();
+    transaction.Commit();
+  });
+  return ids;
+}
+
+void Database::voidRecord(qint64 id, const QString& reason, const QString& voidedBy) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("void record %1").arg(id);
+  if (reason.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("a reason is needed"));
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
+    {
+      QSqlQuery q = s.Run(QStringLiteral("SELECT r.id, v.record_id FROM records r "
+                                         "LEFT JOIN voids v ON v.record_id = r.id WHERE r.id = ?"),
+                          {id}, doing);
+      if (!q.next()) s.Fail(doing, QStringLiteral("there is no such record"));
+      if (!q.value(1).isNull()) s.Fail(doing, QStringLiteral("it is already void"));
+    }
+    const Cells cells = VoidCells(reason, voidedBy, QDateTime::currentDateTimeUtc());
+    ++head.number;
+    head.hash = ChainHash(head.hash, "void", id, head.number, Digest(VoidsTable(), cells));
+    QSqlQuery insert(s.connection);
+    if (!insert.prepare(InsertStatement(VoidsTable()))) s.Fail(doing, insert.lastError());
+    BindRow(insert, s, id, cells, head.number, head.hash);
+    s.Exec(insert, doing);
+    transaction.Commit();
+  });
+}
+
+std::optional<VerificationRecord> Database::record(qint64 id) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read record %1").arg(id);
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1, v.record_id AS void_id, v.reason AS void_reason, "
+                                     "v.voided_by AS void_by, v.voided_at AS void_at "
+                                     "FROM records r LEFT JOIN voids v ON v.record_id = r.id "
+                                     "WHERE r.id = ?")
+                          .arg(ColumnList(RecordsTable(), QStringLiteral("r"))),
+                      {id}, doing);
+  const Columns c(q);
+  if (!q.next()) {
+    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+    return std::nullopt;
+  }
+  VerificationRecord r = RecordFrom(c, s, doing);
+  r.voided = !c["void_id"].isNull();
+  if (r.voided) {
+    r.voidReason = c["void_reason"].toString();
+    r.voidedBy = c["void_by"].toString();
+    r.voidedAt = FromUtcText(c["void_at"]);
+  }
+  return r;
+}
+
+AuditResult Database::audit() const {
+  const Action action(*impl_);
+  return AuditChain(impl_->session);
+}
+
+}  // namespace db

@@ -1,0 +1,25 @@
+#include "db/StandardEntries.h"
+
+namespace db {
+
+std::vector<verification::StandardEntry> StandardEntries(const Database& database,
+                                                         const std::string& sep) {
+  std::vector<verification::StandardEntry> list;
+  for (const StandardThermometer& standard : database.standards()) {
+    const Certificate* certificate = standard.inForce();
+    if (!certificate) continue;
+    verification::StandardEntry entry = verification::MakeStandardEntry(
+        standard.serial.toStdString(),
+        calc::StandardCertificate{certificate->a8, certificate->b8, certificate->rtp,
+                                  certificate->w100},
+        sep);
+    entry.certificateId = certificate->id;
+    entry.certificateNumber = certificate->number.toStdString();
+    if (certificate->due.isValid())
+      entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+}  // namespace db

@@ -1,0 +1,198 @@
+// The standard thermometers and their calibration certificates.
+#include <QSqlError>
+#include <algorithm>
+#include <cmath>
+
+#include "db/internal/Connection.h"
+#include "db/internal/Tables.h"
+
+namespace db {
+namespace {
+
+// Text columns are NOT NULL: a null QString is stored as an empty one.
+QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
+
+void CheckFinite(const Session& session, const QString& doing, double a8, double b8, double rtp,
+                 double w100) {
+  const std::pair<const char*, double> values[] = {
+      {"A8", a8}, {"B8", b8}, {"Rtp", rtp}, {"W100", w100}};
+  for (const auto& [name, value] : values)
+    if (!std::isfinite(value))
+      session.Fail(doing, QStringLiteral("%1 is not a finite number").arg(QLatin1String(name)));
+}
+
+Certificate CertificateFrom(const Columns& c) {
+  Certificate certificate;
+  certificate.id = c["id"].toLongLong();
+  certificate.standardId = c["standard_id"].toLongLong();
+  certificate.a8 = c["a8"].toDouble();
+  certificate.b8 = c["b8"].toDouble();
+  certificate.rtp = c["rtp"].toDouble();
+  certificate.w100 = c["w100"].toDouble();
+  certificate.number = c["number"].toString();
+  certificate.calibrated = DateFrom(c["calibrated"]);
+  certificate.due = DateFrom(c["due"]);
+  certificate.note = c["note"].toString();
+  certificate.usedByRecord = c["used"].toInt() != 0;
+  return certificate;
+}
+
+// The values of a certificate's row after its id, in the order of the table's description.
+QList<QVariant> CertificateValues(const Session& s, qint64 standardId, const Certificate& c,
+                                  const QString& createdAt) {
+  return {standardId,         s.Real(c.a8),         s.Real(c.b8),    s.Real(c.rtp),
+          s.Real(c.w100),     Text(c.number),       DateOrNull(c.calibrated),
+          DateOrNull(c.due),  Text(c.note),         createdAt};
+}
+
+// The newest certificate is in force: undated ones count as the oldest, dated ones follow by
+// calibration date, and certificates of the same date (or both undated) keep the order in which
+// they were added. The list comes in the order of addition; the sort is stable.
+void OrderOldestFirst(QList<Certificate>* certificates) {
+  std::stable_sort(certificates->begin(), certificates->end(),
+                   [](const Certificate& a, const Certificate& b) {
+                     if (a.calibrated.isValid() != b.calibrated.isValid())
+                       return !a.calibrated.isValid();
+                     return a.calibrated.isValid() && a.calibrated < b.calibrated;
+                   });
+}
+
+}  // namespace
+
+QList<StandardThermometer> Database::standards(bool includeRetired) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read the standards");
+  QList<StandardThermometer> list;
+  {
+    QSqlQuery q = s.Run(
+        includeRetired ? QStringLiteral("SELECT id, serial, retired FROM standards ORDER BY id")
+                       : QStringLiteral("SELECT id, serial, retired FROM standards "
+                                        "WHERE retired = ? ORDER BY id"),
+        includeRetired ? QList<QVariant>{} : QList<QVariant>{0}, doing);
+    const Columns c(q);
+    while (q.next()) {
+      StandardThermometer standard;
+      standard.id = c["id"].toLongLong();
+      standard.serial = c["serial"].toString();
+      standard.retired = c["retired"].toInt() != 0;
+      list << standard;
+    }
+    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+  }
+  QSqlQuery q = s.Run(
+      QStringLiteral("SELECT %1, CASE WHEN EXISTS (SELECT 1 FROM records r WHERE "
+                     "r.certificate_id = c.id) THEN 1 ELSE 0 END AS used "
+                     "FROM certificates c ORDER BY c.id")
+          .arg(ColumnList(CertificatesTable(), QStringLiteral("c"))),
+      {}, doing);
+  const Columns c(q);
+  while (q.next()) {
+    const Certificate certificate = CertificateFrom(c);
+    for (StandardThermometer& standard : list)
+      if (standard.id == certificate.standardId) standard.certificates << certificate;
+  }
+  if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+  for (StandardThermometer& standard : list) OrderOldestFirst(&standard.certificates);
+  return list;
+}
+
+qint64 Database::addStandard(const QString& serial, const Certificate& first) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("add the standard %1").arg(Quoted(serial));
+  if (serial.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the serial number is empty"));
+  CheckFinite(s, doing, first.a8, first.b8, first.rtp, first.w100);
+  qint64 id = 0;
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    {
+      QSqlQuery taken =
+          s.Run(QStringLiteral("SELECT retired FROM standards WHERE serial = ?"), {serial}, doing);
+      if (taken.next())
+        s.Fail(doing, taken.value(0).toInt() != 0
+                          ? QStringLiteral("the serial number is taken by a retired standard")
+                          : QStringLiteral("the serial number is already taken"));
+    }
+    const QString now = UtcText(QDateTime::currentDateTimeUtc());
+    id = s.Insert(InsertStatement(StandardsTable(), false), {serial, 0, now}, doing);
+    s.Insert(InsertStatement(CertificatesTable(), false), CertificateValues(s, id, first, now),
+             doing);
+    transaction.Commit();
+  });
+  return id;
+}
+
+qint64 Database::addCertificate(qint64 standardId, const Certificate& certificate) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("add a certificate to standard %1").arg(standardId);
+  CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
+  qint64 id = 0;
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    {
+      QSqlQuery standard =
+          s.Run(QStringLiteral("SELECT id FROM standards WHERE id = ?"), {standardId}, doing);
+      if (!standard.next()) s.Fail(doing, QStringLiteral("there is no such standard"));
+    }
+    id = s.Insert(InsertStatement(CertificatesTable(), false),
+                  CertificateValues(s, standardId, certificate,
+                                    UtcText(QDateTime::currentDateTimeUtc())),
+                  doing);
+    transaction.Commit();
+  });
+  return id;
+}
+
+void Database::updateCertificate(const Certificate& certificate) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("change certificate %1").arg(certificate.id);
+  CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
+  s.Retrying([&] {
+  Transaction transaction(s, doing);
+  {
+    // On PostgreSQL the row lock waits for, and then blocks, a record being saved with this
+    // certificate at the same moment (its foreign key check shares the row).
+    QSqlQuery row =
+        s.Run(s.backend == Backend::PostgreSQL
+                  ? QStringLiteral("SELECT id FROM certificates WHERE id = ? FOR UPDATE")
+                  : QStringLiteral("SELECT id FROM certificates WHERE id = ?"),
+              {certificate.id}, doing);
+    if (!row.next()) s.Fail(doing, QStringLiteral("there is no such certificate"));
+  }
+  {
+    QSqlQuery used =
+        s.Run(QStringLiteral("SELECT id FROM records WHERE certificate_id = ? LIMIT 1"),
+              {certificate.id}, doing);
+    if (used.next())
+      s.Fail(doing,
+             QStringLiteral("saved records use it (record %1); add a new certificate instead")
+                 .arg(used.value(0).toLongLong()));
+  }
+  s.Run(QStringLiteral("UPDATE certificates SET a8 = ?, b8 = ?, rtp = ?, w100 = ?, number = ?, "
+                       "calibrated = ?, due = ?, note = ? WHERE id = ?"),
+        {s.Real(certificate.a8), s.Real(certificate.b8), s.Real(certificate.rtp),
+         s.Real(certificate.w100), Text(certificate.number), DateOrNull(certificate.calibrated),
+         DateOrNull(certificate.due), Text(certificate.note), certificate.id},
+        doing);
+  transaction.Commit();
+  });
+}
+
+void Database::retireStandard(qint64 standardId) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("retire standard %1").arg(standardId);
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET retired = ? WHERE id = ?"),
+                        {1, standardId}, doing);
+    if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
+    q.finish();
+    transaction.Commit();
+  });
+}
+
+}  // namespace db

@@ -1,0 +1,96 @@
+// The tables of the laboratory's database, each described once: its columns with their kinds, its
+// indexes, and whether its rows are kept for ever. Everything else is made from these descriptions:
+// the CREATE statements of a new database on either backend, the triggers that keep rows unchanged,
+// the INSERT statements and the column lists the SELECT statements read by name.
+//
+// A description is the table's shape at the schema version the program writes
+// (kDescribedVersion). A database at an older version is brought to it by the migrations of
+// Schema.cpp, which change tables and rows only; indexes, triggers and functions are derived
+// objects, dropped before the migrations and made again from these descriptions after them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "db/internal/Session.h"
+
+namespace db {
+
+// The schema version the descriptions below have.
+constexpr int kDescribedVersion = 2;
+
+enum class ColumnKind {
+  Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
+  KeyReference,  // a key that is another table's id (voids.record_id)
+  Reference,     // another table's id
+  Text,          // text, never NULL ("" for none)
+  NonEmptyText,  // text that is never empty
+  UniqueText,    // non-empty text unique in its table (a hash constraint on PostgreSQL: any length)
+  Real,          // an IEEE double, stored bit for bit
+  Flag,          // 0 or 1
+  Integer,       // a whole number
+  Date,          // a calendar day, ISO text on SQLite, DATE on PostgreSQL; may be NULL
+  Time,          // a UTC moment, fixed-width ISO text with milliseconds
+  ChainNumber,   // the row's place in the tamper-evident chain (0: not chained yet)
+  Digest,        // a SHA-256 in hexadecimal
+};
+
+struct Column {
+  const char* name;
+  ColumnKind kind;
+  const char* references = nullptr;  // Reference, KeyReference: the table whose id it is
+  bool nullable = false;             // Reference only (Date is always nullable)
+  const char* defaultValue = nullptr;
+};
+
+struct Index {
+  const char* name;
+  const char* columns;
+  bool unique = false;
+  bool hashOnPostgres = false;  // texts of any length: a hash index on PostgreSQL
+};
+
+struct Table {
+  const char* name;
+  std::vector<Column> columns;
+  std::vector<Index> indexes;
+  // Rows are never changed, deleted, replaced or truncated, whoever writes to the database.
+  bool kept = false;
+  // The rows carry a place in the tamper-evident chain (chain_no, chain_hash).
+  bool chained = false;
+
+  const Column* column(const QString& name) const;
+  // The key column's name ("id", "record_id").
+  QString key() const;
+};
+
+const Table& SchemaVersionTable();
+const Table& StandardsTable();
+const Table& CertificatesTable();
+const Table& RecordsTable();
+const Table& VoidsTable();
+// Every table, in the order they are created (a table after those it references).
+const std::vector<const Table*>& Tables();
+// The chained tables with the kind name each gives its rows in the chain and in messages.
+struct ChainedTable {
+  const Table* table;
+  const char* kind;  // "record", "void"
+};
+const std::vector<ChainedTable>& ChainedTables();
+
+// CREATE TABLE for a table as described.
+QString CreateTableStatement(const Table& table, Backend backend);
+// The derived objects: functions (PostgreSQL), indexes and triggers of every table, each statement
+// safe to run on a database that has some of them already (IF NOT EXISTS / OR REPLACE).
+QStringList DerivedStatements(Backend backend);
+// Drops the triggers of our tables (they are made again from the descriptions).
+void DropTriggers(const Session& session, const QString& doing);
+
+// "INSERT INTO t (c1, c2, …) VALUES (?, ?, …)" over every column in the described order; without
+// the key column when the database gives the id.
+QString InsertStatement(const Table& table, bool withKey = true);
+// "a.c1, a.c2, …": every column, for a SELECT that reads them by name.
+QString ColumnList(const Table& table, const QString& alias);
+
+}  // namespace db
