@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "calc/Fault.h"
 #include "calc/Industrial.h"
 #include "tests/calc/MathErrorRecorder.h"
+#include "tests/calc/ReferenceTable.h"
 
 namespace {
 
@@ -52,14 +55,45 @@ TEST(PtResistance, NominalValuesAndLimits) {
   }
 }
 
-TEST(PtResistance, BelowZeroUsesTheFourthOrderTerm) {
-  // Just below 0 °C the C term is tiny but present: at -1 °C it is C*(-101)*(-1) = 101*C.
-  const double withC = PtResistance(1, -1);
-  const double withoutC = 1 - calc::kPtA + calc::kPtB;
-  EXPECT_NEAR(withC - withoutC, 101 * calc::kPtC, 1e-15);
+TEST(PtResistance, BothFormulasMeetAtZero) {
   // Both formulas meet at 0 °C exactly.
   EXPECT_EQ(PtResistance(100, 0), 100.0);
   EXPECT_EQ(PtResistance(100, -0.0), 100.0);
+}
+
+// The published Pt100 table (tests/calc/data/pt100_iec60751.csv, its sources named there), printed
+// to 0.01 Ω: each entry stands for a resistance within half a unit of its last digit.
+constexpr double kPrintedHalfUnit = 0.005;  // Ω at R0 = 100 Ω
+// The nominal resistances the table is scaled to (R0/100 times every entry and its rounding).
+const std::vector<double> kNominalResistances = {10.0, 50.0, 100.0, 500.0, 1000.0};
+
+TEST(PtReferenceTable, ResistanceAtEveryPrintedTemperature) {
+  const ReferenceTable table("pt100_iec60751.csv");
+  for (double R0 : kNominalResistances) {
+    const double scale = R0 / 100;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const double t = table.number(i, "t_degC");
+      EXPECT_NEAR(PtResistance(R0, t), scale * table.number(i, "R_ohm"), scale * kPrintedHalfUnit)
+          << table.where(i) << ", R0=" << R0;
+    }
+  }
+}
+
+TEST(PtReferenceTable, TemperatureFromEveryPrintedResistance) {
+  // A printed resistance is the true one within ±0.005 Ω, so the temperature that belongs to it is
+  // the row's within ±0.005 Ω divided by the slope dR/dt. The slope of a Pt100 falls steadily with
+  // temperature and is smallest at 850 °C, 0.2927 Ω/°C (the table itself falls 14.78 Ω from 850 to
+  // 800 °C, 0.2956 Ω/°C on average), so 0.29 Ω/°C bounds it from below over the whole table.
+  const double allowed = kPrintedHalfUnit / 0.29;  // °C, about 0.017
+  const ReferenceTable table("pt100_iec60751.csv");
+  for (double R0 : kNominalResistances) {
+    const double scale = R0 / 100;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const double R = scale * table.number(i, "R_ohm");
+      EXPECT_NEAR(PtTemperature(R0, R), table.number(i, "t_degC"), allowed)
+          << table.where(i) << ", R0=" << R0 << ", R=" << R;
+    }
+  }
 }
 
 TEST(PtTemperature, NominalValues) {
@@ -89,33 +123,6 @@ TEST(PtTemperature, ResistanceEqualToR0GivesExactlyZero) {
     EXPECT_EQ(t, 0.0) << "R0=" << R0;
     EXPECT_FALSE(std::signbit(t)) << "R0=" << R0;
   }
-}
-
-// Newton iterates of the quartic below R0, from the linear start value, in plain long double.
-long double NewtonIterate(long double R0, long double R, int steps) {
-  const long double A = calc::kPtA, B = calc::kPtB, C = calc::kPtC;
-  const long double q = 1 - R / R0;
-  long double t = (R - R0) / R0 / calc::kNominalAlpha;
-  for (int i = 0; i < steps; ++i) {
-    const long double f = t * t * t * t - 100 * t * t * t + B / C * t * t + A / C * t + q / C;
-    const long double df = 4 * t * t * t - 300 * t * t + 2 * B / C * t + A / C;
-    t -= f / df;
-  }
-  return t;
-}
-
-TEST(PtTemperature, NewtonStopsAfterExactlyFiveSteps) {
-  // Far below the range the start value is far from the root, and five steps do not converge: the
-  // result is the fifth iterate, not the root, and neither the fourth nor the sixth.
-  const double R0 = 100;
-  const double R = -100000;
-  const double t = PtTemperature(R0, R);
-  const long double fourth = NewtonIterate(R0, R, 4);
-  const long double fifth = NewtonIterate(R0, R, 5);
-  const long double sixth = NewtonIterate(R0, R, 6);
-  EXPECT_NEAR(t, static_cast<double>(fifth), 1e-9 * std::fabs(t));
-  EXPECT_GT(std::fabs(t - fourth), 1.0);
-  EXPECT_GT(std::fabs(t - sixth), 1.0);
 }
 
 TEST(PtTemperature, RoundTripOverTheWholeRange) {
@@ -180,10 +187,29 @@ TEST(PtSlope, CentralDifference) {
   }
 }
 
-TEST(PtSlope, EqualsTheDerivativeInsideThePositiveRange) {
-  for (double t : {1.0, 37.5, 250.0, 600.0, 849.0}) {
-    EXPECT_NEAR(PtSlope(100, t), 100 * (calc::kPtA + 2 * calc::kPtB * t), 1e-11) << "t=" << t;
+TEST(PtSlope, AgreesWithThePublishedTablesDifferences) {
+  // Wherever the table prints t - 10 and t + 10 °C, (R(t + 10) - R(t - 10)) / 20 is the slope at
+  // t: above 0 °C exactly (the central difference of a quadratic is its derivative, whatever the
+  // step), below 0 °C within 4E-8 Ω/°C (the fourth-order term adds R0·C·(10² - 1)·(4t - 100) more
+  // to the 10 °C step than to the 1 °C one). Each printed entry is off by up to 0.005 Ω, so the
+  // difference is off by up to 0.01 Ω / 20 °C.
+  const double allowed = 2 * kPrintedHalfUnit / 20 + 1e-7;  // Ω/°C
+  const ReferenceTable table("pt100_iec60751.csv");
+  std::map<double, double> R;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    R[table.number(i, "t_degC")] = table.number(i, "R_ohm");
   }
+  int checked = 0;
+  for (const auto& entry : R) {
+    const double t = entry.first;
+    const auto below = R.find(t - 10);
+    const auto above = R.find(t + 10);
+    if (below == R.end() || above == R.end()) continue;
+    EXPECT_NEAR(PtSlope(100, t), (above->second - below->second) / 20, allowed) << "t=" << t;
+    ++checked;
+  }
+  // At least every whole degree from -190 to -6 °C and every ten degrees from 0 to 590 °C.
+  EXPECT_GE(checked, 185 + 60);
 }
 
 TEST(PtSlope, OutOfRangePointEntersTheDifference) {

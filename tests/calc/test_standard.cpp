@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "calc/Fault.h"
-#include "tests/calc/MathErrorRecorder.h"
 #include "calc/Standard.h"
+#include "tests/calc/MathErrorRecorder.h"
+#include "tests/calc/ReferenceTable.h"
 
 namespace {
 
@@ -38,23 +40,21 @@ TEST(BuiltInCertificate, TheTwoStandards) {
   EXPECT_EQ(&BuiltInCertificate(1), &b);
 }
 
-TEST(ReferenceRatio, ItsFixedPointsToEightDecimals) {
-  struct FixedPoint {
-    const char* name;
-    double t;
-    double Wr;
-  };
-  const std::vector<FixedPoint> cases = {
-      {"Ar", -189.3442, 0.21585975}, {"Hg", -38.8344, 0.84414211},
-      {"0 °C (logarithmic form)", 0, 0.99996010},
-      {"H2O triple point", 0.01, 1.00000000}, {"Ga", 29.7646, 1.11813889},
-      {"100 °C", 100, 1.39277281},          {"In", 156.5985, 1.60980185},
-      {"Sn", 231.928, 1.89279768},          {"Zn", 419.527, 2.56891730},
-      {"Al", 660.323, 3.37600860},
-  };
-  for (const FixedPoint& c : cases) {
-    EXPECT_NEAR(ReferenceRatio(c.t), c.Wr, 5e-9) << c.name;
+TEST(ReferenceRatio, PublishedFixedPointsToEightDecimals) {
+  // Wr at the defining fixed points as printed in the ITS-90 text (its90_fixed_points.csv under
+  // tests/calc/data, its source named there), to eight decimals: within half a unit of the last
+  // one. From the e-H2 to the Hg triple point the logarithmic form below 0 °C answers, from the
+  // triple point of water (0.01 °C) to the Ag freezing point the polynomial above 0 °C.
+  const ReferenceTable table("its90_fixed_points.csv");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_NEAR(ReferenceRatio(table.number(i, "t90_degC")), table.number(i, "Wr"), 5e-9)
+        << table.where(i) << ": " << table.text(i, "point");
   }
+}
+
+TEST(ReferenceRatio, ZeroAndHundredDegreesToEightDecimals) {
+  EXPECT_NEAR(ReferenceRatio(0), 0.99996010, 5e-9) << "0 °C (logarithmic form)";
+  EXPECT_NEAR(ReferenceRatio(100), 1.39277281, 5e-9) << "100 °C";
 }
 
 TEST(ReferenceRatio, BranchSplitsAtZero) {
