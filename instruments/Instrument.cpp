@@ -165,10 +165,7 @@ void CheckRange(Range r) {
 }
 
 void CheckChannel(const QString& channel) {
-  bool ok = !channel.isEmpty();
-  for (const QChar c : channel)
-    if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f) ok = false;
-  if (!ok)
+  if (!IsChannel(channel))
     throw Error(QStringLiteral("the channel \"%1\" is not a channel: a text without spaces, e.g. 3 or 101")
                     .arg(channel)
                     .toStdString());

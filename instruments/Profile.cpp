@@ -232,6 +232,13 @@ Profile ParseProfile(const QByteArray& text) {
   return p;
 }
 
+bool IsChannel(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (const QChar c : text)
+    if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+  return true;
+}
+
 QByteArray ExpandCommand(const QString& templ, const QString& channel, const QString& value) {
   QString command = templ;
   command.replace(kChannel, channel);

@@ -67,6 +67,9 @@ QByteArray ProfileToText(const Profile& profile);
 // of the wrong type, and every fault CheckProfile finds throw ProfileError naming what is wrong.
 Profile ParseProfile(const QByteArray& text);
 
+// Whether a text can stand for {channel}: not empty, no spaces, no control characters ("3", "101").
+bool IsChannel(const QString& text);
+
 // A command from a template: {channel} and {value} replaced by their texts.
 QByteArray ExpandCommand(const QString& templ, const QString& channel = {}, const QString& value = {});
 
