@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build folder into a fresh prefix and checks that a desktop finds the program there:
-# the programs in bin/ (the simulator answering --version too), the desktop entry, icon and AppStream data under share/, the entry's Exec
+# the programs in bin/, the desktop entry, icon and AppStream data under share/, the entry's Exec
 # and Icon naming installed files, the newest release in the metainfo being the project's version,
-# and the installed program answering --version.
+# and the installed program and simulator answering --version.
 # Usage: install_tree_test.sh BUILD_DIR VERSION WITH_CLI(0|1)
 set -euo pipefail
 build=$1 version=$2 with_cli=$3
