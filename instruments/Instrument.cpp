@@ -110,13 +110,15 @@ struct Instrument::Impl {
              .arg(QuotedBytes(got)));
   }
 
-  void checkErrors(const QByteArray& after, const QString& channel) {
+  // The error queue after a command; when the command had a reply, the message names it too.
+  void checkErrors(const QByteArray& after, const QString& channel, const QByteArray* afterReply = nullptr) {
     const QByteArray command = ExpandCommand(profile.readErrors);
     const QByteArray reply = query(command, channel);
-    if (!profile.isNoError(reply))
-      fail(InstrumentError::Fault::Reported, channel, after, reply,
-           QStringLiteral("after %1 the instrument's error queue (%2) reports %3")
-               .arg(QuotedBytes(after), QuotedBytes(command), QuotedBytes(reply)));
+    if (profile.isNoError(reply)) return;
+    const QString replied = afterReply ? QStringLiteral(" (reply %1)").arg(QuotedBytes(*afterReply)) : QString();
+    fail(InstrumentError::Fault::Reported, channel, after, reply,
+         QStringLiteral("after %1%2 the instrument's error queue (%3) reports %4")
+             .arg(QuotedBytes(after), replied, QuotedBytes(command), QuotedBytes(reply)));
   }
 
   // A reply that must be a finite number within the range.
@@ -150,7 +152,7 @@ struct Instrument::Impl {
   Reading readBath(const QString& templ, const QString& what, Range plausible) {
     const QByteArray command = ExpandCommand(bathCommand(templ, what));
     const QByteArray reply = query(command, kBath);
-    checkErrors(command, kBath);
+    checkErrors(command, kBath, &reply);
     return checked(command, reply, kBath, plausible);
   }
 };
@@ -199,7 +201,7 @@ Reading Instrument::readResistance(const QString& channel, Range plausible) {
   if (!p.selectChannel.isEmpty()) impl_->sendLine(ExpandCommand(p.selectChannel, channel), channel);
   const QByteArray command = ExpandCommand(p.readResistance, channel);
   const QByteArray reply = impl_->query(command, channel);
-  impl_->checkErrors(command, channel);
+  impl_->checkErrors(command, channel, &reply);
   return impl_->checked(command, reply, channel, plausible);
 }
 

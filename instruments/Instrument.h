@@ -69,9 +69,10 @@ class Instrument {
   // The identify command's reply, as it came.
   QByteArray identify();
 
-  // Selects the channel (when the profile has a command for that), reads its resistance, checks the
-  // reply against the plausible range, then the error queue. The channel is a text without spaces
-  // or control characters ("3", "101"); anything else throws Error.
+  // Selects the channel (when the profile has a command for that), reads its resistance, reads the
+  // error queue (an error there throws Reported, the message naming both replies), then checks the
+  // reply: a number, finite, within the plausible range. The channel is a text IsChannel accepts
+  // ("3", "101"); anything else throws Error.
   Reading readResistance(const QString& channel, Range plausible);
 
   // The bath controller (the channel in messages is "bath"): moves the set point to a temperature
