@@ -138,7 +138,7 @@ bool Line::closedNow(QString& why) {
       port->clearError();
       return false;
     }
-    why = port->errorString();
+    why = QStringLiteral("the serial line failed: ") + port->errorString();
   }
   close();
   return true;
