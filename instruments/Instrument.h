@@ -8,7 +8,9 @@
 // Every reply is checked before it is returned: a reading is a number by the number-text rules
 // (numtext::ParseReal with "."), finite, and within the plausible range the caller gives; after it
 // the instrument's error queue must say "no error". Anything else throws InstrumentError naming the
-// instrument, the channel and the reply exactly. Nothing is written to any file.
+// instrument, the channel and the reply exactly. Nothing is written to any file by this room; while
+// a serial line is open, Qt Serial Port keeps the usual lock file for the device (LCK..ttyUSB0 in
+// the system's lock folder) so that no other program opens it meanwhile, and removes it on close.
 #pragma once
 
 #include <QByteArray>

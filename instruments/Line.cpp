@@ -93,7 +93,10 @@ void Line::discardInput() {
   while (device_->waitForReadyRead(0)) {
   }
   device_->readAll();
-  if (auto* port = qobject_cast<QSerialPort*>(device_.get())) port->clear(QSerialPort::Input);
+  if (auto* port = qobject_cast<QSerialPort*>(device_.get())) {
+    port->clear(QSerialPort::Input);
+    port->clearError();  // the zero wait's timeout
+  }
 }
 
 QString Line::write(const QByteArray& bytes, int timeoutMs) {

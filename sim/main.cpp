@@ -87,26 +87,27 @@ class Failure : public std::runtime_error {
 
 [[noreturn]] void Usage(const QString& message) { throw Failure(kExitUsage, message.toStdString()); }
 
-// A number of an option by the number-text rules, within [low, high].
-double OptionNumber(const QString& option, const QString& text, double low, double high) {
+// The number in an option's text by the number-text rules, within [low, high]; `given` is the
+// option as given, for the message.
+double OptionNumber(const QString& given, const QString& text, double low, double high) {
   double value = 0;
   try {
     value = static_cast<double>(numtext::ParseReal(text.toStdString(), "."));
   } catch (const calc::Error&) {
-    Usage(QStringLiteral("--%1 %2: not a number").arg(option, text));
+    Usage(QStringLiteral("%1: not a number").arg(given));
   }
   if (!(value >= low && value <= high))
-    Usage(QStringLiteral("--%1 %2: not a number from %3 to %4")
-              .arg(option, text, QString::fromStdString(numtext::RealToText(low, ".")),
+    Usage(QStringLiteral("%1: not a number from %2 to %3")
+              .arg(given, QString::fromStdString(numtext::RealToText(low, ".")),
                    QString::fromStdString(numtext::RealToText(high, "."))));
   return value;
 }
 
-int OptionWhole(const QString& option, const QString& text, int low, int high) {
+int OptionWhole(const QString& given, const QString& text, int low, int high) {
   bool ok = false;
   const int value = text.toInt(&ok);
   if (!ok || value < low || value > high || text.trimmed() != text || text.startsWith(QLatin1Char('+')))
-    Usage(QStringLiteral("--%1 %2: not a whole number from %3 to %4").arg(option, text).arg(low).arg(high));
+    Usage(QStringLiteral("%1: not a whole number from %2 to %3").arg(given).arg(low).arg(high));
   return value;
 }
 
@@ -132,7 +133,11 @@ Listen ParseListen(const QString& text) {
   }
   Listen l;
   if (!l.host.setAddress(host)) Usage(QStringLiteral("--listen %1: \"%2\" is not an IP address").arg(text, host));
-  l.port = static_cast<quint16>(OptionWhole(QStringLiteral("listen"), port, 0, 65535));
+  bool ok = false;
+  const uint number = port.toUInt(&ok);
+  if (!ok || number > 65535 || port.startsWith(QLatin1Char('+')) || port.trimmed() != port)
+    Usage(QStringLiteral("--listen %1: the port \"%2\" is not a whole number from 0 to 65535").arg(text, port));
+  l.port = static_cast<quint16>(number);
   return l;
 }
 
@@ -146,11 +151,11 @@ sim::Faults ParseFaults(const QStringList& texts) {
     if (seen.contains(kind)) Usage(QStringLiteral("--fault %1: %2 is given twice").arg(text, kind));
     seen << kind;
     if (kind == QLatin1String("drop-after") && eq >= 0) {
-      faults.dropAfter = OptionWhole(QStringLiteral("fault drop-after"), value, 0, 1 << 30);
+      faults.dropAfter = OptionWhole(QStringLiteral("--fault ") + text, value, 0, 1 << 30);
     } else if (kind == QLatin1String("garbage") && eq >= 0) {
-      faults.garbageRate = OptionNumber(QStringLiteral("fault garbage"), value, 0, 1);
+      faults.garbageRate = OptionNumber(QStringLiteral("--fault ") + text, value, 0, 1);
     } else if (kind == QLatin1String("slow") && eq >= 0) {
-      faults.slowMs = OptionWhole(QStringLiteral("fault slow"), value, 0, 3600000);
+      faults.slowMs = OptionWhole(QStringLiteral("--fault ") + text, value, 0, 3600000);
     } else {
       Usage(QStringLiteral("--fault %1: the faults are drop-after=N, garbage=RATE and slow=MS").arg(text));
     }
@@ -226,8 +231,8 @@ int Run(QCoreApplication& app) {
   if (parser.isSet(listen)) address = ParseListen(parser.value(listen));
   const instruments::Profile chosen = ChooseProfile(parser.value(profile));
   sim::ModelOptions model;
-  model.noiseOhms = OptionNumber(QStringLiteral("noise"), parser.value(noise), 0, 1e6);
-  model.settleSeconds = OptionNumber(QStringLiteral("settle"), parser.value(settle), 0, 86400);
+  model.noiseOhms = OptionNumber(QStringLiteral("--noise ") + parser.value(noise), parser.value(noise), 0, 1e6);
+  model.settleSeconds = OptionNumber(QStringLiteral("--settle ") + parser.value(settle), parser.value(settle), 0, 86400);
   bool seedOk = false;
   model.seed = parser.value(seed).toULongLong(&seedOk);
   if (!seedOk) Usage(QStringLiteral("--seed %1: not a whole number 0 or more").arg(parser.value(seed)));
