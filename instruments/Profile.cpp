@@ -42,12 +42,14 @@ const std::array<TemplateRule, 7> kTemplates = {{
 const char* const kName = "name";
 const char* const kNoError = "no_error";
 
-Profile ScannerProfile(const QString& name, const QString& read) {
+// What the built-in profiles share: SCPI's identify command and error queue, and the bath
+// controller's commands.
+Profile Scpi(const char* name, const char* selectChannel, const char* readResistance) {
   Profile p;
-  p.name = name;
+  p.name = QString::fromLatin1(name);
   p.identify = QStringLiteral("*IDN?");
-  p.selectChannel = QStringLiteral("ROUT:CLOS (@{channel})");
-  p.readResistance = read;
+  p.selectChannel = QString::fromLatin1(selectChannel);
+  p.readResistance = QString::fromLatin1(readResistance);
   p.readErrors = QStringLiteral("SYST:ERR?");
   p.noError = QStringList{QStringLiteral("0"), QStringLiteral("+0")};
   p.setPoint = QStringLiteral("SOUR:TEMP {value}");
@@ -124,17 +126,9 @@ bool operator==(const Profile& a, const Profile& b) {
 }
 
 QList<Profile> BuiltInProfiles() {
-  Profile readout;
-  readout.name = QStringLiteral("scpi-thermometry-readout");
-  readout.identify = QStringLiteral("*IDN?");
-  readout.readResistance = QStringLiteral("FETC? (@{channel})");
-  readout.readErrors = QStringLiteral("SYST:ERR?");
-  readout.noError = QStringList{QStringLiteral("0"), QStringLiteral("+0")};
-  readout.setPoint = QStringLiteral("SOUR:TEMP {value}");
-  readout.readSetPoint = QStringLiteral("SOUR:TEMP?");
-  readout.readTemperature = QStringLiteral("MEAS:TEMP?");
-  return {ScannerProfile(QStringLiteral("scpi-scanner-fres"), QStringLiteral("MEAS:FRES?")),
-          ScannerProfile(QStringLiteral("scpi-scanner-read"), QStringLiteral("READ?")), readout};
+  return {Scpi("scpi-scanner-fres", "ROUT:CLOS (@{channel})", "MEAS:FRES?"),
+          Scpi("scpi-scanner-read", "ROUT:CLOS (@{channel})", "READ?"),
+          Scpi("scpi-thermometry-readout", "", "FETC? (@{channel})")};
 }
 
 std::optional<Profile> BuiltInProfile(const QString& name) {
@@ -233,9 +227,9 @@ Profile ParseProfile(const QByteArray& text) {
 }
 
 bool IsChannel(const QString& text) {
-  if (text.isEmpty()) return false;
+  if (text.isEmpty() || HasControl(text)) return false;
   for (const QChar c : text)
-    if (c.isSpace() || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    if (c.isSpace()) return false;
   return true;
 }
 

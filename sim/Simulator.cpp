@@ -36,6 +36,12 @@ double Simulator::bathTemperature(double seconds) const {
   return startTemperature_ + (setPoint_ - startTemperature_) * part;
 }
 
+const ChannelTruth* Simulator::find(const QString& channel) const {
+  for (const ChannelTruth& c : truth_.channels)
+    if (c.channel == channel) return &c;
+  return nullptr;
+}
+
 void Simulator::queueError(const char* error) {
   if (errors_.size() < kQueueLength) errors_.emplace_back(error);
 }
@@ -45,9 +51,7 @@ std::optional<QByteArray> Simulator::reading(const QString& channel, double seco
     queueError("-221,\"Settings conflict\"");
     return std::nullopt;
   }
-  const ChannelTruth* truth = nullptr;
-  for (const ChannelTruth& c : truth_.channels)
-    if (c.channel == channel) truth = &c;
+  const ChannelTruth* truth = find(channel);
   if (truth == nullptr) {
     queueError("-222,\"Data out of range\"");
     return std::nullopt;
@@ -74,15 +78,12 @@ std::optional<QByteArray> Simulator::handle(const QByteArray& line, double secon
   switch (command->command) {
     case Command::Identify:
       return QByteArrayLiteral("Vestrel,vestrel-sim,0,") + QByteArrayLiteral(VESTREL_VERSION);
-    case Command::SelectChannel: {
-      bool known = false;
-      for (const ChannelTruth& c : truth_.channels) known = known || c.channel == command->channel;
-      if (known)
+    case Command::SelectChannel:
+      if (find(command->channel) != nullptr)
         selected_ = command->channel;
       else
         queueError("-222,\"Data out of range\"");
       return std::nullopt;
-    }
     case Command::ReadResistance:
       // A template without {channel} reads the channel selected before.
       return reading(command->channel.isEmpty() ? selected_ : command->channel, seconds);

@@ -49,6 +49,7 @@ class Simulator {
   double setPoint() const { return setPoint_; }
 
  private:
+  const ChannelTruth* find(const QString& channel) const;
   void queueError(const char* error);
   std::optional<QByteArray> reading(const QString& channel, double seconds);
 
