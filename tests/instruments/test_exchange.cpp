@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instruments/Instrument.h"
@@ -82,6 +83,19 @@ TEST(Exchange, LineEndingsOfCommandsAndRepliesAreTheInstrumentsOwn) {
     const std::vector<QByteArray> sent = peer.finish();
     EXPECT_EQ(sent, (std::vector<QByteArray>{"ROUT:CLOS (@3)" + commandEnd, "MEAS:FRES?" + commandEnd, "SYST:ERR?" + commandEnd}));
   }
+}
+
+// As the station does: the instrument made and used on a worker thread that runs no event loop.
+TEST(Exchange, AWorkerThreadWithoutAnEventLoopReads) {
+  Peer peer({AnswersOneReading("146.1095")});
+  std::optional<instruments::Reading> reading;
+  std::thread worker([&] {
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    reading = meter.readResistance(QStringLiteral("8"), kOhms);
+  });
+  worker.join();
+  ASSERT_TRUE(reading.has_value());
+  EXPECT_EQ(reading->value, 146.1095);
 }
 
 TEST(Exchange, ReadingsInTheirUsualFormsAreTakenWithTheirReply) {

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +29,7 @@ const instruments::Range kCelsius{-50, 200};
 
 bool Has(const char* text, const std::string& part) { return std::string(text).find(part) != std::string::npos; }
 
-// One run of the simulator. Its first line of output says where it is; stop() ends it with SIGTERM
-// and checks that it ended cleanly.
+// One run of the simulator. Its first line of output says where it is.
 class Simulator {
  public:
   explicit Simulator(const QStringList& arguments) {
@@ -57,9 +58,10 @@ class Simulator {
     return QStringLiteral("serial:") + first;
   }
 
-  void stop() {
+  // Ends it with SIGTERM (or SIGINT, as Ctrl+C does) and checks that it ended cleanly.
+  void stop(int signal = SIGTERM) {
     ASSERT_TRUE(started_);
-    process_.terminate();
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
     ASSERT_TRUE(process_.waitForFinished(10000));
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
@@ -152,7 +154,7 @@ TEST_F(SimProcess, AThermometryReadoutOnThePseudoTerminalReadsThroughASerialLine
     instruments::Instrument next = Open(address, "scpi-thermometry-readout");
     EXPECT_EQ(next.readResistance(QStringLiteral("2"), kOhms).reply, QByteArray("138.5010"));
   }
-  sim.stop();
+  sim.stop(SIGINT);
 }
 
 TEST_F(SimProcess, TheStandardDriftsWhileTheBathSettlesThenHoldsItsTruth) {
