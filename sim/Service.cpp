@@ -93,7 +93,12 @@ TcpService::TcpService(Bench& bench) : bench_(bench), server_(std::make_unique<Q
 }
 
 TcpService::~TcpService() {
-  if (client_ != nullptr) client_->abort();
+  // Nothing comes back here while the server and its client are taken down.
+  server_->disconnect(this);
+  if (client_ != nullptr) {
+    client_->disconnect(this);
+    client_->abort();
+  }
 }
 
 QString TcpService::listen(const QHostAddress& host, quint16 port) {
