@@ -8,7 +8,8 @@ set -euo pipefail
 build=$1 version=$2 with_cli=$3
 id=org.vestrel.Vestrel
 files=(/usr/bin/Vestrel /usr/share/applications/$id.desktop
-       /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/metainfo/$id.metainfo.xml)
+       /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/metainfo/$id.metainfo.xml
+       /usr/bin/vestrel-sim)
 [ "$with_cli" = 1 ] && files+=(/usr/bin/vestrel-cli)
 
 skip() { echo "SKIP: $*"; exit 77; }

@@ -2,7 +2,7 @@
 # Installs a build folder into a fresh prefix and checks that a desktop finds the program there:
 # the programs in bin/, the desktop entry, icon and AppStream data under share/, the entry's Exec
 # and Icon naming installed files, the newest release in the metainfo being the project's version,
-# and the installed program answering --version.
+# and the installed program and simulator answering --version.
 # Usage: install_tree_test.sh BUILD_DIR VERSION WITH_CLI(0|1)
 set -euo pipefail
 build=$1 version=$2 with_cli=$3
@@ -24,6 +24,10 @@ done
 if [ "$with_cli" = 1 ]; then
   [ -x "$prefix/bin/vestrel-cli" ] || fail "not installed: bin/vestrel-cli"
 fi
+[ -x "$prefix/bin/vestrel-sim" ] || fail "not installed: bin/vestrel-sim"
+sim_version=$(timeout 60 "$prefix/bin/vestrel-sim" --version 2>&1) ||
+  fail "installed vestrel-sim --version exited with $?: $sim_version"
+grep -qF "$version" <<<"$sim_version" || fail "installed vestrel-sim --version printed '$sim_version', not version $version"
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "desktop entry runs '${exec_line}', which is not installed in bin/"
