@@ -9,8 +9,9 @@ build=$1 version=$2 with_cli=$3
 id=org.vestrel.Vestrel
 files=(/usr/bin/Vestrel /usr/share/applications/$id.desktop
        /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/metainfo/$id.metainfo.xml
-       /usr/bin/vestrel-sim)
-[ "$with_cli" = 1 ] && files+=(/usr/bin/vestrel-cli)
+       /usr/share/man/man1/Vestrel.1.gz /usr/share/doc/vestrel/copyright
+       /usr/bin/vestrel-sim /usr/share/man/man1/vestrel-sim.1.gz)
+[ "$with_cli" = 1 ] && files+=(/usr/bin/vestrel-cli /usr/share/man/man1/vestrel-cli.1.gz)
 
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -53,7 +54,9 @@ echo "Depends: $depends"
 for d in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins fonts-noto-cjk fonts-dejavu-core; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
 done
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+# The package's version is the program's, with the Debian revision after a hyphen.
+package_version=$(dpkg-deb -f "$deb" Version)
+[[ $package_version =~ ^"$version"-[^-]+$ ]] || fail "package version $package_version is not $version-REVISION"
 
 ours=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 "$deb" ||

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build folder into a fresh prefix and checks that a desktop finds the program there:
-# the programs in bin/, the desktop entry, icon and AppStream data under share/, the entry's Exec
-# and Icon naming installed files, the newest release in the metainfo being the project's version,
-# and the installed program and simulator answering --version.
+# the programs in bin/ with their manual pages, the desktop entry, icon and AppStream data under
+# share/, the entry's Exec and Icon naming installed files, the newest release in the metainfo
+# being the project's version, and the installed program and simulator answering --version.
 # Usage: install_tree_test.sh BUILD_DIR VERSION WITH_CLI(0|1)
 set -euo pipefail
 build=$1 version=$2 with_cli=$3
@@ -28,6 +28,13 @@ fi
 sim_version=$(timeout 60 "$prefix/bin/vestrel-sim" --version 2>&1) ||
   fail "installed vestrel-sim --version exited with $?: $sim_version"
 grep -qF "$version" <<<"$sim_version" || fail "installed vestrel-sim --version printed '$sim_version', not version $version"
+
+# Every installed program has its manual page; the licence is installed beside them.
+for program in "$prefix"/bin/*; do
+  page=$prefix/share/man/man1/$(basename "$program").1.gz
+  [ -f "$page" ] || fail "not installed: ${page#"$prefix"/}, the manual page of bin/$(basename "$program")"
+done
+[ -f "$prefix/share/doc/vestrel/copyright" ] || fail "not installed: share/doc/vestrel/copyright"
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "desktop entry runs '${exec_line}', which is not installed in bin/"
