@@ -6,11 +6,16 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -235,6 +240,55 @@ TEST_F(RecordsCsvTest, ThePageExportsAWorkbookWithTheSameCellsAndNumbersWhereThe
     for (std::size_t c = 0; c < header.size(); ++c)
       xlsxtest::ExpectCell(row[c], expected[c].first, expected[c].second, r.serial.toStdString() + " " + header[c]);
   }
+}
+
+// The page's own file dialog (Qt's, on the offscreen platform), driven as an operator does: the
+// name typed, then the Excel filter chosen in the filter box.
+TEST_F(RecordsCsvTest, TheDialogsFilterPicksTheFormat) {
+  Save(QStringLiteral("ONE"), "2024-01-01T00:00:00Z", QStringLiteral("=1+1"));
+  records::RecordsPage page;
+  QStringList errors;
+  page.setErrorBox([&errors](const QString& message) { errors << message; });
+  page.setDatabase(&store_.db());
+  page.refresh();
+  struct Case {
+    QString typed;
+    QString written;
+  };
+  const Case cases[] = {
+      {store_.folder() + QStringLiteral("/导出.csv"), QStringLiteral("导出.xlsx")},  // the suffix follows the filter
+      {store_.folder() + QStringLiteral("/无后缀"), QStringLiteral("无后缀.xlsx")},   // a name without one gets it
+  };
+  for (const Case& c : cases) {
+    bool driven = false;
+    QTimer::singleShot(0, &page, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      if (name && filters && filters->count() == 2) {
+        name->setText(c.typed);
+        QTest::keyClick(filters, Qt::Key_Down);  // from CSV to Excel
+        driven = filters->currentIndex() == 1;
+      }
+      if (driven) {
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the save button does
+      } else {
+        dialog->reject();
+      }
+    });
+    page.exportRecords();
+    ASSERT_TRUE(driven) << "the dialog has no name box or no CSV and Excel filters";
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+    const QString path = store_.folder() + QLatin1Char('/') + c.written;
+    ASSERT_TRUE(QFile::exists(path)) << "written: " << OtherFiles(store_.folder()).join(' ').toStdString();
+    const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(path);
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    xlsxtest::ExpectCell(sheet.rows[1][2], "ONE", false, "serial");
+    xlsxtest::ExpectCell(sheet.rows[1][16], "=1+1", false, "note");
+  }
+  page.setDatabase(nullptr);
+  EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.xlsx", "无后缀.xlsx"}));
 }
 
 TEST_F(RecordsCsvTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
