@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <locale.h>
 #include <map>
 
@@ -188,7 +189,12 @@ struct SheetWriter::State {
   explicit State(const QString& path) : target(path) {}
   ~State() {
     if (workbook) {
+      // A workbook never closed: the library's free leaves the worksheet's row file open.
       CLocale c(cLocale);
+      if (worksheet && worksheet->optimize_tmpfile) {
+        std::fclose(worksheet->optimize_tmpfile);
+        worksheet->optimize_tmpfile = nullptr;
+      }
       lxw_workbook_free(workbook);
     }
     if (cLocale) freelocale(cLocale);

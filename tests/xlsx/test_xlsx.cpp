@@ -68,6 +68,11 @@ const Case kCases[] = {
 const std::vector<Column> kColumns = {
     {"serial", ColumnKind::Text}, {"α", ColumnKind::Number}, {"备注 note", ColumnKind::Text}};
 
+// The files this process holds open.
+qsizetype OpenFiles() {
+  return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
 std::string Bytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "(cannot read " + path.toStdString() + ")";
@@ -150,6 +155,7 @@ TEST(SheetWriter, ACommaLocaleLeavesTheNumbersIntact) {
 
 TEST(SheetWriter, AFailedWriteLeavesTheOldFileAsItWas) {
   QTemporaryDir dir;
+  const qsizetype openFiles = OpenFiles();
   const QString path = dir.filePath(QStringLiteral("old.xlsx"));
   {
     QFile old(path);
@@ -218,6 +224,7 @@ TEST(SheetWriter, AFailedWriteLeavesTheOldFileAsItWas) {
     writer.addRow(std::vector<std::string>{"new", "2.50"});
     writer.commit();
   }
+  EXPECT_EQ(OpenFiles(), openFiles) << "a writer left a file open";
   const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(path);
   ASSERT_EQ(sheet.rows.size(), 2u);
   ExpectCell(sheet.rows[1][0], "new", false, "a");
