@@ -90,6 +90,19 @@ std::vector<std::string_view> OutputColumns() {
   return names;
 }
 
+std::vector<bool> NumberColumns() {
+  std::vector<bool> numbers(kInputColumnCount, false);
+  for (const InputColumn reading : {kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT}) numbers[reading] = true;
+  for (const ResultColumn& column : kResultColumns) {
+    const bool verdict = std::find(verification::kVerdictFields.begin(), verification::kVerdictFields.end(),
+                                   column.field) != verification::kVerdictFields.end();
+    numbers.push_back(!verdict && column.field != Field::Edit7);  // Edit7: the valid range
+  }
+  numbers.push_back(false);  // reports
+  numbers.push_back(false);  // error
+  return numbers;
+}
+
 // ---- input ----------------------------------------------------------------------------------------
 
 Header ReadHeader(const csv::Record& header) {
@@ -236,15 +249,20 @@ void AppendOutputStart(std::string& out, const OutputOptions& options) {
   csv::AppendRecord(out, OutputColumns(), false);
 }
 
+std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result) {
+  std::vector<std::string_view> cells;
+  cells.reserve(kInputColumnCount + kResultColumnCount + 2);
+  cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+  cells.insert(cells.end(), result.results.begin(), result.results.end());
+  cells.push_back(result.reports);
+  cells.push_back(result.error);
+  return cells;
+}
+
 void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options) {
+  if (options.format == Format::Xlsx) return;
   if (options.format == Format::Csv) {
-    std::vector<std::string_view> cells;
-    cells.reserve(kInputColumnCount + kResultColumnCount + 2);
-    cells.insert(cells.end(), row.cells.begin(), row.cells.end());
-    cells.insert(cells.end(), result.results.begin(), result.results.end());
-    cells.push_back(result.reports);
-    cells.push_back(result.error);
-    csv::AppendRecord(out, cells, options.spreadsheet);
+    csv::AppendRecord(out, OutputCells(row, result), options.spreadsheet);
     return;
   }
   bool first = true;
@@ -385,7 +403,12 @@ std::size_t Batch::check(std::string_view text) const {
       throw UsageError("line " + std::to_string(reader.recordLine()) + ": " + e.what());
     }
     std::size_t rows = 0;
-    while (reader.next(record)) ++rows;
+    while (reader.next(record)) {
+      if (options_.maxRows > 0 && rows == options_.maxRows)
+        throw UsageError("line " + std::to_string(reader.recordLine()) + ": more than " +
+                         std::to_string(options_.maxRows) + " rows, more than the output holds");
+      ++rows;
+    }
     return rows;
   } catch (const csv::ParseError& e) {
     throw UsageError(e.what());

@@ -56,6 +56,10 @@ inline constexpr std::string_view kErrorColumn = "error";
 
 // Every output column name in order: the input columns, the results, reports, error.
 std::vector<std::string_view> OutputColumns();
+// For a spreadsheet, which of them hold numbers: the readings (rtp, rs0 … rit, t) and every
+// numeric result; the serial, sensor, class, standard, valid range, verdicts, reports and error
+// are texts.
+std::vector<bool> NumberColumns();
 
 // The sensor types, the accuracy classes and the third point's temperature when t is empty.
 inline constexpr std::array<std::string_view, 6> kSensors = {"Pt10", "Pt25", "Pt50", "Pt100", "Pt500", "Pt1000"};
@@ -104,8 +108,8 @@ struct RowResult {
 // run are collected into result.reports by a sink installed on the calling thread for the run.
 void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& result, bool keepSheet);
 
-// The output rows.
-enum class Format { Csv, Jsonl };
+// The output rows. Xlsx gives no bytes: the program puts each row's OutputCells into a workbook.
+enum class Format { Csv, Jsonl, Xlsx };
 struct OutputOptions {
   Format format = Format::Csv;
   // CSV for a spreadsheet: a UTF-8 byte-order mark first and the formula guard (see CsvWriter.h).
@@ -114,6 +118,8 @@ struct OutputOptions {
 // What comes before the first row: the header row of a CSV (after the byte-order mark, when asked).
 void AppendOutputStart(std::string& out, const OutputOptions& options);
 void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options);
+// The cells of one output row, in the order of OutputColumns().
+std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result);
 // A JSON string literal of a UTF-8 text.
 void AppendJsonString(std::string& out, std::string_view text);
 
@@ -136,6 +142,7 @@ struct BatchOptions {
   using Prepare = std::function<void(const InputRow& row, RowResult& result,
                                      const verification::Engine& engine)>;
   Prepare prepare;
+  std::size_t maxRows = 0;  // more data rows than this are a usage error; 0: no limit
 };
 
 class Batch {
@@ -150,8 +157,8 @@ class Batch {
 
   Batch(std::vector<verification::StandardEntry> standards, BatchOptions options);
 
-  // Checks the whole text first: CSV syntax and header (UsageError with the line number, before
-  // anything is written); returns the number of data rows.
+  // Checks the whole text first: CSV syntax, header and the number of rows (UsageError with the
+  // line number, before anything is written); returns the number of data rows.
   std::size_t check(std::string_view text) const;
 
   // Verifies every row of a text that check() accepted. Exceptions from the callbacks pass through

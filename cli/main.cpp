@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cli/Batch.h"
 #include "db/Database.h"
@@ -20,6 +21,7 @@
 #include "cli/Output.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
+#include "xlsx/SheetWriter.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ Output: one row per input row in input order: the input columns, every result (v
 bath_deviation_*, corrected_resistance_*, point_deviation_*, table5_*, table1_*, alpha,
 delta_alpha, alpha_max, alpha_min, alpha_verdict), the maths library's reports ("; " between two)
 and the error that stopped the row. A failing row never stops the batch.
+--format xlsx writes the same columns and rows as an Excel workbook (-o FILE needed): the readings
+and the numeric results are number cells that show every digit of the text, the other columns texts.
 
 Standards: the two built-in standards 7056 and 900511; with --database those of that database.
 No database is opened unless --database names it. Without --save it is opened to read only and
@@ -96,6 +100,42 @@ std::string ReadInput(const QString& name) {
     throw Failure(kExitUsage, "cannot read " + Local(name) + ": " + Local(file.errorString()));
   return bytes.toStdString();
 }
+
+// An Excel workbook of the output rows, with the columns of the CSV output (cli::NumberColumns says
+// which are numbers). Like cli::Output, it takes the place of the old file only when the batch has run.
+class SheetOutput {
+ public:
+  explicit SheetOutput(const QString& name) : name_(name) {
+    const std::vector<std::string_view> names = cli::OutputColumns();
+    const std::vector<bool> numbers = cli::NumberColumns();
+    std::vector<xlsx::Column> columns;
+    for (std::size_t c = 0; c < names.size(); ++c)
+      columns.push_back({std::string(names[c]), numbers[c] ? xlsx::ColumnKind::Number : xlsx::ColumnKind::Text});
+    try {
+      sheet_.emplace(name, std::move(columns));
+    } catch (const xlsx::WriteError& e) {
+      throw cli::OutputError("cannot write " + Local(name) + ": " + e.what());
+    }
+  }
+  void add(const cli::InputRow& row, const cli::RowResult& result) {
+    try {
+      sheet_->addRow(cli::OutputCells(row, result));
+    } catch (const xlsx::WriteError& e) {
+      throw cli::OutputError("cannot write " + Local(name_) + ": " + e.what());
+    }
+  }
+  void finish() {
+    try {
+      sheet_->commit();
+    } catch (const xlsx::WriteError& e) {
+      throw cli::OutputError("cannot write " + Local(name_) + ": " + e.what());
+    }
+  }
+
+ private:
+  QString name_;
+  std::optional<xlsx::SheetWriter> sheet_;
+};
 
 // The progress line when standard error is a terminal: shown once the batch is long (more than
 // 2,000 rows, or running for more than a second), rewritten in place, and ended with a line end.
@@ -173,8 +213,10 @@ int Run(const QCoreApplication& app) {
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption output({"o", "output"}, "Write the results to <file> (\"-\": standard output, the default).",
                                   "file", "-");
-  const QCommandLineOption format("format", "Output format: csv (the default) or jsonl (one JSON object a line).",
-                                  "csv|jsonl", "csv");
+  const QCommandLineOption format("format",
+                                  "Output format: csv (the default), jsonl (one JSON object a line) or xlsx (an "
+                                  "Excel workbook, written to the file of -o).",
+                                  "csv|jsonl|xlsx", "csv");
   const QCommandLineOption spreadsheet(
       "spreadsheet",
       "CSV for a spreadsheet: a UTF-8 byte-order mark first (so that Chinese texts show), and any text that would "
@@ -221,8 +263,12 @@ int Run(const QCoreApplication& app) {
     options.output.format = cli::Format::Csv;
   } else if (formatName == "jsonl") {
     options.output.format = cli::Format::Jsonl;
+  } else if (formatName == "xlsx") {
+    options.output.format = cli::Format::Xlsx;
+    options.maxRows = xlsx::kMaxRows;
+    if (parser.value(output) == "-") throw Failure(kExitUsage, "--format xlsx writes a file: name it with -o FILE.xlsx");
   } else {
-    throw Failure(kExitUsage, "unknown format '" + Local(formatName) + "' (csv or jsonl)");
+    throw Failure(kExitUsage, "unknown format '" + Local(formatName) + "' (csv, jsonl or xlsx)");
   }
   options.output.spreadsheet = parser.isSet(spreadsheet);
   if (options.output.spreadsheet && options.output.format != cli::Format::Csv)
@@ -256,8 +302,12 @@ int Run(const QCoreApplication& app) {
   const std::string inputLabel = inputName == "-" ? "standard input" : Local(inputName);
   cli::Batch batch(standards, options);
   std::optional<cli::Output> out;
+  std::optional<SheetOutput> sheet;
   try {
-    out.emplace(Local(parser.value(output)));
+    if (options.output.format == cli::Format::Xlsx)
+      sheet.emplace(parser.value(output));
+    else
+      out.emplace(Local(parser.value(output)));
   } catch (const cli::OutputError& e) {
     throw Failure(kExitOutput, e.what());
   }
@@ -270,14 +320,16 @@ int Run(const QCoreApplication& app) {
   cli::Totals totals;
   try {
     totals = batch.run(
-        text, [&](std::string_view bytes) { out->write(bytes); },
-        [&](const cli::InputRow&, cli::RowResult& result) {
+        text, [&](std::string_view bytes) { if (out) out->write(bytes); },
+        [&](const cli::InputRow& row, cli::RowResult& result) {
+          if (sheet) sheet->add(row, result);
           if (saver) saver->add(result);
         },
         [&](std::size_t done, std::size_t total) { progress.update(done, total); });
     if (saver) saver->finish();
     progress.end();
-    out->finish();
+    if (out) out->finish();
+    if (sheet) sheet->finish();
   } catch (const cli::UsageError& e) {
     progress.end();
     throw Failure(kExitUsage, inputLabel + ": " + e.what());

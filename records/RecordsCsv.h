@@ -7,9 +7,14 @@
 // 传感器, 等级, 标准器, 证书编号, 结论, 检定员, 环境温度（°C）, 相对湿度（%RH）, 作废 ("作废" or
 // empty), 作废原因, 作废人, 备注.
 //
-// The file is written next to its final place and moved there at the end (QSaveFile), so a failure
-// never leaves a half-written file and an existing file stays as it was until the new one is
-// complete. The caller asks before replacing a file (QFileDialog does).
+// The same list as an Excel workbook (.xlsx, one worksheet 检定记录, the same columns and header
+// row, frozen): 记录号 and the conditions (环境温度, 相对湿度) are number cells when their texts are
+// numbers, shown with the digits stored; every other cell is the text as stored, with no quote put
+// in front (no cell of a workbook is ever a formula).
+//
+// Either file is written away from its final place and moved there at the end (QSaveFile), so a
+// failure never leaves a half-written file and an existing file stays as it was until the new one
+// is complete. The caller asks before replacing a file (QFileDialog does).
 #pragma once
 
 #include <QString>
@@ -34,5 +39,15 @@ QStringList RecordsCsvHeader();
 // when reading fails and ExportError when writing fails; either way the file at path is untouched.
 qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
                         int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+
+// The same as an Excel workbook; the same errors.
+qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter, const QString& path,
+                         int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+
+// The file's name says which: an Excel workbook for a name ending in ".xlsx" (any case), CSV for
+// any other.
+bool IsWorkbookName(const QString& path);
+qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
+                     int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
 
 }  // namespace records

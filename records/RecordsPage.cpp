@@ -55,9 +55,20 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
     box.exec();
   };
   voidRunner_ = [](VoidRecordDialog& dialog) { return dialog.exec(); };
+  // The filter picks the format: the dialog puts the filter's suffix on the name (in place of the
+  // other one, or on a name typed without one), and the name says which file is written.
   fileChooser_ = [this] {
-    return QFileDialog::getSaveFileName(this, tr("导出检定记录"), QDir::home().filePath(tr("检定记录.csv")),
-                                        tr("CSV 文件 (*.csv)"));
+    const QString csvFilter = tr("CSV 文件 (*.csv)");
+    const QString workbookFilter = tr("Excel 工作簿 (*.xlsx)");
+    QFileDialog dialog(this, tr("导出检定记录"), QDir::home().filePath(tr("检定记录.csv")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({csvFilter, workbookFilter});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, workbookFilter](const QString& filter) {
+      dialog.setDefaultSuffix(filter == workbookFilter ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+    });
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
   };
 
   unavailableNote_ = new QLabel(tr("数据库不可用"), this);
@@ -87,7 +98,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   refreshButton_ = makeButton(QStringLiteral("RecordRefreshButton"), tr("刷新"));
   openButton_ = makeButton(QStringLiteral("RecordOpenButton"), tr("打开"));
   voidButton_ = makeButton(QStringLiteral("RecordVoidButton"), tr("作废…"));
-  exportButton_ = makeButton(QStringLiteral("RecordExportButton"), tr("导出 CSV…"));
+  exportButton_ = makeButton(QStringLiteral("RecordExportButton"), tr("导出 CSV/Excel…"));
   statusLabel_ = new QLabel(content_);
   statusLabel_->setObjectName(QStringLiteral("RecordStatusLabel"));
   statusLabel_->setTextFormat(Qt::PlainText);
@@ -166,7 +177,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   });
   connect(openButton_, &QPushButton::clicked, this, [this] { openSelected(); });
   connect(voidButton_, &QPushButton::clicked, this, [this] { voidSelected(); });
-  connect(exportButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+  connect(exportButton_, &QPushButton::clicked, this, [this] { exportRecords(); });
 
   setDatabase(nullptr);
 }
@@ -306,14 +317,14 @@ void RecordsPage::voidSelected() {
   emit recordVoided(id);
 }
 
-void RecordsPage::exportCsv() {
+void RecordsPage::exportRecords() {
   if (!database_) return;
   const QString path = fileChooser_();
   if (path.isEmpty()) return;
   qint64 written = 0;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a long list takes seconds
   const bool done =
-      attempt([&] { written = ExportRecordsCsv(*database_, filter(), path, orderColumn(), order()); });
+      attempt([&] { written = ExportRecords(*database_, filter(), path, orderColumn(), order()); });
   QGuiApplication::restoreOverrideCursor();
   if (!done) return;
   statusLabel_->setText(tr("已导出 %1 条记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)));

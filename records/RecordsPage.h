@@ -1,6 +1,6 @@
 // The records page of the main window: the kept verification records, newest first, with a filter
 // (serial number text, a range of local dates), sorting by any column, opening a record, voiding
-// one and exporting the filtered list as CSV.
+// one and exporting the filtered list as CSV or as an Excel workbook.
 //
 // The list reads the database lazily: the rows on screen and a block around them, more as the view
 // scrolls, so a database of a hundred thousand records opens as fast as one of ten.
@@ -69,7 +69,8 @@ class RecordsPage : public QWidget {
   // The buttons' actions.
   void openSelected();
   void voidSelected();
-  void exportCsv();
+  // The filtered list to the file the chooser gives: a workbook for a name ending in .xlsx, else CSV.
+  void exportRecords();
 
   RecordListModel* model() const { return model_; }
 

@@ -283,7 +283,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+56"/>
+        <location filename="../ui/Commands.cpp" line="+55"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -391,7 +391,7 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+38"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -412,7 +412,7 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+57"/>
+        <location line="+54"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
     </message>
@@ -430,27 +430,27 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+41"/>
+        <location line="+47"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-35"/>
+        <location line="-41"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+27"/>
         <source>导出PDF</source>
         <translation>Export PDF</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+16"/>
         <source>导出记录CSV</source>
         <translation>Export records as CSV</translation>
     </message>
@@ -465,7 +465,7 @@ Qt %2</translation>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+26"/>
+        <location filename="../ui/Unit1.cpp" line="+29"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
@@ -537,19 +537,17 @@ Qt %2</translation>
 <context>
     <name>records::RecordsCsv</name>
     <message>
-        <location filename="../records/RecordsCsv.cpp" line="+35"/>
+        <location filename="../records/RecordsCsv.cpp" line="+36"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <location line="+34"/>
-        <location line="+40"/>
+        <location line="+12"/>
         <source>无法写入文件“%1”：%2</source>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="+39"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -615,12 +613,13 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+20"/>
         <location line="+23"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-22"/>
+        <location line="-42"/>
         <source>作废原因</source>
         <translation>Reason for voiding</translation>
     </message>
@@ -634,6 +633,11 @@ Qt %2</translation>
         <source>备注</source>
         <translation>Remarks</translation>
     </message>
+    <message>
+        <location line="+39"/>
+        <source>检定记录</source>
+        <translation>Verification records</translation>
+    </message>
 </context>
 <context>
     <name>records::RecordsPage</name>
@@ -643,7 +647,7 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+9"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
     </message>
@@ -653,12 +657,17 @@ Qt %2</translation>
         <translation>verification-records.csv</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-2"/>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel workbooks (*.xlsx)</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -694,8 +703,8 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>导出 CSV…</source>
-        <translation>Export CSV…</translation>
+        <source>导出 CSV/Excel…</source>
+        <translation>Export CSV/Excel…</translation>
     </message>
     <message>
         <location line="+24"/>
@@ -703,9 +712,9 @@ Qt %2</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+136"/>
         <location line="+5"/>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>

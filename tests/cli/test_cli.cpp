@@ -17,6 +17,7 @@
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "tests/cli/RandomRows.h"
+#include "tests/xlsx/ReadSheet.h"
 
 namespace {
 
@@ -276,6 +277,9 @@ TEST_F(Cli, UsageErrorsNameTheFault) {
       {"save without database", {"verify", "-", "--save", "--operator", "Li"}, row, "--save needs --database"},
       {"save without operator", {"verify", "-", "--save", "--database", "x.sqlite"}, row, "--save needs --operator"},
       {"spreadsheet JSON", {"verify", "-", "--format", "jsonl", "--spreadsheet"}, row, "--spreadsheet is for CSV"},
+      {"workbook to standard output", {"verify", "-", "--format", "xlsx"}, kHeader + row, "--format xlsx writes a file"},
+      {"spreadsheet workbook", {"verify", "-", "--format", "xlsx", "--spreadsheet", "-o", "out.xlsx"}, kHeader + row,
+       "--spreadsheet is for CSV"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,6 +308,100 @@ TEST_F(Cli, AFileIsReplacedOnlyByAFinishedBatch) {
   r = RunCli({"verify", "-", "-o", "-"}, good);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, read(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The workbook
+
+TEST_F(Cli, AWorkbookHoldsTheCsvRowsWithNumbersThatKeepEveryDigit) {
+  testrows::RandomRows random(17);
+  std::vector<testrows::Row> rows = random.take(300);
+  // Serials a spreadsheet would take for numbers, dates or formulas, on rows that verify.
+  const char* const serials[] = {"00123", "1E3", "2024-01-05", "=1+1", "-5", "0.50"};
+  for (const char* serial : serials) {
+    testrows::Row row = random.next();
+    row.serial = serial;
+    rows.push_back(row);
+  }
+  const std::string input = testrows::RandomRows::Csv(rows) + "W,Pt100,A,7056,," + kDefaultReadings + "\n";
+  const Result csvRun = RunCli({"verify", "-"}, input);
+  const QString path = dir_.filePath("结果.xlsx");
+  const Result sheetRun = RunCli({"verify", "-", "--format", "xlsx", "-o", path}, input);
+  EXPECT_EQ(sheetRun.status, csvRun.status) << sheetRun.err;
+  EXPECT_EQ(sheetRun.out, "");
+  EXPECT_EQ(sheetRun.err, "");
+
+  const std::vector<csv::Record> expected = csv::ReadAll(csvRun.out);
+  ASSERT_EQ(expected.size(), rows.size() + 2);
+  const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(path);
+  EXPECT_EQ(sheet.freeze, "A2") << "the header row is not frozen";
+  ASSERT_EQ(sheet.rows.size(), expected.size());
+  const std::vector<std::string>& header = expected[0];
+  const auto column = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  // The readings and the numeric results are numbers; the rest are texts.
+  std::vector<bool> numeric(header.size(), true);
+  for (const char* text : {"serial", "sensor", "class", "standard", "valid_range", "table5_verdict_0",
+                           "table5_verdict_100", "table1_verdict_0", "table1_verdict_100", "table1_verdict_t",
+                           "alpha_verdict", "reports", "error"})
+    numeric.at(column(text)) = false;
+  const std::size_t errorColumn = column("error");
+  std::size_t numbers = 0;
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(sheet.rows[r].size(), header.size()) << "row " << r;
+    const bool verified = r > 0 && expected[r][errorColumn].empty();
+    for (std::size_t c = 0; c < header.size(); ++c) {
+      const std::string& text = expected[r][c];
+      const std::string where = "row " + std::to_string(r) + " " + header[c];
+      const std::optional<xlsxtest::Cell>& cell = sheet.rows[r][c];
+      if (r == 0 || !numeric[c]) {
+        xlsxtest::ExpectCell(cell, text, false, where);
+        continue;
+      }
+      // A number column: a number cell showing exactly the text, or the text itself. Every result
+      // of a run that ended well is a number the engine wrote, so it is a number cell.
+      const bool result = c >= testrows::kColumns.size();
+      const bool number = cell.has_value() && cell->type == "n";
+      if (verified && result) {
+        EXPECT_TRUE(text.empty() || number) << where << ": '" << text << "' is not a number cell";
+      }
+      xlsxtest::ExpectCell(cell, text, number, where);
+      numbers += number ? 1 : 0;
+    }
+  }
+  EXPECT_GT(numbers, rows.size() * 20);
+  // The serials stay texts, and the window's E-notation Δα and readings with trailing zeros keep
+  // every digit.
+  for (std::size_t i = 0; i < std::size(serials); ++i) {
+    xlsxtest::ExpectCell(sheet.rows[301 + i][0], serials[i], false, serials[i]);
+  }
+  const auto& window = sheet.rows.back();
+  xlsxtest::ExpectCell(window[column("delta_alpha")], "-9.59336424959823E-7", true, "delta_alpha");
+  xlsxtest::ExpectCell(window[column("alpha")], "0.00385004066", true, "alpha");
+  xlsxtest::ExpectCell(window[column("rs0")], "25.9470", true, "rs0");
+  xlsxtest::ExpectCell(window[column("table1_tolerance_0")], "0.1500", true, "table1_tolerance_0");
+  xlsxtest::ExpectCell(window[column("table1_verdict_t")], "不合格", false, "table1_verdict_t");
+}
+
+TEST_F(Cli, AWorkbookIsReplacedOnlyByAFinishedBatch) {
+  const QString out = file("out.xlsx", "old results\n");
+  const std::string good = kHeader + "\nT1,Pt100,A,7056,," + kPassingReadings + "\n";
+  // A broken input, and more rows than a worksheet holds, leave the old file as it was.
+  Result r = RunCli({"verify", file("bad.csv", good + "T2,\"x\"y\n"), "--format", "xlsx", "-o", out});
+  EXPECT_EQ(r.status, 64);
+  std::string many = kHeader + "\n";
+  for (int i = 0; i < 1048576; ++i) many += "x\n";
+  r = RunCli({"verify", file("many.csv", many), "--format", "xlsx", "-o", out});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("line 1048577: more than 1048575 rows"), std::string::npos) << r.err;
+  EXPECT_EQ(read(out), "old results\n");
+  r = RunCli({"verify", file("good.csv", good), "--format", "xlsx", "-o", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(out);
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  xlsxtest::ExpectCell(sheet.rows[1][0], "T1", false, "serial");
+  EXPECT_EQ(QDir(dir_.path()).entryList({"out.xlsx*"}, QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
 }
 
 TEST_F(Cli, HelpAndVersion) {

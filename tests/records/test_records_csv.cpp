@@ -1,14 +1,21 @@
 // The CSV export of the records list on a real SQLite file, read back with the project's RFC 4180
 // reader: the same cells as stored (commas, quotes, line ends, Chinese text), the local time, the
 // void marks, only the filtered records in the list's order, and texts a spreadsheet would run as
-// formulas written so that it shows them instead.
+// formulas written so that it shows them instead. The Excel export of the same list, read back with
+// openpyxl: the same cells, texts exactly as stored, the record number and the conditions as
+// numbers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,7 @@
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "tests/records/RecordsTestSupport.h"
+#include "tests/xlsx/ReadSheet.h"
 
 namespace {
 
@@ -91,7 +99,7 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
   page.refresh();
   const QString path = store_.folder() + QStringLiteral("/导出.csv");
   page.setExportFileChooser([&path] { return path; });
-  page.exportCsv();
+  page.exportRecords();
   const QString status = page.findChild<QLabel*>(QStringLiteral("RecordStatusLabel"))->text();
   page.setDatabase(nullptr);
   ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
@@ -151,17 +159,156 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
   EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.csv"}));
 }
 
+TEST_F(RecordsCsvTest, ThePageExportsAWorkbookWithTheSameCellsAndNumbersWhereTheTextsAreNumbers) {
+  struct Case {
+    const char* serial;
+    const char* ambient;
+    bool ambientNumber;
+    const char* humidity;
+    bool humidityNumber;
+    const char* note;
+  };
+  // Serials a spreadsheet would take for numbers, dates or formulas; conditions typed as numbers
+  // and not.
+  const Case cases[] = {
+      {"00123", "20.5", true, "55", true, "=1+1"},
+      {"2024-01-05", "20.50", true, "约55", false, "a, \"b\"\r\nc _x0041_"},
+      {"1E3", "", false, "", false, "-0.0154"},
+      {"=HYPERLINK(\"x\")", "-3", true, "55.0", true, "@SUM(A1)"},
+  };
+  constexpr std::size_t kCases = std::size(cases);
+  std::vector<record::VerificationRecord> saved;
+  for (std::size_t i = 0; i < kCases; ++i) {
+    const std::string when = "2024-05-0" + std::to_string(1 + i) + "T01:02:03Z";
+    record::VerificationRecord r = Record(QString::fromUtf8(cases[i].serial), Utc(when.c_str()));
+    r.ambient = QString::fromUtf8(cases[i].ambient);
+    r.humidity = QString::fromUtf8(cases[i].humidity);
+    r.note = QString::fromUtf8(cases[i].note);
+    r.id = store_.db().saveRecord(r);
+    saved.push_back(r);
+  }
+  store_.db().voidRecord(saved[2].id, QStringLiteral("=编号录错"), QStringLiteral("李四"));
+
+  records::RecordsPage page;
+  QStringList errors;
+  page.setErrorBox([&errors](const QString& message) { errors << message; });
+  page.setDatabase(&store_.db());
+  page.refresh();
+  const QString path = store_.folder() + QStringLiteral("/导出.XLSX");
+  page.setExportFileChooser([&path] { return path; });
+  page.exportRecords();
+  const QString status = page.findChild<QLabel*>(QStringLiteral("RecordStatusLabel"))->text();
+  page.setDatabase(nullptr);
+  ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(status.contains(QString::number(kCases)) && status.contains(QStringLiteral("导出.XLSX")))
+      << status.toStdString();
+  EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.XLSX"}));
+
+  const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(path);
+  EXPECT_EQ(sheet.names, (std::vector<std::string>{"检定记录"}));
+  EXPECT_EQ(sheet.freeze, "A2") << "the header row is not frozen";
+  ASSERT_EQ(sheet.rows.size(), 1 + kCases);
+  const std::vector<std::string> header = Utf8(records::RecordsCsvHeader());
+  ASSERT_EQ(sheet.rows[0].size(), header.size());
+  for (std::size_t c = 0; c < header.size(); ++c) xlsxtest::ExpectCell(sheet.rows[0][c], header[c], false, "header");
+  // Newest first.
+  for (std::size_t i = 0; i < kCases; ++i) {
+    const std::size_t k = kCases - 1 - i;
+    const record::VerificationRecord& r = saved[k];
+    const auto& row = sheet.rows[1 + i];
+    ASSERT_EQ(row.size(), header.size());
+    const bool voided = k == 2;
+    const std::pair<std::string, bool> expected[] = {
+        {std::to_string(r.id), true},
+        {r.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(), false},
+        {r.serial.toStdString(), false},
+        {"某仪表厂", false},
+        {"WZP-230", false},
+        {"Pt100", false},
+        {"A", false},
+        {"7056", false},
+        {"ZJ2024-0173", false},
+        {"合格", false},
+        {"王工", false},
+        {cases[k].ambient, cases[k].ambientNumber},
+        {cases[k].humidity, cases[k].humidityNumber},
+        {voided ? "作废" : "", false},
+        {voided ? "=编号录错" : "", false},
+        {voided ? "李四" : "", false},
+        {r.note.toStdString(), false},
+    };
+    for (std::size_t c = 0; c < header.size(); ++c)
+      xlsxtest::ExpectCell(row[c], expected[c].first, expected[c].second, r.serial.toStdString() + " " + header[c]);
+  }
+}
+
+// The page's own file dialog (Qt's, on the offscreen platform), driven as an operator does: the
+// name typed, then the Excel filter chosen in the filter box.
+TEST_F(RecordsCsvTest, TheDialogsFilterPicksTheFormat) {
+  Save(QStringLiteral("ONE"), "2024-01-01T00:00:00Z", QStringLiteral("=1+1"));
+  records::RecordsPage page;
+  QStringList errors;
+  page.setErrorBox([&errors](const QString& message) { errors << message; });
+  page.setDatabase(&store_.db());
+  page.refresh();
+  struct Case {
+    QString typed;
+    QString written;
+  };
+  const Case cases[] = {
+      {store_.folder() + QStringLiteral("/导出.csv"), QStringLiteral("导出.xlsx")},  // the suffix follows the filter
+      {store_.folder() + QStringLiteral("/无后缀"), QStringLiteral("无后缀.xlsx")},   // a name without one gets it
+  };
+  for (const Case& c : cases) {
+    bool driven = false;
+    QTimer::singleShot(0, &page, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      if (name && filters && filters->count() == 2) {
+        name->setText(c.typed);
+        QTest::keyClick(filters, Qt::Key_Down);  // from CSV to Excel
+        driven = filters->currentIndex() == 1;
+      }
+      if (driven) {
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the save button does
+      } else {
+        dialog->reject();
+      }
+    });
+    page.exportRecords();
+    ASSERT_TRUE(driven) << "the dialog has no name box or no CSV and Excel filters";
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+    const QString path = store_.folder() + QLatin1Char('/') + c.written;
+    ASSERT_TRUE(QFile::exists(path)) << "written: " << OtherFiles(store_.folder()).join(' ').toStdString();
+    const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(path);
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    xlsxtest::ExpectCell(sheet.rows[1][2], "ONE", false, "serial");
+    xlsxtest::ExpectCell(sheet.rows[1][16], "=1+1", false, "note");
+  }
+  page.setDatabase(nullptr);
+  EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.xlsx", "无后缀.xlsx"}));
+}
+
 TEST_F(RecordsCsvTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {
   Save(QStringLiteral("ONE"), "2024-01-01T00:00:00Z", QString());
   const QString missingFolder = store_.folder() + QStringLiteral("/no such folder/records.csv");
   EXPECT_THROW(records::ExportRecordsCsv(store_.db(), {}, missingFolder), records::ExportError);
   EXPECT_FALSE(QFile::exists(missingFolder));
+  const QString missingWorkbook = store_.folder() + QStringLiteral("/no such folder/records.xlsx");
+  EXPECT_THROW(records::ExportRecords(store_.db(), {}, missingWorkbook), records::ExportError);
+  EXPECT_FALSE(QFile::exists(missingWorkbook));
 
   // A folder in the file's place is left as it is.
   const QString folderInPlace = store_.folder() + QStringLiteral("/taken.csv");
   ASSERT_TRUE(QDir().mkdir(folderInPlace));
   EXPECT_THROW(records::ExportRecordsCsv(store_.db(), {}, folderInPlace), records::ExportError);
   EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
+  const QString workbookFolderInPlace = store_.folder() + QStringLiteral("/taken.xlsx");
+  ASSERT_TRUE(QDir().mkdir(workbookFolderInPlace));
+  EXPECT_THROW(records::ExportRecordsXlsx(store_.db(), {}, workbookFolderInPlace), records::ExportError);
+  EXPECT_TRUE(QFileInfo(workbookFolderInPlace).isDir());
   EXPECT_EQ(OtherFiles(store_.folder()), QStringList());
 }
 
