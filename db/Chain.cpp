@@ -1,5 +1,6 @@
 // The stored rows of records and voids, their digests, and the tamper-evident chain over them.
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
@@ -21,24 +22,28 @@ constexpr const char* kRecordCellColumns[] = {
     "model",      "sensor",        "accuracy_class", "ambient",         "humidity",
     "note",       "standard_serial", "certificate_id", "certificate_number", "certificate_due",
     "a8",         "b8",            "rtp",            "w100",            "measured_rtp_used",
-    "fields",     "overall_verdict", "program_version"};
+    "fields",     "overall_verdict", "program_version",
+    "client", "client_address", "verification_date", "place", "verification_kind", "element_type",
+    "wiring", "appearance", "appearance_remark", "insulation", "insulation_limit",
+    "insulation_verdict", "checker", "standard_grade", "standard_expired", "equipment", "warnings",
+    "raw_readings"};
 constexpr const char* kVoidCellColumns[] = {"reason", "voided_by", "voided_at"};
 
 // The described columns of a chained table between its key and its chain columns.
-std::vector<const char*> ValueColumns(const Table& table) {
-  std::vector<const char*> names;
+std::vector<const Column*> ValueColumns(const Table& table) {
+  std::vector<const Column*> columns;
   for (const Column& c : table.columns)
     if (c.kind != ColumnKind::Key && c.kind != ColumnKind::KeyReference &&
         c.kind != ColumnKind::ChainNumber && c.kind != ColumnKind::Digest)
-      names.push_back(c.name);
-  return names;
+      columns.push_back(&c);
+  return columns;
 }
 
 template <std::size_t N>
 void CheckOrder(const Table& table, const char* const (&columns)[N]) {
-  const std::vector<const char*> described = ValueColumns(table);
+  const std::vector<const Column*> described = ValueColumns(table);
   bool same = described.size() == N;
-  for (std::size_t i = 0; same && i < N; ++i) same = std::strcmp(described[i], columns[i]) == 0;
+  for (std::size_t i = 0; same && i < N; ++i) same = std::strcmp(described[i]->name, columns[i]) == 0;
   if (!same)
     throw std::logic_error(std::string("the stored values of ") + table.name +
                            " do not follow the table's description");
@@ -63,6 +68,57 @@ void AppendJsonString(QString& out, const QString& text) {
     }
   }
   out += QLatin1Char('"');
+}
+
+QString EquipmentJson(const QList<VerificationRecord::Equipment>& equipment) {
+  if (equipment.isEmpty()) return QString::fromLatin1("");
+  QString out = QStringLiteral("[");
+  for (qsizetype i = 0; i < equipment.size(); ++i) {
+    const VerificationRecord::Equipment& e = equipment[i];
+    if (i > 0) out += QLatin1Char(',');
+    const std::pair<const char*, QString> members[] = {
+        {"kind", e.kind},     {"name", e.name},
+        {"model", e.model},   {"serial", e.serial},
+        {"certificate_number", e.certificateNumber},
+        {"due", e.due.isValid() ? e.due.toString(Qt::ISODate) : QString::fromLatin1("")},
+        {"in_force", QString::fromLatin1(e.inForce ? "1" : "0")}};
+    out += QLatin1Char('{');
+    bool first = true;
+    for (const auto& [key, value] : members) {
+      if (!first) out += QLatin1Char(',');
+      first = false;
+      AppendJsonString(out, QString::fromLatin1(key));
+      out += QLatin1Char(':');
+      AppendJsonString(out, value);
+    }
+    out += QLatin1Char('}');
+  }
+  return out + QLatin1Char(']');
+}
+
+QList<VerificationRecord::Equipment> EquipmentFrom(const QString& text, const Session& session,
+                                                   const QString& doing, qint64 id) {
+  QList<VerificationRecord::Equipment> list;
+  if (text.isEmpty()) return list;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isArray())
+    session.Fail(doing, QStringLiteral("the equipment of record %1 cannot be read (%2)")
+                            .arg(id)
+                            .arg(error.errorString()));
+  for (const QJsonValue& value : document.array()) {
+    const QJsonObject o = value.toObject();
+    VerificationRecord::Equipment e;
+    e.kind = o.value(QLatin1String("kind")).toString();
+    e.name = o.value(QLatin1String("name")).toString();
+    e.model = o.value(QLatin1String("model")).toString();
+    e.serial = o.value(QLatin1String("serial")).toString();
+    e.certificateNumber = o.value(QLatin1String("certificate_number")).toString();
+    e.due = QDate::fromString(o.value(QLatin1String("due")).toString(), Qt::ISODate);
+    e.inForce = o.value(QLatin1String("in_force")).toString() != QLatin1String("0");
+    list << e;
+  }
+  return list;
 }
 
 }  // namespace
@@ -147,6 +203,24 @@ Cells RecordCells(const VerificationRecord& r) {
   cells.push_back(Cell::OfText(FieldsJson(r.fields)));
   cells.push_back(Cell::OfText(r.overallVerdict));
   cells.push_back(Cell::OfText(r.programVersion));
+  cells.push_back(Cell::OfText(r.client));
+  cells.push_back(Cell::OfText(r.clientAddress));
+  cells.push_back(Cell::OfDate(r.verificationDate));
+  cells.push_back(Cell::OfText(r.place));
+  cells.push_back(Cell::OfText(r.verificationKind));
+  cells.push_back(Cell::OfText(r.elementType));
+  cells.push_back(Cell::OfText(r.wiring));
+  cells.push_back(Cell::OfText(r.appearance));
+  cells.push_back(Cell::OfText(r.appearanceRemark));
+  cells.push_back(Cell::OfText(r.insulation));
+  cells.push_back(Cell::OfText(r.insulationLimit));
+  cells.push_back(Cell::OfText(r.insulationVerdict));
+  cells.push_back(Cell::OfText(r.checker));
+  cells.push_back(Cell::OfText(r.standardGrade));
+  cells.push_back(Cell::OfInteger(r.standardExpired ? 1 : 0));
+  cells.push_back(Cell::OfText(EquipmentJson(r.equipment)));
+  cells.push_back(Cell::OfText(r.warnings));
+  cells.push_back(Cell::OfText(r.rawReadings));
   return cells;
 }
 
@@ -185,6 +259,24 @@ VerificationRecord RecordFrom(const Columns& c, const Session& session, const QS
     r.fields.insert(it.key(), it.value().toString());
   r.overallVerdict = c["overall_verdict"].toString();
   r.programVersion = c["program_version"].toString();
+  r.client = c["client"].toString();
+  r.clientAddress = c["client_address"].toString();
+  r.verificationDate = DateFrom(c["verification_date"]);
+  r.place = c["place"].toString();
+  r.verificationKind = c["verification_kind"].toString();
+  r.elementType = c["element_type"].toString();
+  r.wiring = c["wiring"].toString();
+  r.appearance = c["appearance"].toString();
+  r.appearanceRemark = c["appearance_remark"].toString();
+  r.insulation = c["insulation"].toString();
+  r.insulationLimit = c["insulation_limit"].toString();
+  r.insulationVerdict = c["insulation_verdict"].toString();
+  r.checker = c["checker"].toString();
+  r.standardGrade = c["standard_grade"].toString();
+  r.standardExpired = c["standard_expired"].toInt() != 0;
+  r.equipment = EquipmentFrom(c["equipment"].toString(), session, doing, r.id);
+  r.warnings = c["warnings"].toString();
+  r.rawReadings = c["raw_readings"].toString();
   return r;
 }
 
@@ -197,12 +289,13 @@ Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime&
 // ---- digests and the chain -------------------------------------------------------------------------
 
 QByteArray Digest(const Table& table, const Cells& cells) {
-  const std::vector<const char*> names = ValueColumns(table);
+  const std::vector<const Column*> columns = ValueColumns(table);
   QByteArray form;
   form.reserve(4096);
-  for (std::size_t i = 0; i < cells.size() && i < names.size(); ++i) {
+  for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
     const Cell& cell = cells[i];
-    form += names[i];
+    if (columns[i]->digestWhenSet && AtDefault(cell)) continue;
+    form += columns[i]->name;
     form += '=';
     if (cell.null) {
       form += "N\n";
@@ -232,6 +325,19 @@ QByteArray Digest(const Table& table, const Cells& cells) {
     form += '\n';
   }
   return QCryptographicHash::hash(form, QCryptographicHash::Sha256).toHex();
+}
+
+bool AtDefault(const Cell& cell) {
+  if (cell.null) return true;
+  switch (cell.kind) {
+    case Cell::Kind::Text:
+      return cell.text.isEmpty();
+    case Cell::Kind::Integer:
+      return cell.integer == 0;
+    case Cell::Kind::Real:
+      return false;
+  }
+  return false;
 }
 
 QByteArray ChainStart() { return QByteArray(64, '0'); }
@@ -318,9 +424,8 @@ void ChainExistingRows(const Session& session) {
   const ChainedTable* records = &ChainedTables()[0];
   const ChainedTable* voids = &ChainedTables()[1];
   {
-    QSqlQuery q = session.Run(QStringLiteral("SELECT %1 FROM records r ORDER BY r.id")
-                                  .arg(ColumnList(RecordsTable(), QStringLiteral("r"))),
-                              {}, doing);
+    // Every column the records have at this version: those added later read as empty.
+    QSqlQuery q = session.Run(QStringLiteral("SELECT * FROM records ORDER BY id"), {}, doing);
     const Columns c(q);
     while (q.next()) {
       const VerificationRecord r = RecordFrom(c, session, doing);

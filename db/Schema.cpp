@@ -235,6 +235,33 @@ const QStringList kPostgresV2 = {
                    "ADD COLUMN chain_hash TEXT NOT NULL DEFAULT ''"),
 };
 
+// Version 2 to 3: what a complete original record adds, all empty for the records kept before.
+QStringList AddOriginalRecordColumns(Backend backend) {
+  const bool pg = backend == Backend::PostgreSQL;
+  const char* const texts[] = {"client",       "client_address",    "place",
+                               "verification_kind", "element_type", "wiring",
+                               "appearance",   "appearance_remark", "insulation",
+                               "insulation_limit", "insulation_verdict", "checker",
+                               "standard_grade", "equipment",       "warnings",
+                               "raw_readings"};
+  QStringList columns;
+  for (const char* name : texts)
+    columns << QStringLiteral("%1 TEXT NOT NULL DEFAULT ''").arg(QLatin1String(name));
+  columns << (pg ? QStringLiteral("verification_date DATE")
+                 : QStringLiteral("verification_date TEXT CHECK (verification_date GLOB "
+                                  "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')"));
+  columns << QStringLiteral("standard_expired INTEGER NOT NULL DEFAULT 0 CHECK (standard_expired IN (0, 1))");
+  QStringList statements;
+  if (pg) {
+    QStringList adds;
+    for (const QString& column : columns) adds << QStringLiteral("ADD COLUMN ") + column;
+    statements << QStringLiteral("ALTER TABLE records ") + adds.join(QStringLiteral(", "));
+  } else {
+    for (const QString& column : columns) statements << QStringLiteral("ALTER TABLE records ADD COLUMN ") + column;
+  }
+  return statements;
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -247,6 +274,7 @@ void CreateNew(const Session& session, const QString& doing) {
 const QList<Migration>& Migrations() {
   static const QList<Migration> list = {
       {2, kSqliteV2, kPostgresV2, ChainExistingRows},
+      {3, AddOriginalRecordColumns(Backend::SQLite), AddOriginalRecordColumns(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

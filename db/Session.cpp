@@ -215,11 +215,11 @@ QDate DateFrom(const QVariant& value) {
 
 QVariant Columns::operator[](const char* name) const {
   for (const auto& [known, position] : positions_)
-    if (std::strcmp(known, name) == 0) return query_.value(position);
+    if (std::strcmp(known, name) == 0) return position >= 0 ? query_.value(position) : QVariant();
+  // A column the row does not have (a row of an older schema) reads as NULL.
   const int position = query_.record().indexOf(QLatin1String(name));
-  Q_ASSERT_X(position >= 0, "db::Columns", name);
   positions_.append({name, position});
-  return query_.value(position);
+  return position >= 0 ? query_.value(position) : QVariant();
 }
 
 }  // namespace db

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -43,6 +44,41 @@ struct VerificationRecord {
 
   QString overallVerdict;  // "合格" only when every verdict is "合格", else "不合格"
   QString programVersion;
+
+  // What a complete original record adds; each may be empty (a record kept without it).
+  QString client;          // 送检单位
+  QString clientAddress;
+  QDate verificationDate;  // the day of the verification, separate from the saved time
+  QString place;           // where it was verified
+  QString verificationKind;  // "first" (首次) or "subsequent" (后续)
+  QString elementType;       // "wire-wound" or "film"
+  QString wiring;            // "four-wire" or "three-wire": the fill that produced the inputs
+  QString appearance;        // 外观: "合格" or "不合格"
+  QString appearanceRemark;
+  QString insulation;         // 绝缘电阻 as measured, MΩ, as typed
+  QString insulationLimit;    // the laboratory's limit it was judged against, MΩ
+  QString insulationVerdict;  // "合格" or "不合格"
+  QString checker;            // 核验员, a different person from the operator
+  QString standardGrade;      // the standard's grade, e.g. "二等标准铂电阻温度计"
+  bool standardExpired = false;  // its certificate had expired on the verification date
+  // The other equipment used: baths, the ice point, the bridge or meter, with the certificate each
+  // had that day.
+  struct Equipment {
+    QString kind;  // "bath", "ice-point", "bridge", "meter", or another word
+    QString name, model, serial, certificateNumber;
+    QDate due;
+    bool inForce = true;  // its certificate was in force on the verification date
+    bool operator==(const Equipment& o) const {
+      return kind == o.kind && name == o.name && model == o.model && serial == o.serial &&
+             certificateNumber == o.certificateNumber && due == o.due && inForce == o.inForce;
+    }
+  };
+  QList<Equipment> equipment;
+  // Plausibility warnings the operator went on past when keeping the record, one per line.
+  QString warnings;
+  // The readings as a station took them (JSON: time, point, channel, value, raw reply); empty for a
+  // record of typed readings.
+  QString rawReadings;
 
   bool voided = false;
   QString voidReason;

@@ -43,7 +43,10 @@ VerificationRecord RecordFrom(const Columns& columns, const Session& session, co
 // A void's values without its key and the chain's columns.
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt);
 
-// The digest (hex SHA-256) of a row's canonical form: each value with its column's name.
+// Whether a cell holds its column's default: NULL, an empty text, 0.
+bool AtDefault(const Cell& cell);
+// The digest (hex SHA-256) of a row's canonical form: each value with its column's name (a column
+// added after the chain began only when it holds something).
 QByteArray Digest(const Table& table, const Cells& cells);
 // Binds key, the cells, the chain number and hash, in the order of InsertStatement(table).
 void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& cells,

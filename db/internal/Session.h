@@ -101,7 +101,8 @@ QString UtcText(const QDateTime& time);
 QDateTime FromUtcText(const QVariant& value);
 QDate DateFrom(const QVariant& value);
 
-// Columns read by name: the query's column positions looked up once.
+// Columns read by name: the query's column positions looked up once. A column the query does not
+// have reads as NULL (a row of an older schema, during a migration).
 class Columns {
  public:
   explicit Columns(const QSqlQuery& query) : query_(query) {}

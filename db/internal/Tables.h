@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 2;
+constexpr int kDescribedVersion = 3;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -42,6 +42,10 @@ struct Column {
   const char* references = nullptr;  // Reference, KeyReference: the table whose id it is
   bool nullable = false;             // Reference only (Date is always nullable)
   const char* defaultValue = nullptr;
+  // Added to a chained table after its rows were first chained: the column enters a row's digest
+  // only when it holds something other than its default, so that the digests of rows kept before
+  // it existed stay what they were.
+  bool digestWhenSet = false;
 };
 
 struct Index {

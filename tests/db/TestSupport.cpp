@@ -156,6 +156,27 @@ record::VerificationRecord SampleRecord(int n) {
   r.fields[QStringLiteral("Edit40")] = QString();
   r.overallVerdict = QStringLiteral("不合格");
   r.programVersion = QStringLiteral("2.1");
+  r.client = QStringLiteral("华东计量客户 %1 有限公司").arg(n);
+  r.clientAddress = QStringLiteral("上海市徐汇区 \"漕溪路\" 1 号");
+  r.verificationDate = QDate(2024, 3, 4);
+  r.place = QStringLiteral("本所二楼温度室");
+  r.verificationKind = QStringLiteral("subsequent");
+  r.elementType = QStringLiteral("film");
+  r.wiring = QStringLiteral("three-wire");
+  r.appearance = QStringLiteral("合格");
+  r.appearanceRemark = QStringLiteral("护套轻微划痕");
+  r.insulation = QStringLiteral("250");
+  r.insulationLimit = QStringLiteral("100");
+  r.insulationVerdict = QStringLiteral("合格");
+  r.checker = QStringLiteral("李娜");
+  r.standardGrade = QStringLiteral("二等标准铂电阻温度计");
+  r.standardExpired = n % 2 == 1;
+  r.equipment = {{QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("RTS-300"),
+                  QStringLiteral("B-17"), QStringLiteral("JZ-2023-88"), QDate(2025, 1, 31), true},
+                 {QStringLiteral("bridge"), QStringLiteral("测温电桥"), QStringLiteral("F-700"),
+                  QStringLiteral("{\"x\":1}"), QString(), QDate(), false}};
+  r.warnings = QStringLiteral("W100 1.3931 lies outside 1.3925 ± 0.0005\nsecond warning");
+  r.rawReadings = QStringLiteral("[{\"channel\":\"3\",\"value\":\"100.0123\"}]");
   return r;
 }
 
@@ -196,6 +217,24 @@ void ExpectSameRecord(const record::VerificationRecord& a, const record::Verific
   EXPECT_EQ(a.fields, e.fields);
   EXPECT_EQ(a.overallVerdict, e.overallVerdict);
   EXPECT_EQ(a.programVersion, e.programVersion);
+  EXPECT_EQ(a.client, e.client);
+  EXPECT_EQ(a.clientAddress, e.clientAddress);
+  EXPECT_EQ(a.verificationDate, e.verificationDate);
+  EXPECT_EQ(a.place, e.place);
+  EXPECT_EQ(a.verificationKind, e.verificationKind);
+  EXPECT_EQ(a.elementType, e.elementType);
+  EXPECT_EQ(a.wiring, e.wiring);
+  EXPECT_EQ(a.appearance, e.appearance);
+  EXPECT_EQ(a.appearanceRemark, e.appearanceRemark);
+  EXPECT_EQ(a.insulation, e.insulation);
+  EXPECT_EQ(a.insulationLimit, e.insulationLimit);
+  EXPECT_EQ(a.insulationVerdict, e.insulationVerdict);
+  EXPECT_EQ(a.checker, e.checker);
+  EXPECT_EQ(a.standardGrade, e.standardGrade);
+  EXPECT_EQ(a.standardExpired, e.standardExpired);
+  EXPECT_TRUE(a.equipment == e.equipment);
+  EXPECT_EQ(a.warnings, e.warnings);
+  EXPECT_EQ(a.rawReadings, e.rawReadings);
   EXPECT_EQ(a.voided, e.voided);
   EXPECT_EQ(a.voidReason, e.voidReason);
   EXPECT_EQ(a.voidedBy, e.voidedBy);
