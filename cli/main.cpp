@@ -352,6 +352,12 @@ int Run(const QCoreApplication& app) {
 int main(int argc, char** argv) {
   // A closed pipe on standard output is a failed write (exit 74), not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // Qt's own warnings (a driver that could not free the statements of a connection the watchdog
+  // dropped) are not this program's messages; every message of ours is one "vestrel-cli:" line.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "vestrel-cli: %s\n", text.toLocal8Bit().constData());
+  });
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("vestrel-cli");
   QCoreApplication::setApplicationVersion(VESTREL_VERSION);

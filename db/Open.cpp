@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <atomic>
 #include <exception>
 
@@ -78,6 +79,15 @@ void CheckExistingSqliteFile(const Location& location, const QString& place) {
   check.close();
 }
 
+// A database file in a folder this user cannot write, with no write-ahead log or shared memory
+// beside it: no connection is open on it and none can write it.
+bool Unchangeable(const QString& file) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  return !folder.isWritable() && !QFileInfo::exists(file + QStringLiteral("-wal")) &&
+         !QFileInfo::exists(file + QStringLiteral("-shm"));
+}
+
 int ActionTimeoutMs(const OpenOptions& options) {
   if (options.actionTimeoutMs > 0) return options.actionTimeoutMs;
   bool ok = false;
@@ -115,12 +125,15 @@ void Database::Impl::Connect() {
       // file is known to be ours or new, and before the schema is created: a first start cut
       // short then leaves a log that readers ignore, not a rollback journal that only a writer
       // may resolve.
-      QSqlQuery mode = session.RunPlain(QStringLiteral("PRAGMA journal_mode = WAL"),
-                                        QStringLiteral("switch to write-ahead logging"));
-      if (!mode.next() ||
-          mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        session.Fail(QStringLiteral("switch to write-ahead logging"),
-                     QStringLiteral("the file system does not allow it"));
+      // Another process making the same new file holds it for a moment: tried again then.
+      session.Retrying([&] {
+        QSqlQuery mode = session.RunPlain(QStringLiteral("PRAGMA journal_mode = WAL"),
+                                          QStringLiteral("switch to write-ahead logging"));
+        if (!mode.next() ||
+            mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+          session.Fail(QStringLiteral("switch to write-ahead logging"),
+                       QStringLiteral("the file system does not allow it"));
+      });
     }
   } else {
     if (connection.isOpen()) connection.close();
@@ -185,11 +198,19 @@ std::unique_ptr<Database> Database::open(const Location& location, const OpenOpt
                               .toStdString());
     }
     QSqlDatabase connection = AddConnection(QStringLiteral("QSQLITE"), impl.connectionName, place);
-    connection.setDatabaseName(location.file);
     connection.setConnectOptions(QStringLiteral("%1QSQLITE_BUSY_TIMEOUT=%2")
-                                     .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;")
+                                     .arg(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;")
                                                    : QString())
                                      .arg(kBusyTimeoutMs));
+    if (readOnly && Unchangeable(location.file)) {
+      // Nothing can change the file (no writer could make its log beside it), and SQLite could
+      // not make its shared-memory file here to read it the usual way: read it as it stands.
+      QUrl url = QUrl::fromLocalFile(location.file);
+      url.setQuery(QStringLiteral("immutable=1"));
+      connection.setDatabaseName(url.toString(QUrl::FullyEncoded));
+    } else {
+      connection.setDatabaseName(location.file);
+    }
     impl.session.connection = connection;
   } else {
     impl.session.backend = Backend::PostgreSQL;

@@ -82,7 +82,7 @@ void Session::Fail(const QString& doing, const QSqlError& error) const {
 }
 
 void Session::Retrying(const std::function<void()>& body) const {
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
     try {
       body();

@@ -2,10 +2,14 @@
 # Runs a command next to a throwaway PostgreSQL server: scripts/with-postgres.sh COMMAND [ARGS...]
 #
 # The server is a fresh cluster of Debian's postgresql package in a temporary folder, reachable
-# only through a socket in that folder (no TCP), on a port of its own, with trust authentication
-# for the superuser "postgres". When run as root the server runs as the user postgres. The command
-# gets:
+# through a socket in that folder (trust authentication for the superuser "postgres") and over TCP
+# on the loopback address 127.0.0.1 only (password authentication, SCRAM), on a port of its own.
+# The password is made at random here and given to libpq only through a password file in the
+# folder (PGPASSFILE), never on a command line. When run as root the server runs as the user
+# postgres. The command gets:
 #   VESTREL_TEST_POSTGRES       postgresql://postgres@SOCKET_FOLDER:PORT/postgres
+#   VESTREL_TEST_POSTGRES_TCP   postgresql://postgres@127.0.0.1:PORT/postgres
+#   PGPASSFILE                  the password file for the TCP address
 #   VESTREL_TEST_POSTGRES_STOP  a program that stops this server at once (for tests of a server
 #                               going away)
 # The server is stopped and the folder removed when the command ends, also when it fails or is
@@ -64,17 +68,27 @@ log="$folder/server.log"
 mkdir "$socket"
 [ ${#as_server[@]} -eq 0 ] || chown -R postgres: "$folder"
 
-if ! server "$bin/initdb" -D "$data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
+# The superuser's password for TCP: random, in files only the server's user and this script read.
+password=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+umask_before=$(umask)
+umask 077
+printf '%s\n' "$password" >"$folder/password"
+[ ${#as_server[@]} -eq 0 ] || chown postgres: "$folder/password"
+umask "$umask_before"
+
+if ! server "$bin/initdb" -D "$data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+    --pwfile="$folder/password" --encoding=UTF8 --locale=C \
     >"$folder/initdb.log" 2>&1; then
   echo "with-postgres: initdb failed:" >&2
   cat "$folder/initdb.log" >&2
   exit 1
 fi
 
-# Nothing listens on TCP, so the port only names the socket; it is chosen at random all the same.
+# The port serves the socket and the loopback address; a port taken by another program is
+# followed by another one.
 port=$((20000 + RANDOM % 40000))
 cat >>"$data/postgresql.conf" <<EOF
-listen_addresses = ''
+listen_addresses = '127.0.0.1'
 port = $port
 unix_socket_directories = '$socket'
 # A throwaway cluster: nothing needs to survive a power cut.
@@ -83,7 +97,17 @@ synchronous_commit = off
 full_page_writes = off
 EOF
 
-if ! server "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start >/dev/null; then
+started=0
+for attempt in 1 2 3 4 5; do
+  if server "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start >/dev/null; then
+    started=1
+    break
+  fi
+  grep -q 'could not bind\|Address already in use' "$log" 2>/dev/null || break
+  port=$((20000 + RANDOM % 40000))
+  sed -i "s/^port = .*/port = $port/" "$data/postgresql.conf"
+done
+if [ "$started" != 1 ]; then
   echo "with-postgres: the server did not start:" >&2
   cat "$log" >&2 || true
   exit 1
@@ -100,7 +124,13 @@ stop="$folder/stop-server"
 } >"$stop"
 chmod 755 "$stop"
 
+# libpq's password file for the TCP address (mode 600, as libpq demands).
+umask 077
+printf '127.0.0.1:%s:*:postgres:%s\n' "$port" "$password" >"$folder/pgpass"
+umask "$umask_before"
+export PGPASSFILE="$folder/pgpass"
 export VESTREL_TEST_POSTGRES="postgresql://postgres@$socket:$port/postgres"
+export VESTREL_TEST_POSTGRES_TCP="postgresql://postgres@127.0.0.1:$port/postgres"
 export VESTREL_TEST_POSTGRES_STOP="$stop"
 
 status=0

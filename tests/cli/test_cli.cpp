@@ -16,60 +16,20 @@
 
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "tests/cli/CliSupport.h"
 #include "tests/cli/RandomRows.h"
 #include "tests/xlsx/ReadSheet.h"
 
 namespace {
 
-const std::string kHeader = "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t";
-// The window's default readings: every verdict passes but the Table-1 verdict at t.
-const std::string kDefaultReadings = "25.9470,100.0011,36.1368,138.5010,37.65855,146.2800,";
-// The same with the thermometer right at t: every verdict passes.
-const std::string kPassingReadings = "25.9470,100.0011,36.1368,138.5010,37.65855,144.2434,";
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result RunProgram(const QString& program, const QStringList& arguments, const std::string& input = {},
-                  const QString& workingDir = {}) {
-  QProcess process;
-  if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForStarted());
-  process.write(input.data(), static_cast<qint64>(input.size()));
-  process.closeWriteChannel();
-  EXPECT_TRUE(process.waitForFinished(120000));
-  Result r;
-  r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  r.out = process.readAllStandardOutput().toStdString();
-  r.err = process.readAllStandardError().toStdString();
-  return r;
-}
-
-Result RunCli(const QStringList& arguments, const std::string& input = {}, const QString& workingDir = {}) {
-  return RunProgram(VESTREL_CLI, arguments, input, workingDir);
-}
-
-using Row = std::map<std::string, std::string>;
-
-// The rows of a CSV output by column name; checks the header has the 42 columns.
-std::vector<Row> ParseCsv(const std::string& output) {
-  const std::vector<csv::Record> records = csv::ReadAll(output);
-  EXPECT_FALSE(records.empty());
-  if (records.empty()) return {};
-  EXPECT_EQ(records[0].size(), 42u);
-  std::vector<Row> rows;
-  for (std::size_t r = 1; r < records.size(); ++r) {
-    EXPECT_EQ(records[r].size(), records[0].size()) << "row " << r;
-    Row row;
-    for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) row[records[0][c]] = records[r][c];
-    rows.push_back(row);
-  }
-  return rows;
-}
+using clitest::kHeader;
+using clitest::kDefaultReadings;
+using clitest::kPassingReadings;
+using clitest::Result;
+using clitest::Row;
+using clitest::RunCli;
+using clitest::RunProgram;
+using clitest::ParseCsv;
 
 class Cli : public ::testing::Test {
  protected:

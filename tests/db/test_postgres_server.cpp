@@ -2,8 +2,14 @@
 // cases, so this one runs db_writer under a second throwaway server of its own (a nested
 // scripts/with-postgres.sh), which db_writer stops with the script's stop program.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include "tests/db/TestSupport.h"
 
@@ -31,6 +37,200 @@ TEST(dbPostgresServer, StoppedServerMakesEveryNextActionFailWithItsName) {
   }
   EXPECT_TRUE(place.startsWith(QLatin1String("postgres@/"))) << place.toStdString();
   EXPECT_EQ(refused, 5) << output.toStdString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A backend that stops answering (stopped with SIGSTOP: statement timeouts and keepalives would
+// have to be answered by it), over the Unix socket and over TCP: the action ends within the set
+// time with a message naming the server and no Qt warning, and the next action works on a new
+// connection once the server answers again.
+
+namespace {
+
+// Stops a process until the end of the scope, whatever the test does meanwhile.
+class Stopped {
+ public:
+  explicit Stopped(qint64 pid) : pid_(static_cast<pid_t>(pid)) { stopped_ = ::kill(pid_, SIGSTOP) == 0; }
+  ~Stopped() { resume(); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  bool stopped() const { return stopped_; }
+  void resume() {
+    if (stopped_) ::kill(pid_, SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
+QStringList g_warnings;
+void Record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtDebugMsg) g_warnings << message;
+}
+
+void StoppedBackendIsDropped(const db::Location& location) {
+  db::OpenOptions options;
+  options.actionTimeoutMs = 1500;
+  const auto database = db::Database::open(location, options);
+  database->saveRecord(dbtest::SampleRecord(1));
+  qint64 backend = 0;
+  {
+    QSqlQuery q(database->connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
+    backend = q.value(0).toLongLong();
+  }
+  g_warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(Record);
+  std::string message;
+  qint64 elapsed = 0;
+  {
+    Stopped stopped(backend);
+    ASSERT_TRUE(stopped.stopped()) << "cannot stop the backend " << backend;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      database->saveRecord(dbtest::SampleRecord(2));
+      ADD_FAILURE() << "saved on a stopped backend";
+    } catch (const db::DatabaseError& error) {
+      message = error.what();
+    }
+    elapsed = timer.elapsed();
+    // Reading goes no better while it stays stopped: a new connection is refused in its time too,
+    // or made to the same server and served by a new backend.
+    stopped.resume();
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_NE(message.find(location.display().toStdString()), std::string::npos) << message;
+  EXPECT_NE(message.find("did not answer within 1.5 s"), std::string::npos) << message;
+  // Ended by the watchdog, not by anything slower: well before ten times the set time.
+  EXPECT_LT(elapsed, 15000) << message;
+  // Nothing ran on a closed connection (Qt would warn "QSqlQuery::exec: database not open"), and no
+  // Qt text made it into the message. (Qt's driver does warn that it could not free the prepared
+  // statements of the dropped connection; the command line keeps such warnings off its output.)
+  for (const QString& warning : g_warnings)
+    EXPECT_FALSE(warning.contains(QLatin1String("not open"))) << warning.toStdString();
+  EXPECT_EQ(message.find("QSql"), std::string::npos) << message;
+
+  // The next action opens a new connection and goes through; what failed was not kept.
+  const qint64 id = database->saveRecord(dbtest::SampleRecord(3));
+  EXPECT_GT(id, 0);
+  const db::AuditResult audit = database->audit();
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, 2);
+}
+
+TEST(dbPostgresServer, StoppedBackendIsDroppedOverTheSocket) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(db::Backend::PostgreSQL);
+  StoppedBackendIsDropped(scratch.location());
+}
+
+TEST(dbPostgresServer, StoppedBackendIsDroppedOverTcp) {
+  const QString tcp = qEnvironmentVariable("VESTREL_TEST_POSTGRES_TCP");
+  if (tcp.isEmpty()) GTEST_SKIP() << "VESTREL_TEST_POSTGRES_TCP is not set";
+  dbtest::Scratch scratch(db::Backend::PostgreSQL);
+  db::Location location = db::ParseLocation(tcp);
+  location.databaseName = scratch.location().databaseName;
+  StoppedBackendIsDropped(location);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The roles of README: an owner that creates and migrates the schema, and a station role with
+// only what a station needs. The station's cases go through as that role; what it must not do is
+// refused by the server.
+
+QString Script(const char* name, const QString& owner, const QString& station) {
+  QFile file(QStringLiteral(VESTREL_SOURCE_DIR "/docs/") + QLatin1String(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  QString text = QString::fromUtf8(file.readAll());
+  text.replace(QLatin1String("vestrel_owner"), owner).replace(QLatin1String("vestrel_station"), station);
+  return text;
+}
+
+// The statements of an SQL file of ours (no statement holds a ";" of its own), comments left out.
+QStringList Statements(const QString& script) {
+  QStringList lines;
+  for (const QString& line : script.split(QLatin1Char('\n')))
+    if (!line.trimmed().startsWith(QLatin1String("--"))) lines << line;
+  QStringList statements;
+  for (const QString& statement : lines.join(QLatin1Char('\n')).split(QLatin1Char(';')))
+    if (!statement.trimmed().isEmpty()) statements << statement.trimmed();
+  return statements;
+}
+
+TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(db::Backend::PostgreSQL);
+  const QString suffix = QString::number(QCoreApplication::applicationPid());
+  const QString owner = QStringLiteral("vestrel_owner_") + suffix;
+  const QString station = QStringLiteral("vestrel_station_") + suffix;
+  db::Location asOwner = scratch.location();
+  asOwner.user = owner;
+  db::Location asStation = scratch.location();
+  asStation.user = station;
+  {
+    dbtest::Raw superuser(scratch.location());
+    for (const QString& statement : Statements(Script("postgres-roles.sql", owner, station)))
+      superuser.Exec(statement);
+  }
+  struct DropRoles {
+    db::Location server;
+    QString owner, station;
+    ~DropRoles() {
+      dbtest::Raw superuser(server);
+      superuser.Exec(QStringLiteral("DROP OWNED BY %1, %2").arg(owner, station));
+      superuser.Exec(QStringLiteral("DROP ROLE %1, %2").arg(owner, station));
+    }
+  } drop{scratch.location(), owner, station};
+
+  // The station cannot make the schema: the owner's first start does.
+  EXPECT_THROW(db::Database::open(asStation), db::DatabaseError);
+  db::Database::open(asOwner);
+  // Before the owner grants the stations their rights, the station is told it may not keep records.
+  try {
+    db::Database::open(asStation);
+    ADD_FAILURE() << "opened without rights";
+  } catch (const db::DatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find(station.toStdString()), std::string::npos) << error.what();
+  }
+  {
+    dbtest::Raw ownerConnection(asOwner);
+    for (const QString& statement : Statements(Script("postgres-station-grants.sql", owner, station)))
+      ownerConnection.Exec(statement);
+  }
+
+  const auto database = db::Database::open(asStation);
+  const db::Certificate certificate = *database->standards().front().inForce();
+  const qint64 kept = database->saveRecord(dbtest::WithCertificate(dbtest::SampleRecord(1), certificate));
+  const qint64 other = database->saveRecords({dbtest::SampleRecord(2), dbtest::SampleRecord(3)}).front();
+  database->voidRecord(other, QStringLiteral("重复"), QStringLiteral("王工"));
+  db::Certificate next = certificate;
+  next.number = QStringLiteral("N-1");
+  const qint64 standard = database->addStandard(QStringLiteral("S-1"), next);
+  db::Certificate unused = database->standards().back().certificates.front();
+  unused.note = QStringLiteral("corrected");
+  database->updateCertificate(unused);
+  database->addCertificate(standard, next);
+  database->retireStandard(standard);
+  EXPECT_TRUE(database->audit().intact);
+  EXPECT_EQ(database->audit().entries, 4);
+
+  dbtest::Raw raw(asStation);
+  for (const char* sql : {"UPDATE records SET serial = 'x'", "DELETE FROM voids", "TRUNCATE records CASCADE",
+                          "UPDATE vestrel_schema SET version = 99", "DROP TABLE voids",
+                          "INSERT INTO vestrel_schema (version) VALUES (7)"}) {
+    QSqlQuery q(raw.session().connection);
+    EXPECT_FALSE(q.exec(QString::fromLatin1(sql))) << "went through: " << sql;
+    // 42501: insufficient privilege (refused by the server's rights, not by a trigger).
+    EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("42501"))
+        << sql << ": " << q.lastError().databaseText().toStdString();
+  }
+  EXPECT_EQ(database->record(kept)->serial, QStringLiteral("PT-000001"));
+  EXPECT_TRUE(database->record(other)->voided);
 }
 
 }  // namespace
