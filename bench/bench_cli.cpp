@@ -1,9 +1,11 @@
 // Batch verification: CSV reading and writing alone, the batch in-process on one and on two worker
 // threads, and the program vestrel-cli end to end (a file of 100,000 rows read, verified and
-// written). The rows are seeded random thermometers (tests/cli/RandomRows.h) with plausible
+// written, and the same keeping every row as a record on SQLite and on PostgreSQL). The rows are seeded random thermometers (tests/cli/RandomRows.h) with plausible
 // readings only: no texts that are no numbers, no wild readings, so that nearly every row runs
 // to its end, the dearest case. Every figure is rows per second of wall-clock time.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "cli/Batch.h"
 #include "csv/CsvReader.h"
 #include "csv/CsvWriter.h"
 #include "tests/cli/RandomRows.h"
+#include "tests/support/Database.h"
 
 namespace {
 
@@ -118,6 +123,57 @@ void BM_CliProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_CliProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The program keeping every row as a record (--save), end to end: 100,000 rows from a file, verified,
+// written and kept, each iteration into a new database: an SQLite file (argument 0), or a new
+// database on the PostgreSQL server of VESTREL_TEST_POSTGRES (argument 1; bench/run.sh starts a
+// throwaway one), over its socket.
+void BM_CliSave(benchmark::State& state) {
+  constexpr std::size_t kRows = 100000;
+  const bool postgres = state.range(0) == 1;
+  if (postgres && !dbtest::PostgresServer()) {
+    state.SkipWithError("VESTREL_TEST_POSTGRES is not set (bench/run.sh starts a server)");
+    return;
+  }
+  std::string dir = (std::filesystem::temp_directory_path() / "vestrel-bench-save-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string input = dir + "/rows.csv";
+  const std::string output = dir + "/results.csv";
+  std::ofstream(input, std::ios::binary) << Input(kRows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<dbtest::Scratch> database;
+    std::string location = dir + "/lab.sqlite";
+    std::filesystem::remove(location);
+    std::filesystem::remove(location + "-wal");
+    std::filesystem::remove(location + "-shm");
+    if (postgres) {
+      database.emplace(db::Backend::PostgreSQL);
+      location = "postgresql://" + database->location().display().toStdString();
+    }
+    state.ResumeTiming();
+    const std::string command = std::string(VESTREL_CLI) + " verify '" + input + "' -o '" + output +
+                                "' --database '" + location + "' --save --operator bench 2>/dev/null";
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 2) state.SkipWithError("vestrel-cli failed");
+    state.PauseTiming();
+    database.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CliSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Qt SQL loads its drivers through an application object (the PostgreSQL case makes databases).
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

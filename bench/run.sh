@@ -32,7 +32,8 @@ run bench_calc --benchmark_repetitions="$reps" --benchmark_min_time=0.2
 run bench_window --benchmark_repetitions="$reps"
 run bench_startup --benchmark_repetitions="$startup_reps" --benchmark_enable_random_interleaving=true
 run bench_records
-run bench_cli --benchmark_repetitions=3
+# The batch keeping records needs a PostgreSQL server: a throwaway one for this benchmark.
+scripts/with-postgres.sh bash -c "$(declare -f run); build=$build results=$results; run bench_cli --benchmark_repetitions=3"
 
 echo
 echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; records page under 200 ms, a save under 50 ms; batch at 20,000 rows/s or more)"

@@ -5,8 +5,11 @@
 #include <QJsonObject>
 #include <QSqlError>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "db/internal/Chaining.h"
 
@@ -49,51 +52,103 @@ void CheckOrder(const Table& table, const char* const (&columns)[N]) {
                            " do not follow the table's description");
 }
 
-void AppendJsonString(QString& out, const QString& text) {
-  out += QLatin1Char('"');
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case '"': out += QLatin1String("\\\""); break;
-      case '\\': out += QLatin1String("\\\\"); break;
-      case '\b': out += QLatin1String("\\b"); break;
-      case '\f': out += QLatin1String("\\f"); break;
-      case '\n': out += QLatin1String("\\n"); break;
-      case '\r': out += QLatin1String("\\r"); break;
-      case '\t': out += QLatin1String("\\t"); break;
-      default:
-        if (c.unicode() < 0x20)
-          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-          out += c;
+// The escape JSON requires for a quote, a backslash or a control character.
+void AppendEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(escape, sizeof escape);
     }
   }
-  out += QLatin1Char('"');
 }
 
-QString EquipmentJson(const QList<VerificationRecord::Equipment>& equipment) {
-  if (equipment.isEmpty()) return QString::fromLatin1("");
-  QString out = QStringLiteral("[");
+// A JSON string of a text in UTF-8: the escapes JSON requires, everything else as it is.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  const char* at = utf8.data();
+  const char* const end = at + utf8.size();
+  const char* plain = at;
+  for (; at != end; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(plain, at - plain);
+    plain = at + 1;
+    AppendEscape(out, c);
+  }
+  out.append(plain, at - plain);
+  out += '"';
+}
+
+// The same from a Qt text, encoded to UTF-8 on the way (no text made in between: this runs for every
+// field of every record kept).
+void AppendJsonString(std::string& out, const QString& text) {
+  out += '"';
+  const auto* at = reinterpret_cast<const char16_t*>(text.utf16());
+  const char16_t* const end = at + text.size();
+  for (; at != end; ++at) {
+    char32_t c = *at;
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      out += char(c);
+      continue;
+    }
+    if (c < 0x80) {
+      AppendEscape(out, static_cast<unsigned char>(c));
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xDC00 && at + 1 != end && at[1] >= 0xDC00 && at[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(at[1]) - 0xDC00);
+      ++at;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // a lone surrogate, as Qt's own conversion writes it
+    }
+    if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += char(0x80 | (c & 0x3F));
+  }
+  out += '"';
+}
+
+QByteArray EquipmentJson(const QList<VerificationRecord::Equipment>& equipment) {
+  if (equipment.isEmpty()) return QByteArray("");
+  std::string out("[");
   for (qsizetype i = 0; i < equipment.size(); ++i) {
     const VerificationRecord::Equipment& e = equipment[i];
-    if (i > 0) out += QLatin1Char(',');
+    if (i > 0) out += ',';
     const std::pair<const char*, QString> members[] = {
         {"kind", e.kind},     {"name", e.name},
         {"model", e.model},   {"serial", e.serial},
         {"certificate_number", e.certificateNumber},
         {"due", e.due.isValid() ? e.due.toString(Qt::ISODate) : QString::fromLatin1("")},
         {"in_force", QString::fromLatin1(e.inForce ? "1" : "0")}};
-    out += QLatin1Char('{');
+    out += '{';
     bool first = true;
     for (const auto& [key, value] : members) {
-      if (!first) out += QLatin1Char(',');
+      if (!first) out += ',';
       first = false;
-      AppendJsonString(out, QString::fromLatin1(key));
-      out += QLatin1Char(':');
+      AppendJsonString(out, std::string_view(key));
+      out += ':';
       AppendJsonString(out, value);
     }
-    out += QLatin1Char('}');
+    out += '}';
   }
-  return out + QLatin1Char(']');
+  out += ']';
+  return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QList<VerificationRecord::Equipment> EquipmentFrom(const QString& text, const Session& session,
@@ -126,9 +181,14 @@ QList<VerificationRecord::Equipment> EquipmentFrom(const QString& text, const Se
 // ---- cells ------------------------------------------------------------------------------------------
 
 Cell Cell::OfText(const QString& text) {
+  return text.isEmpty() ? OfUtf8(QByteArray("")) : OfUtf8(text.toUtf8());
+}
+
+Cell Cell::OfUtf8(QByteArray utf8) {
   Cell cell;
   cell.kind = Kind::Text;
-  cell.text = text.isNull() ? QString::fromLatin1("") : text;
+  cell.utf8 = std::move(utf8);
+  if (cell.utf8.isNull()) cell.utf8 = QByteArray("");
   return cell;
 }
 
@@ -155,24 +215,25 @@ Cell Cell::OfReference(qint64 id) {
 Cell Cell::OfDate(const QDate& date) {
   Cell cell;
   cell.null = !date.isValid();
-  if (!cell.null) cell.text = date.toString(Qt::ISODate);
+  if (!cell.null) cell.utf8 = date.toString(Qt::ISODate).toLatin1();
   return cell;
 }
 
-QString FieldsJson(const QMap<QString, QString>& fields) {
-  QString out;
-  out.reserve(fields.size() * 24);
-  out += QLatin1Char('{');
+QByteArray FieldsJson(const QMap<QString, QString>& fields) {
+  thread_local std::string out;
+  out.clear();
+  out.reserve(std::size_t(fields.size()) * 24);
+  out += '{';
   bool first = true;
   for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-    if (!first) out += QLatin1Char(',');
+    if (!first) out += ',';
     first = false;
     AppendJsonString(out, it.key());
-    out += QLatin1Char(':');
+    out += ':';
     AppendJsonString(out, it.value());
   }
-  out += QLatin1Char('}');
-  return out;
+  out += '}';
+  return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 Cells RecordCells(const VerificationRecord& r) {
@@ -200,7 +261,7 @@ Cells RecordCells(const VerificationRecord& r) {
   cells.push_back(Cell::OfReal(r.rtp));
   cells.push_back(Cell::OfReal(r.w100));
   cells.push_back(Cell::OfInteger(r.measuredRtpUsed ? 1 : 0));
-  cells.push_back(Cell::OfText(FieldsJson(r.fields)));
+  cells.push_back(Cell::OfUtf8(FieldsJson(r.fields)));
   cells.push_back(Cell::OfText(r.overallVerdict));
   cells.push_back(Cell::OfText(r.programVersion));
   cells.push_back(Cell::OfText(r.client));
@@ -218,7 +279,7 @@ Cells RecordCells(const VerificationRecord& r) {
   cells.push_back(Cell::OfText(r.checker));
   cells.push_back(Cell::OfText(r.standardGrade));
   cells.push_back(Cell::OfInteger(r.standardExpired ? 1 : 0));
-  cells.push_back(Cell::OfText(EquipmentJson(r.equipment)));
+  cells.push_back(Cell::OfUtf8(EquipmentJson(r.equipment)));
   cells.push_back(Cell::OfText(r.warnings));
   cells.push_back(Cell::OfText(r.rawReadings));
   return cells;
@@ -288,9 +349,38 @@ Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime&
 
 // ---- digests and the chain -------------------------------------------------------------------------
 
+QByteArray Sha256Hex(const QByteArray& bytes) {
+  // One hasher a thread, reset for each use.
+  thread_local QCryptographicHash hasher(QCryptographicHash::Sha256);
+  hasher.reset();
+  hasher.addData(bytes);
+  return hasher.result().toHex();
+}
+
+
 QByteArray Digest(const Table& table, const Cells& cells) {
-  const std::vector<const Column*> columns = ValueColumns(table);
-  QByteArray form;
+  // The described columns of each chained table, looked up once.
+  static const std::vector<std::pair<const Table*, std::vector<const Column*>>> described = [] {
+    std::vector<std::pair<const Table*, std::vector<const Column*>>> list;
+    for (const ChainedTable& chained : ChainedTables())
+      list.emplace_back(chained.table, ValueColumns(*chained.table));
+    return list;
+  }();
+  std::vector<const Column*> own;
+  const std::vector<const Column*>* columnsOf = nullptr;
+  for (const auto& [known, columns] : described)
+    if (known == &table) columnsOf = &columns;
+  if (!columnsOf) columnsOf = &(own = ValueColumns(table));
+  const std::vector<const Column*>& columns = *columnsOf;
+
+  char number[32];
+  const auto appendNumber = [&](QByteArray& to, auto value, int base) {
+    const auto [end, error] = std::to_chars(number, number + sizeof number, value, base);
+    (void)error;
+    to.append(number, end - number);
+  };
+  thread_local QByteArray form;
+  form.clear();
   form.reserve(4096);
   for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
     const Cell& cell = cells[i];
@@ -302,36 +392,35 @@ QByteArray Digest(const Table& table, const Cells& cells) {
       continue;
     }
     switch (cell.kind) {
-      case Cell::Kind::Text: {
-        const QByteArray bytes = cell.text.toUtf8();
+      case Cell::Kind::Text:
         form += 'T';
-        form += QByteArray::number(bytes.size());
+        appendNumber(form, cell.utf8.size(), 10);
         form += ':';
-        form += bytes;
+        form += cell.utf8;
         break;
-      }
       case Cell::Kind::Real: {
         quint64 bits = 0;
         std::memcpy(&bits, &cell.real, sizeof bits);
         form += 'R';
-        form += QByteArray::number(bits, 16).rightJustified(16, '0');
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int shift = 60; shift >= 0; shift -= 4) form += kHex[(bits >> shift) & 0xF];
         break;
       }
       case Cell::Kind::Integer:
         form += 'I';
-        form += QByteArray::number(cell.integer);
+        appendNumber(form, cell.integer, 10);
         break;
     }
     form += '\n';
   }
-  return QCryptographicHash::hash(form, QCryptographicHash::Sha256).toHex();
+  return Sha256Hex(form);
 }
 
 bool AtDefault(const Cell& cell) {
   if (cell.null) return true;
   switch (cell.kind) {
     case Cell::Kind::Text:
-      return cell.text.isEmpty();
+      return cell.utf8.isEmpty();
     case Cell::Kind::Integer:
       return cell.integer == 0;
     case Cell::Kind::Real:
@@ -341,6 +430,7 @@ bool AtDefault(const Cell& cell) {
 }
 
 QByteArray ChainStart() { return QByteArray(64, '0'); }
+
 
 QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qint64 chainNo,
                      const QByteArray& digest) {
@@ -355,7 +445,7 @@ QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qi
   link += QByteArray::number(chainNo);
   link += '\n';
   link += digest;
-  return QCryptographicHash::hash(link, QCryptographicHash::Sha256).toHex();
+  return Sha256Hex(link);
 }
 
 void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& cells,
@@ -371,7 +461,7 @@ void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& 
     }
     switch (cell.kind) {
       case Cell::Kind::Text:
-        query.bindValue(at++, cell.text);
+        query.bindValue(at++, QString::fromUtf8(cell.utf8));
         break;
       case Cell::Kind::Real:
         query.bindValue(at++, session.Real(cell.real));

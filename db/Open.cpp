@@ -99,7 +99,7 @@ int ActionTimeoutMs(const OpenOptions& options) {
 }  // namespace
 
 Database::Impl::~Impl() {
-  recordInsert.reset();
+  recordInserter.reset();
   if (connectionName.isEmpty()) return;
   session.connection.close();
   session.connection = QSqlDatabase();
@@ -109,7 +109,7 @@ Database::Impl::~Impl() {
 void Database::Impl::Connect() {
   const bool readOnly = options.access == Access::ReadOnly;
   const QString place = session.place;
-  recordInsert.reset();
+  recordInserter.reset();
   QSqlDatabase connection = session.connection;
   if (location.kind == Location::Kind::SQLite) {
     if (!connection.open())
@@ -159,7 +159,7 @@ Action::~Action() {
       (fired || !Watchdog::Alive(impl_.session.connection))) {
     // The server is gone or does not answer: let the next action start on a new connection. The
     // old one is closed now, so that nothing more is sent on it.
-    impl_.recordInsert.reset();
+    impl_.recordInserter.reset();
     impl_.session.inTransaction = false;
     impl_.session.connection.close();
     impl_.lost = true;

@@ -106,24 +106,16 @@ QList<qint64> Database::saveRecords(const std::vector<PreparedRecord>& records) 
     ChainHead head = LockChain(s, doing);
     CheckCertificates(s, doing, records);
     qint64 id = NextId(s, RecordsTable(), doing);
-    if (!impl_->recordInsert) {
-      impl_->recordInsert.emplace(s.connection);
-      impl_->recordInsert->setForwardOnly(true);
-      if (!impl_->recordInsert->prepare(InsertStatement(RecordsTable()))) {
-        const QSqlError error = impl_->recordInsert->lastError();
-        impl_->recordInsert.reset();
-        s.Fail(doing, error);
-      }
-    }
-    QSqlQuery& insert = *impl_->recordInsert;
+    std::vector<RecordInserter::Row> rows;
+    rows.reserve(records.size());
     for (const PreparedRecord& r : records) {
       ++head.number;
       head.hash = ChainHash(head.hash, "record", id, head.number, r.data_->digest);
-      BindRow(insert, s, id, r.data_->cells, head.number, head.hash);
-      s.Exec(insert, doing);
+      rows.push_back({id, &r.data_->cells, head.number, head.hash});
       ids << id++;
     }
-    insert.finish();
+    if (!impl_->recordInserter) impl_->recordInserter = std::make_unique<RecordInserter>(s);
+    impl_->recordInserter->Insert(rows, doing);
     transaction.Commit();
   });
   return ids;

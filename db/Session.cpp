@@ -198,7 +198,24 @@ QVariant DateOrNull(const QDate& date) {
 }
 
 QString UtcText(const QDateTime& time) {
-  return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+  // Written by hand: QDateTime's own formatting is slow for a value written for every record.
+  const QDateTime utc = time.toUTC();
+  const QDate d = utc.date();
+  const QTime t = utc.time();
+  if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+    return utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+  char text[] = "0000-00-00T00:00:00.000Z";
+  const auto put = [&](int at, int value, int width) {
+    for (int i = at + width - 1; i >= at; --i, value /= 10) text[i] = char('0' + value % 10);
+  };
+  put(0, d.year(), 4);
+  put(5, d.month(), 2);
+  put(8, d.day(), 2);
+  put(11, t.hour(), 2);
+  put(14, t.minute(), 2);
+  put(17, t.second(), 2);
+  put(20, t.msec(), 3);
+  return QString::fromLatin1(text, 24);
 }
 
 QDateTime FromUtcText(const QVariant& value) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QSysInfo>
+#include <array>
 
 #include "calc/Tolerances.h"
 #include "verification/Fields.h"
@@ -21,7 +22,7 @@ bool InGrid(const verification::Grid& grid, Field field) {
 
 // Whether the record keeps a field: every field but the readings of grids that did not produce
 // the inputs, and the reading count when no grid did.
-bool Kept(Field field, Readings readings) {
+bool KeptField(Field field, Readings readings) {
   if (field == verification::kReadingCount) return readings != Readings::Typed;
   if (!verification::IsGridCell(field)) return true;
   switch (readings) {
@@ -34,6 +35,25 @@ bool Kept(Field field, Readings readings) {
              InGrid(verification::kThreeWireGridB, field);
   }
   return false;
+}
+
+// The same, worked out once for every field and every way of reading.
+bool Kept(Field field, Readings readings) {
+  using Table = std::array<std::array<bool, verification::kFieldCount>, 3>;
+  static const Table table = [] {
+    Table t{};
+    for (int r = 0; r < 3; ++r)
+      for (std::size_t i = 0; i < verification::kFieldCount; ++i)
+        t[std::size_t(r)][i] = KeptField(static_cast<Field>(i), static_cast<Readings>(r));
+    return t;
+  }();
+  return table[static_cast<std::size_t>(readings)][static_cast<std::size_t>(field)];
+}
+
+// The station's host name, asked once: the batch program keeps thousands of records a second.
+const QString& Station() {
+  static const QString name = QSysInfo::machineHostName();
+  return name;
 }
 
 }  // namespace
@@ -50,7 +70,7 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
                            const Details& details) {
   VerificationRecord record;
   record.savedAt = QDateTime::currentDateTimeUtc();
-  record.station = QSysInfo::machineHostName();
+  record.station = Station();
   record.operatorName = details.operatorName;
   record.serial = details.serial;
   record.maker = details.maker;
@@ -61,17 +81,33 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   record.sensor = QString::fromStdString(sheet.text(Field::ComboBox1));
   record.accuracyClass = QString::fromStdString(sheet.text(Field::ComboBox2));
 
+  // The fields' names as Qt texts, made once; a sheet that keeps its own texts is read without
+  // copies (the batch program keeps every verified row).
+  static const std::array<QString, verification::kFieldCount> names = [] {
+    std::array<QString, verification::kFieldCount> list;
+    for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+      const std::string_view name = verification::FieldName(static_cast<Field>(i));
+      list[i] = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    return list;
+  }();
+  const auto* texts = dynamic_cast<const verification::TextSheet*>(&sheet);
   const bool measuredRtp = sheet.checked(Field::CheckBox1);
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);
     if (!Kept(field, readings)) continue;
     // The measured Rtp is an input only when the run used it.
     if (field == Field::Edit109 && !measuredRtp) continue;
-    const std::string_view name = verification::FieldName(field);
-    record.fields.insert(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                         field == Field::CheckBox1
-                             ? QString::fromLatin1(sheet.checked(field) ? "1" : "0")
-                             : QString::fromStdString(sheet.text(field)));
+    QString text;
+    if (field == Field::CheckBox1) {
+      text = QString::fromLatin1(sheet.checked(field) ? "1" : "0");
+    } else if (texts) {
+      const std::string& utf8 = texts->textRef(field);
+      text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    } else {
+      text = QString::fromStdString(sheet.text(field));
+    }
+    record.fields.insert(names[i], text);
   }
 
   if (standard) {

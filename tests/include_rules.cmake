@@ -1,6 +1,7 @@
 # Includes name their room: every quoted include of the sources is a path from the source folder
 # ("verification/Sheet.h") to a file that is there, or a header the build generates; and a header
-# under a room's internal/ folder is included by that room and its tests only.
+# under a room's internal/ folder is included by that room, its tests and the tests' shared
+# support only.
 #   cmake -DROOT=<source folder> -P tests/include_rules.cmake
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.cpp ${ROOT}/*.h)
 set(faults "")
@@ -20,7 +21,8 @@ foreach(source IN LISTS sources)
       list(APPEND faults "${source}: \"${name}\" is not a path from the source folder")
     elseif(name MATCHES "^([^/]+)/internal/")
       string(REGEX REPLACE "^([^/]+)/internal/.*" "\\1" room ${name})
-      if(NOT room STREQUAL own)
+      # The tests' shared support reaches into the rooms it sets up for them.
+      if(NOT room STREQUAL own AND NOT source MATCHES "^tests/support/")
         list(APPEND faults "${source}: \"${name}\" belongs to the room ${room}")
       endif()
     endif()

@@ -23,11 +23,12 @@ struct Cell {
   enum class Kind { Text, Real, Integer };
   Kind kind = Kind::Text;
   bool null = false;  // a NULL of the kind
-  QString text;
+  QByteArray utf8;    // a text, in UTF-8 as it is stored and digested
   double real = 0;
   qint64 integer = 0;
 
   static Cell OfText(const QString& text);  // a null text is stored as an empty one
+  static Cell OfUtf8(QByteArray utf8);
   static Cell OfReal(double value);
   static Cell OfInteger(qint64 value);
   static Cell OfReference(qint64 id);     // NULL for 0
@@ -59,8 +60,8 @@ QByteArray ChainStart();
 QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qint64 chainNo,
                      const QByteArray& digest);
 
-// The fields of a record as stored: a JSON object of the field texts, keys in order.
-QString FieldsJson(const QMap<QString, QString>& fields);
+// The fields of a record as stored: a JSON object of the field texts, keys in order, in UTF-8.
+QByteArray FieldsJson(const QMap<QString, QString>& fields);
 
 // The last entry of the chain.
 struct ChainHead {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/Database.h"
+#include "db/internal/RecordInserter.h"
 #include "db/internal/Session.h"
 #include "db/internal/Watchdog.h"
 
@@ -23,7 +24,7 @@ struct Database::Impl {
   // opens a new one.
   bool lost = false;
   // The records' INSERT, prepared once per connection.
-  std::optional<QSqlQuery> recordInsert;
+  std::unique_ptr<RecordInserter> recordInserter;
 
   ~Impl();
   // Opens the connection (again), with the settings of the access.

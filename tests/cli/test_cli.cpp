@@ -16,7 +16,7 @@
 
 #include "csv/CsvReader.h"
 #include "db/Database.h"
-#include "tests/cli/CliSupport.h"
+#include "tests/support/Cli.h"
 #include "tests/cli/RandomRows.h"
 #include "tests/xlsx/ReadSheet.h"
 

@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "db/Database.h"
-#include "tests/cli/CliSupport.h"
-#include "tests/db/TestSupport.h"
+#include "tests/support/Cli.h"
+#include "tests/support/Database.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "db/internal/Schema.h"
 #include "calc/Standard.h"
-#include "tests/db/TestSupport.h"
+#include "tests/support/Database.h"
 
 namespace db {
 // Test names and messages show the backend by name.

@@ -11,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "tests/db/TestSupport.h"
+#include "tests/support/Database.h"
 
 namespace {
 

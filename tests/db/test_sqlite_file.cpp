@@ -12,7 +12,7 @@
 #include <QSqlQuery>
 #include <functional>
 
-#include "tests/db/TestSupport.h"
+#include "tests/support/Database.h"
 
 using db::Database;
 using db::DatabaseError;

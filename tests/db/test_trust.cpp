@@ -14,7 +14,7 @@
 #include "db/StandardEntries.h"
 #include "db/internal/Schema.h"
 #include "db/internal/Tables.h"
-#include "tests/db/TestSupport.h"
+#include "tests/support/Database.h"
 
 using db::Backend;
 using db::Database;

@@ -1,4 +1,4 @@
-#include "tests/cli/CliSupport.h"
+#include "tests/support/Cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/db/TestSupport.h"
+#include "tests/support/Database.h"
 
 #include <gtest/gtest.h>
 
