@@ -642,7 +642,7 @@ Qt %2</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+54"/>
+        <location filename="../records/RecordsPage.cpp" line="+56"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -672,7 +672,7 @@ Qt %2</translation>
         <translation>Database unavailable</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>被检编号包含…</source>
         <translation>UUT serial No. contains…</translation>
     </message>
@@ -712,14 +712,24 @@ Qt %2</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+136"/>
+        <location line="+156"/>
+        <source>无法检查检定记录链：%1</source>
+        <translation>The chain of verification records could not be checked: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>警告：检定记录链已断开，记录在保存后被改动过或不是本程序保存的：%1</source>
+        <translation>Warning: the chain of verification records is broken; a record was changed after it was saved, or was not saved by this program: %1</translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <location line="+5"/>
         <location line="+7"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+68"/>
         <source>已导出 %1 条记录到 %2</source>
         <translation>Exported %1 record(s) to %2</translation>
     </message>
