@@ -20,7 +20,20 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest/QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "db/Database.h"
 #include "records/RecordListModel.h"
@@ -692,5 +705,220 @@ TEST_F(RecordCommandsTest, ASecondSaveOfTheSameRunAsksFirst) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
   EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
+
+}  // namespace
+
+namespace {
+
+// ---- a PostgreSQL backend that stops answering ------------------------------------------------------
+
+// Qt's warnings for the life of the scope.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() : previous_(qInstallMessageHandler(&Capture)) { current_ = this; }
+  ~CapturedWarnings() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  QStringList warnings;
+
+ private:
+  static void Capture(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (current_ && type != QtDebugMsg && type != QtInfoMsg) current_->warnings << message;
+  }
+  static inline CapturedWarnings* current_ = nullptr;
+  QtMessageHandler previous_;
+};
+
+// Whether something accepts TCP connections on the loopback address at port.
+bool ListensOnLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// A database of its own on the test server, dropped afterwards (with any connection left to it).
+class ServerDatabase {
+ public:
+  explicit ServerDatabase(const db::Location& server) : location_(server) {
+    static int counter = 0;
+    location_.databaseName = QStringLiteral("vestrel_window_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin_);
+    admin.setHostName(server.host);
+    if (server.port != 0) admin.setPort(server.port);
+    admin.setUserName(server.user);
+    admin.setDatabaseName(server.databaseName);
+    if (!admin.open()) {
+      ADD_FAILURE() << "cannot reach the test server: " << admin.lastError().text().toStdString();
+      return;
+    }
+    // The name is made here, not typed by anyone.
+    QSqlQuery create(admin);
+    created_ = create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(location_.databaseName));
+    if (!created_) ADD_FAILURE() << create.lastError().text().toStdString();
+  }
+  ~ServerDatabase() {
+    {
+      QSqlDatabase admin = QSqlDatabase::database(admin_);
+      QSqlQuery drop(admin);
+      if (created_ && !drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(location_.databaseName)))
+        ADD_FAILURE() << "cannot drop the test database: " << drop.lastError().text().toStdString();
+      admin.close();
+    }
+    QSqlDatabase::removeDatabase(admin_);
+  }
+  bool created() const { return created_; }
+  const db::Location& location() const { return location_; }
+
+ private:
+  const QString admin_ = QStringLiteral("window-test-admin");
+  db::Location location_;
+  bool created_ = false;
+};
+
+// Stops a process with SIGSTOP and always lets it go on again: when asked, when the guard ends, and
+// at the latest after a long grace, so that a watchdog that never fires makes the test fail rather
+// than hang.
+class StoppedProcess {
+ public:
+  explicit StoppedProcess(pid_t pid) : pid_(pid) {
+    stopped_ = ::kill(pid_, SIGSTOP) == 0;
+    rescue_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!changed_.wait_for(lock, std::chrono::minutes(2), [this] { return continued_; })) {
+        rescued_ = true;
+        ::kill(pid_, SIGCONT);
+      }
+    });
+  }
+  ~StoppedProcess() {
+    resume();
+    rescue_.join();
+  }
+  void resume() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (continued_) return;
+      continued_ = true;
+    }
+    ::kill(pid_, SIGCONT);
+    changed_.notify_all();
+  }
+  bool stopped() const { return stopped_; }
+  // The grace ran out: the process had to be let go while the window still waited for it.
+  bool rescued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rescued_;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool continued_ = false;
+  bool rescued_ = false;
+  std::thread rescue_;
+};
+
+qint64 BackendPid(const QSqlDatabase& connection) {
+  QSqlQuery query(connection);
+  if (!query.prepare(QStringLiteral("SELECT pg_backend_pid()")) || !query.exec() || !query.next()) {
+    ADD_FAILURE() << "cannot ask for the backend: " << query.lastError().text().toStdString();
+    return 0;
+  }
+  return query.value(0).toLongLong();
+}
+
+class StoppedBackendTest : public RecordsWindowTest, public ::testing::WithParamInterface<bool> {};
+
+// The backend of the window's own connection stops answering (SIGSTOP): a save ends in a message
+// naming the server, within the database timeout the environment sets, with no word of Qt's driver;
+// the window goes on as the calculator; once the backend goes on again, the next save works on a new
+// connection. Over the server's socket, and over TCP on the loopback address when the test server
+// listens there.
+TEST_P(StoppedBackendTest, ASaveEndsWithAMessageAndTheNextOneWorksOnANewConnection) {
+  if (qEnvironmentVariableIsEmpty("VESTREL_TEST_POSTGRES"))
+    GTEST_SKIP() << "no PostgreSQL server for tests (run under scripts/with-postgres.sh)";
+  const bool overTcp = GetParam();
+  db::Location server = db::ParseLocation(qEnvironmentVariable("VESTREL_TEST_POSTGRES"));
+  if (overTcp) {
+    if (!ListensOnLoopback(server.port))
+      GTEST_SKIP() << "the test server listens on its socket only, not on 127.0.0.1:" << server.port;
+    server.host = QStringLiteral("127.0.0.1");
+  }
+  ServerDatabase scratch(server);
+  ASSERT_TRUE(scratch.created());
+
+  const QByteArray timeoutBefore = qgetenv("VESTREL_DATABASE_TIMEOUT");
+  qputenv("VESTREL_DATABASE_TIMEOUT", "3");
+  std::shared_ptr<db::Database> database;
+  try {
+    database = db::Database::open(scratch.location());
+  } catch (const db::DatabaseError& error) {
+    ADD_FAILURE() << error.what();
+  }
+  if (timeoutBefore.isNull()) qunsetenv("VESTREL_DATABASE_TIMEOUT");
+  else qputenv("VESTREL_DATABASE_TIMEOUT", timeoutBefore);
+  ASSERT_TRUE(database);
+  form->setQuestionBox([](const QString&) { return true; });
+  form->useDatabase(database);
+  form->recordsPage();  // the records page on the same connection, as when the operator looked at it
+
+  click("Button1");
+  form->saveRecord();
+  const qint64 first = form->lastRecordId();
+  ASSERT_GT(first, 0) << messages.join('|').toStdString();
+  setText("Edit6", "146.2801");
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+
+  const qint64 stoppedPid = BackendPid(form->database()->connection());
+  ASSERT_GT(stoppedPid, 0);
+  {
+    const CapturedWarnings qt;
+    StoppedProcess backend(static_cast<pid_t>(stoppedPid));
+    ASSERT_TRUE(backend.stopped());
+    action("SaveRecordAction")->trigger();
+    EXPECT_FALSE(backend.rescued()) << "the save waited for the stopped backend";
+    ASSERT_EQ(messages.size(), 1);
+    const QString message = messages.front();
+    EXPECT_TRUE(message.contains(scratch.location().display())) << message.toStdString();
+    EXPECT_FALSE(message.contains("QSql")) << message.toStdString();
+    EXPECT_FALSE(message.contains("not open")) << message.toStdString();
+    EXPECT_EQ(form->lastRecordId(), first);
+
+    // The calculator goes on.
+    setText("Edit6", "146.2802");
+    click("Button1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(form->hasCompleteRun());
+    // Qt's own words stay out of what the window does: nothing ran on a connection already closed.
+    for (const QString& warning : qt.warnings) EXPECT_FALSE(warning.contains("QSql")) << warning.toStdString();
+  }
+
+  // The backend goes on: the next save opens a new connection and keeps the record.
+  form->saveRecord();
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  const qint64 second = form->lastRecordId();
+  EXPECT_GT(second, first);
+  const std::optional<record::VerificationRecord> kept = form->database()->record(second);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->fields.value("Edit6"), "146.2802");
+  EXPECT_FALSE(form->database()->record(second + 1).has_value());
+  EXPECT_NE(BackendPid(form->database()->connection()), stoppedPid);
+  form->useDatabase(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StoppedBackendTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("OverTcp") : std::string("OverTheSocket");
+                         });
 
 }  // namespace
