@@ -18,9 +18,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
@@ -74,6 +76,14 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   unavailableNote_ = new QLabel(tr("数据库不可用"), this);
   unavailableNote_->setObjectName(QStringLiteral("RecordsUnavailableNote"));
   unavailableNote_->setTextFormat(Qt::PlainText);
+
+  // Outside the content, so that it keeps its colour whatever the content's state.
+  chainWarning_ = new QLabel(this);
+  chainWarning_->setObjectName(QStringLiteral("RecordChainWarning"));
+  chainWarning_->setTextFormat(Qt::PlainText);
+  chainWarning_->setWordWrap(true);
+  chainWarning_->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold;"));
+  chainWarning_->hide();
 
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("RecordsContent"));
@@ -144,6 +154,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   contentLayout->addLayout(buttonRow);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(unavailableNote_);
+  layout->addWidget(chainWarning_);
   layout->addWidget(content_, 1);
 
   auto* typingPause = new QTimer(this);
@@ -169,8 +180,16 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   connect(toDate_, &QDateEdit::dateChanged, this, [this] {
     if (toCheck_->isChecked()) refresh();
   });
-  connect(refreshButton_, &QPushButton::clicked, this, [this] { refresh(); });
+  connect(refreshButton_, &QPushButton::clicked, this, [this] {
+    refresh();
+    checkChain();
+  });
   connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { refresh(); });
+  // A click on the row already selected chooses it again.
+  connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    const qint64 id = model_->recordId(index.row());
+    if (id != 0) emit recordSelected(id);
+  });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     const qint64 id = model_->recordId(index.row());
     if (id != 0) emit openRequested(id);
@@ -182,7 +201,13 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   setDatabase(nullptr);
 }
 
-RecordsPage::~RecordsPage() = default;
+// A check still running is waited for: its connection must be closed in its own thread, and
+// nothing of it may outlive the page.
+RecordsPage::~RecordsPage() {
+  if (!auditThread_) return;
+  auditThread_->wait();
+  delete auditThread_;
+}
 
 void RecordsPage::setModel() {
   // A fresh model rather than QSqlQueryModel::clear(), which makes a new query on the old
@@ -201,7 +226,7 @@ void RecordsPage::setModel() {
     header->setSortIndicator(sortColumn, sortOrder);
   }
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { updateActions(); });
+          &RecordsPage::selectionChanged);
 
   widthsSet_ = false;
 }
@@ -220,10 +245,67 @@ void RecordsPage::setColumnWidths() {
 void RecordsPage::setDatabase(db::Database* database) {
   if (database != database_ || !database) setModel();
   database_ = database;
+  ++databaseGeneration_;
   unavailableNote_->setVisible(database_ == nullptr);
   content_->setEnabled(database_ != nullptr);
   statusLabel_->clear();
+  chainWarning_->clear();
+  chainWarning_->hide();
   refresh();
+  checkChain();
+}
+
+// The chain is read on a connection of the worker's own, opened read-only on the same database, so
+// that a long check holds up neither the page nor the window's connection.
+void RecordsPage::checkChain() {
+  if (!database_) return;
+  if (auditThread_) {
+    auditAgain_ = true;
+    return;
+  }
+  struct Outcome {
+    db::AuditResult result;
+    QString error;  // the check could not be made
+  };
+  const auto outcome = std::make_shared<Outcome>();
+  const db::Location location = database_->location();
+  const quint64 generation = databaseGeneration_;
+  auditThread_ = QThread::create([location, outcome] {
+    try {
+      db::OpenOptions options;
+      options.access = db::Access::ReadOnly;
+      const std::unique_ptr<db::Database> reader = db::Database::open(location, options);
+      outcome->result = reader->audit();
+    } catch (const std::exception& error) {
+      outcome->error = QString::fromUtf8(error.what());
+    }
+  });
+  auditThread_->setObjectName(QStringLiteral("RecordChainCheck"));
+  connect(auditThread_, &QThread::finished, this, [this, outcome, generation] {
+    auditThread_->wait();
+    delete auditThread_;
+    auditThread_ = nullptr;
+    if (generation == databaseGeneration_) {
+      QString warning;
+      if (!outcome->error.isEmpty())
+        warning = tr("无法检查检定记录链：%1").arg(outcome->error);
+      else if (!outcome->result.intact)
+        warning = tr("警告：检定记录链已断开，记录在保存后被改动过或不是本程序保存的：%1")
+                      .arg(outcome->result.problem);
+      chainWarning_->setText(warning);
+      chainWarning_->setVisible(!warning.isEmpty());
+      emit chainChecked(outcome->error.isEmpty() && outcome->result.intact);
+    }
+    if (auditAgain_) {
+      auditAgain_ = false;
+      checkChain();
+    }
+  });
+  auditThread_->start();
+}
+
+QString RecordsPage::chainWarning() const {
+  return chainWarning_->isHidden() ? QString() : chainWarning_->text();
 }
 
 bool RecordsPage::attempt(const std::function<void()>& action) {
@@ -271,8 +353,19 @@ void RecordsPage::refresh() {
   table_->setColumnHidden(kIdColumn, true);
   setColumnWidths();
   if (model_->lastError().isValid()) errorBox_(tr("读取检定记录失败：%1").arg(model_->lastError().text()));
-  if (selected != 0) selectRecord(selected);
+  if (selected != 0) {
+    restoringSelection_ = true;
+    selectRecord(selected);
+    restoringSelection_ = false;
+  }
   updateActions();
+}
+
+void RecordsPage::selectionChanged() {
+  updateActions();
+  if (restoringSelection_) return;
+  const qint64 id = selectedRecordId();
+  if (id != 0) emit recordSelected(id);
 }
 
 qint64 RecordsPage::selectedRecordId() const {

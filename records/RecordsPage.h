@@ -10,6 +10,11 @@
 //   page->setDatabase(database);
 //   connect(page, &records::RecordsPage::openRequested, this, <show the record>);
 // Before the database is closed the page must let it go: page->setDatabase(nullptr).
+//
+// Whenever the page gets a database, and after each press of 刷新, the chain of records and voids is
+// checked in the background, on a read-only connection of its own in a worker thread, while the page
+// stays usable; a broken chain shows as a red warning above the list, naming the first entry that
+// does not match.
 #pragma once
 
 #include <QString>
@@ -24,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QThread;
 
 namespace records {
 
@@ -48,8 +54,14 @@ class RecordsPage : public QWidget {
 
   // The selected record; 0 when none.
   qint64 selectedRecordId() const;
-  // Selects a record when it is among the rows read so far; false otherwise.
+  // Selects a record when it is among the rows read so far; false otherwise. A change of the
+  // selection counts as the operator's choice (recordSelected).
   bool selectRecord(qint64 id);
+
+  // The warning of a broken chain as the page shows it; empty when none is shown.
+  QString chainWarning() const;
+  // Whether a check of the chain is running in the background.
+  bool checkingChain() const { return auditThread_ != nullptr; }
 
   // The filter as the controls show it.
   db::RecordFilter filter() const;
@@ -79,6 +91,11 @@ class RecordsPage : public QWidget {
   void openRequested(qint64 id);
   // A record was voided.
   void recordVoided(qint64 id);
+  // The operator selected a record in the list (a click, the keys, selectRecord); not sent when a
+  // refresh keeps the same record selected.
+  void recordSelected(qint64 id);
+  // A background check of the chain ended and its outcome is shown (intact: no warning).
+  void chainChecked(bool intact);
 
  private:
   // Puts an empty model of its own in the table.
@@ -87,6 +104,16 @@ class RecordsPage : public QWidget {
   void setColumnWidths();
   // Runs a database action; a DatabaseError is shown and false returned.
   bool attempt(const std::function<void()>& action);
+  // Starts the check of the chain of the database shown (after the running one, if any).
+  void checkChain();
+  void selectionChanged();
+
+  // The check of the chain: one worker at a time; a check asked for while one runs starts when it
+  // ends. An outcome for a database the page no longer shows is dropped.
+  QThread* auditThread_ = nullptr;
+  bool auditAgain_ = false;
+  quint64 databaseGeneration_ = 0;
+  bool restoringSelection_ = false;  // refresh() selects the record that was selected before
 
   db::Database* database_ = nullptr;
   RecordListModel* model_ = nullptr;
@@ -108,6 +135,7 @@ class RecordsPage : public QWidget {
   QPushButton* voidButton_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  QLabel* chainWarning_ = nullptr;
 };
 
 }  // namespace records

@@ -560,12 +560,16 @@ void PrintOn(QPrinter& printer, const record::VerificationRecord& record,
 }
 
 bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
-                 const ReportOptions& options) {
+                 const ReportOptions& options, const PrinterChooser& choose) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setDocName(QStringLiteral("%1 %2").arg(options.title, record.serial));
-  QPrintDialog dialog(&printer, parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (choose) {
+    if (!choose(printer)) return false;
+  } else {
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+  }
   PrintOn(printer, record, options);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 #include "record/VerificationRecord.h"
 
@@ -35,8 +36,10 @@ void WritePdf(const QString& path, const record::VerificationRecord& record,
 void PrintOn(QPrinter& printer, const record::VerificationRecord& record, const ReportOptions& options);
 
 // Asks for a printer with the print dialog, then prints the record; false when the dialog was
-// cancelled. Throws as PrintOn does.
+// cancelled. Throws as PrintOn does. choose, when given, takes the dialog's place: it sets up the
+// printer (A4, named after the record) as the operator would and returns false to cancel.
+using PrinterChooser = std::function<bool(QPrinter& printer)>;
 bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
-                 const ReportOptions& options);
+                 const ReportOptions& options, const PrinterChooser& choose = {});
 
 }  // namespace report

@@ -283,7 +283,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+55"/>
+        <location filename="../ui/Commands.cpp" line="+81"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -396,9 +396,14 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+33"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值：请重新填入并运算后再保存。</source>
+        <translation>A reading or the reading count changed after the fill, so the inputs are no longer the means of the readings: fill and compute again before saving.</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -406,18 +411,23 @@ Qt %2</translation>
         <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+4"/>
+        <source>本次运算已保存为记录 %1，仍要再保存一份吗？</source>
+        <translation>This computation was already saved as record %1. Save another copy?</translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>记录 %1 已保存</source>
         <translation>Record %1 saved</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+54"/>
+        <location line="+68"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="-26"/>
+        <location line="-30"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -429,20 +439,30 @@ Qt %2</translation>
 %1</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+47"/>
+        <location line="+11"/>
+        <location line="+53"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-41"/>
+        <location line="-48"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
+        <source>记录 %1（%2）已作废。仍要导出为 PDF 吗？</source>
+        <translation>Record %1 (%2) is void. Export it as PDF all the same?</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>导出PDF</source>
         <translation>Export PDF</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>检定记录%1-%2.pdf</source>
+        <translation>record-%1-%2.pdf</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -450,7 +470,12 @@ Qt %2</translation>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+7"/>
+        <source>记录 %1（%2）已作废。仍要打印吗？</source>
+        <translation>Record %1 (%2) is void. Print it all the same?</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>导出记录CSV</source>
         <translation>Export records as CSV</translation>
     </message>
@@ -465,12 +490,12 @@ Qt %2</translation>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+29"/>
+        <location filename="../ui/Unit1.cpp" line="+34"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="+184"/>
+        <location line="+217"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -642,7 +667,7 @@ Qt %2</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+54"/>
+        <location filename="../records/RecordsPage.cpp" line="+56"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -672,7 +697,7 @@ Qt %2</translation>
         <translation>Database unavailable</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>被检编号包含…</source>
         <translation>UUT serial No. contains…</translation>
     </message>
@@ -712,14 +737,24 @@ Qt %2</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+136"/>
+        <location line="+156"/>
+        <source>无法检查检定记录链：%1</source>
+        <translation>The chain of verification records could not be checked: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>警告：检定记录链已断开，记录在保存后被改动过或不是本程序保存的：%1</source>
+        <translation>Warning: the chain of verification records is broken; a record was changed after it was saved, or was not saved by this program: %1</translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <location line="+5"/>
         <location line="+7"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+68"/>
         <source>已导出 %1 条记录到 %2</source>
         <translation>Exported %1 record(s) to %2</translation>
     </message>

@@ -36,6 +36,16 @@ QStringList DifferingResults(const verification::Sheet& sheet, const record::Ver
   return differences;
 }
 
+// A serial as part of a file name: the characters that file systems refuse or that name folders
+// become "_".
+QString FileNamePart(const QString& text) {
+  QString part = text.trimmed();
+  for (QChar& c : part)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
+      c = QLatin1Char('_');
+  return part;
+}
+
 }  // namespace
 
 // ---- the menu bar ---------------------------------------------------------------------------------
@@ -129,6 +139,8 @@ records::RecordsPage* TForm1::recordsPage() {
   recordsPage_->setObjectName(QStringLiteral("RecordsPage"));
   recordsPage_->setErrorBox([this](const QString& message) { messageBox_(message); });
   connect(recordsPage_, &records::RecordsPage::openRequested, this, &TForm1::openRecordById);
+  connect(recordsPage_, &records::RecordsPage::recordSelected, this,
+          [this](qint64 id) { recordInView_ = id; });
   recordsPage_->setDatabase(database_.get());
   recordsPage_->show();
   return recordsPage_;
@@ -152,10 +164,18 @@ void TForm1::saveRecord() {
     messageBox_(tr("数据库不可用，无法保存记录。"));
     return;
   }
+  if (readingsStale_) {
+    messageBox_(tr("填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值："
+                   "请重新填入并运算后再保存。"));
+    return;
+  }
   if (!completeRun_) {
     messageBox_(tr("请先运算：只有完整运算且其后未改动输入的结果才能保存。"));
     return;
   }
+  if (runSavedAs_ != 0 &&
+      !questionBox_(tr("本次运算已保存为记录 %1，仍要再保存一份吗？").arg(runSavedAs_)))
+    return;
   records::SaveRecordDialog dialog(this);
   if (saveDetails_) {
     if (!saveDetails_(dialog)) return;
@@ -172,6 +192,8 @@ void TForm1::saveRecord() {
   qint64 id = 0;
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
+  recordInView_ = id;
+  runSavedAs_ = id;
   if (recordsPage_) recordsPage_->refresh();
   // Said in the notice panel for a few seconds; the laboratory's panel stays.
   notice_->setText(tr("记录 %1 已保存").arg(id));
@@ -196,6 +218,7 @@ void TForm1::openRecordById(qint64 id) {
 void TForm1::openRecord(const record::VerificationRecord& record) {
   PageControl1->setCurrentWidget(TabSheet1);
   lastRecordId_ = record.id;
+  recordInView_ = record.id;
   auto stored = [&](Field field) { return record.fields.value(FieldObjectName(field)); };
   // Inputs and the reading grids: every edit field that is not a result.
   const auto& results = verification::kResultFields;
@@ -205,6 +228,15 @@ void TForm1::openRecord(const record::VerificationRecord& record) {
     if (auto* edit = qobject_cast<QLineEdit*>(sheet_->widget(field)))
       if (record.fields.contains(edit->objectName())) edit->setText(stored(field));
   }
+  // The record keeps the readings of the grid whose fill produced its inputs, and none when they
+  // were typed: its inputs belong to that grid again.
+  const auto holds = [&](const verification::Grid& grid) {
+    return record.fields.contains(FieldObjectName(grid[0][0]));
+  };
+  readings_ = holds(verification::kFourWireGrid)     ? record::Readings::FourWire
+              : holds(verification::kThreeWireGridA) ? record::Readings::ThreeWire
+                                                     : record::Readings::Typed;
+  readingsStale_ = false;
   ComboBox1->setCurrentIndex(ComboBox1->findText(record.sensor, Qt::MatchExactly));
   ComboBox2->setCurrentIndex(ComboBox2->findText(record.accuracyClass, Qt::MatchExactly));
   CheckBox1->setChecked(stored(Field::CheckBox1) == QLatin1String("1"));
@@ -219,26 +251,36 @@ void TForm1::openRecord(const record::VerificationRecord& record) {
   runHandler(&TForm1::ComboBox3Change);
   runHandler(&TForm1::Button1Click);
   const QStringList differences = DifferingResults(*sheet_, record);
-  if (!differences.isEmpty())
+  if (!differences.isEmpty()) {
     messageBox_(tr("重新运算的结果与记录不同（记录保持原样）：\n%1").arg(differences.join(QLatin1Char('\n'))));
+    return;
+  }
+  // The record's run again, with the same results, is the run the record keeps: saving it again
+  // asks first.
+  if (completeRun_) runSavedAs_ = record.id;
 }
 
-// The record the print and export commands work on: the one selected on the records page, else the
-// one saved or opened last.
-std::optional<record::VerificationRecord> TForm1::recordForReport() {
+// The record the print and export commands work on: the one the operator looks at (saved, opened
+// or selected on the records page last). A void record is given only when the operator says so
+// (voidQuestion: %1 its number, %2 its serial); its page says it is void.
+std::optional<record::VerificationRecord> TForm1::recordForReport(const QString& voidQuestion) {
   if (!database_) {
     messageBox_(tr("数据库不可用。"));
     return std::nullopt;
   }
-  const qint64 selected = recordsPage_ ? recordsPage_->selectedRecordId() : 0;
-  const qint64 id = selected ? selected : lastRecordId_;
+  const qint64 id = recordInView_;
   if (!id) {
     messageBox_(tr("请先保存记录，或在“检定记录”页选择一条记录。"));
     return std::nullopt;
   }
   std::optional<record::VerificationRecord> record;
   if (!attempt([&] { record = database_->record(id); })) return std::nullopt;
-  if (!record) messageBox_(tr("找不到记录 %1。").arg(id));
+  if (!record) {
+    messageBox_(tr("找不到记录 %1。").arg(id));
+    return std::nullopt;
+  }
+  if (record->voided && !questionBox_(voidQuestion.arg(QString::number(record->id), record->serial)))
+    return std::nullopt;
   return record;
 }
 
@@ -258,18 +300,21 @@ QString TForm1::askExportPath(const QString& title, const QString& fileName, con
 }
 
 void TForm1::exportPdf() {
-  const std::optional<record::VerificationRecord> record = recordForReport();
+  const std::optional<record::VerificationRecord> record =
+      recordForReport(tr("记录 %1（%2）已作废。仍要导出为 PDF 吗？"));
   if (!record) return;
-  const QString path = askExportPath(tr("导出PDF"), QStringLiteral("%1-%2.pdf").arg(record->serial).arg(record->id),
-                                     tr("PDF (*.pdf)"));
+  const QString name =
+      tr("检定记录%1-%2.pdf").arg(QString::number(record->id), FileNamePart(record->serial));
+  const QString path = askExportPath(tr("导出PDF"), name, tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   attempt([&] { report::WritePdf(path, *record, reportOptions()); });
 }
 
 void TForm1::printRecord() {
-  const std::optional<record::VerificationRecord> record = recordForReport();
+  const std::optional<record::VerificationRecord> record =
+      recordForReport(tr("记录 %1（%2）已作废。仍要打印吗？"));
   if (!record) return;
-  attempt([&] { report::PrintRecord(this, *record, reportOptions()); });
+  attempt([&] { report::PrintRecord(this, *record, reportOptions(), choosePrinter_); });
 }
 
 void TForm1::exportRecordsCsv() {

@@ -36,6 +36,13 @@ void ShowMessageBox(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+bool AskQuestion(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()),
+                  question, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void ShowMathErrorBox(const QString& text) {
   QMessageBox box(QMessageBox::Critical,
                   QFileInfo(QCoreApplication::applicationFilePath()).fileName(), text,

@@ -24,6 +24,10 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 // A modal information box: the text, the application's title as caption, one OK button.
 void ShowMessageBox(QWidget* parent, const QString& message);
 
+// A modal question box: the text, the application's title as caption, the buttons Yes and No (No
+// the default, so that Enter does not confirm by accident); true for Yes.
+bool AskQuestion(QWidget* parent, const QString& question);
+
 // The maths library's own message box: the text ("pow: DOMAIN error" ...), the program file's name
 // with its extension as caption, an error icon, one OK button.
 void ShowMathErrorBox(const QString& text);

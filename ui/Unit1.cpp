@@ -8,10 +8,14 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "db/StandardEntries.h"
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
+
+using verification::Field;
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setupUi(this);
@@ -45,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   localiseDesignedNumbers();
   errorBox_ = [this](const QString& message) { platform::ShowErrorBox(this, message); };
   messageBox_ = [this](const QString& message) { platform::ShowMessageBox(this, message); };
+  questionBox_ = [this](const QString& question) { return platform::AskQuestion(this, question); };
 
   connect(Button1, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button1Click); });
   connect(Button2, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button2Click); });
@@ -62,9 +67,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &TForm1::inputChanged);
   }
   connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::inputChanged);
-  // An input of the 0 °C or 100 °C row typed over is no longer the mean of a grid.
+  // The readings are inputs too: a grid cell or the reading count changed makes the results out of
+  // date, and inputs filled from that grid no longer its means.
+  const auto watchGrid = [this](const verification::Grid& grid, record::Readings kind) {
+    for (const auto& column : grid)
+      for (Field cell : column) {
+        auto* edit = static_cast<QLineEdit*>(sheet_->widget(cell));
+        connect(edit, &QLineEdit::textChanged, this, [this, kind] { readingsChanged(kind); });
+      }
+  };
+  watchGrid(verification::kFourWireGrid, record::Readings::FourWire);
+  watchGrid(verification::kThreeWireGridA, record::Readings::ThreeWire);
+  watchGrid(verification::kThreeWireGridB, record::Readings::ThreeWire);
+  connect(Edit108, &QLineEdit::textChanged, this, [this] { readingsChanged(readings_); });
+  // An input of the 0 °C or 100 °C row typed over is no longer the mean of a grid: the inputs are
+  // typed ones, and the record keeps no grid.
   for (QLineEdit* input : {Edit1, Edit2, Edit3, Edit4})
-    connect(input, &QLineEdit::textEdited, this, [this] { readings_ = record::Readings::Typed; });
+    connect(input, &QLineEdit::textEdited, this, [this] {
+      readings_ = record::Readings::Typed;
+      readingsStale_ = false;
+    });
 
   createMenus();
   createRecordsPage();
@@ -123,6 +145,7 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::Button1Click() {
   completeRun_ = false;
+  runSavedAs_ = 0;
   try {
     engine_.Button1Click(*sheet_);
   } catch (...) {
@@ -132,17 +155,37 @@ void TForm1::Button1Click() {
   completeRun_ = true;
   showResultLook();
 }
-// A fill that runs to its end leaves inputs that are the means of its grid; one cut short leaves
-// some inputs from the grid and some as they were.
-void TForm1::Button3Click() {
-  readings_ = record::Readings::Typed;
-  engine_.Button3Click(*sheet_);
-  readings_ = record::Readings::FourWire;
+void TForm1::Button3Click() { fill(&verification::Engine::Button3Click, record::Readings::FourWire); }
+void TForm1::Button4Click() { fill(&verification::Engine::Button4Click, record::Readings::ThreeWire); }
+
+// A fill that runs to its end leaves inputs that are the means of its grid at the count shown. One
+// cut short by an error box before it wrote an input leaves them as they were, with what they
+// belonged to; one cut short after leaves some from the grid and some not, which belong to nothing.
+void TForm1::fill(void (verification::Engine::*handler)(verification::Sheet&), record::Readings grid) {
+  std::vector<std::string> before;
+  for (Field target : verification::kGridTargets) before.push_back(sheet_->text(target));
+  try {
+    (engine_.*handler)(*sheet_);
+  } catch (...) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (sheet_->text(verification::kGridTargets[i]) != before[i]) {
+        readings_ = record::Readings::Typed;
+        readingsStale_ = true;
+      }
+    throw;
+  }
+  readings_ = grid;
+  readingsStale_ = false;
 }
-void TForm1::Button4Click() {
-  readings_ = record::Readings::Typed;
-  engine_.Button4Click(*sheet_);
-  readings_ = record::Readings::ThreeWire;
+
+// A cell of a grid (or the count, for the grid in use) changed: inputs filled from that grid are
+// no longer its means.
+void TForm1::readingsChanged(record::Readings grid) {
+  if (grid != record::Readings::Typed && grid == readings_) {
+    readings_ = record::Readings::Typed;
+    readingsStale_ = true;
+  }
+  inputChanged();
 }
 void TForm1::ComboBox3Change() {
   engine_.ComboBox3Change(*sheet_);
@@ -155,6 +198,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::inputChanged() {
+  runSavedAs_ = 0;
   if (!completeRun_) return;
   completeRun_ = false;
   showResultLook();
@@ -165,6 +209,10 @@ void TForm1::inputChanged() {
 void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   database_ = std::move(database);
   databaseProblem_.clear();
+  // Record numbers are those of one database.
+  lastRecordId_ = 0;
+  recordInView_ = 0;
+  runSavedAs_ = 0;
   if (recordsPage_) recordsPage_->setDatabase(database_.get());
   if (!database_) return;
   try {

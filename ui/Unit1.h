@@ -37,6 +37,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   using MessageBox = std::function<void(const QString& message)>;
   void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
 
+  // Questions the operator answers before the window goes on (printing a void record, saving a
+  // run a second time): true to go on. The default is a modal Yes/No box; tests answer in its place.
+  using QuestionBox = std::function<bool(const QString& question)>;
+  void setQuestionBox(QuestionBox box) { questionBox_ = std::move(box); }
+
   // The laboratory's database: its standards make the list of ComboBox3 (in the order they were
   // added) and the first is selected as at start. Without a database the two built-in standards.
   void useDatabase(std::shared_ptr<db::Database> database);
@@ -69,9 +74,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // return true to save) and the file name asked for an export (empty: cancelled).
   void setSaveDetails(std::function<bool(records::SaveRecordDialog&)> fill) { saveDetails_ = std::move(fill); }
   void setFileNameAsker(std::function<QString(const QString& suggested)> ask) { askFileName_ = std::move(ask); }
+  // In place of the print dialog: sets up the printer and returns false to cancel.
+  void setPrinterChooser(report::PrinterChooser choose) { choosePrinter_ = std::move(choose); }
 
   // The record saved or opened last, 0 when none.
   qint64 lastRecordId() const { return lastRecordId_; }
+  // The record the operator is looking at, which 导出PDF… and 打印… give: the one saved, opened or
+  // selected on the records page last; 0 when none.
+  qint64 recordInView() const { return recordInView_; }
 
   // The records page on the third tab, made when first asked for.
   records::RecordsPage* recordsPage();
@@ -111,7 +121,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showResultLook();
   bool attempt(const std::function<void()>& action);
   void openRecordById(qint64 id);
-  std::optional<record::VerificationRecord> recordForReport();
+  std::optional<record::VerificationRecord> recordForReport(const QString& voidQuestion);
+  void fill(void (verification::Engine::*handler)(verification::Sheet&), record::Readings grid);
+  void readingsChanged(record::Readings grid);
   report::ReportOptions reportOptions() const;
   QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
   void localiseDesignedNumbers();
@@ -130,9 +142,19 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   bool completeRun_ = false;
   // How the inputs of the 0 °C and 100 °C rows came about: the grid whose fill wrote them, or typed.
   record::Readings readings_ = record::Readings::Typed;
+  // The inputs came from a fill, but they are no longer the means of the grid at the count shown:
+  // a cell of that grid or the count changed since, or the fill was cut short after writing some
+  // of them. A save asks for the fill and the run again.
+  bool readingsStale_ = false;
+  // The record the complete run shown was saved as, 0 while it is not saved; a new run or any input
+  // changed makes it 0.
+  qint64 runSavedAs_ = 0;
   bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
   qint64 lastRecordId_ = 0;
+  qint64 recordInView_ = 0;
+  QuestionBox questionBox_;
   std::function<bool(records::SaveRecordDialog&)> saveDetails_;
   std::function<QString(const QString&)> askFileName_;
+  report::PrinterChooser choosePrinter_;
 };

@@ -1,6 +1,7 @@
 // The records page on a real SQLite file: the list as the operator sees it (newest first, local
 // time, Chinese headers), the filter by serial text and local dates, sorting by a click on a header,
-// opening and voiding a record, lazy reading of a long list, and the page without a database.
+// opening and voiding a record, lazy reading of a long list, the page without a database, and the
+// warning of a chain of records changed behind the program's back.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -337,6 +341,68 @@ TEST_F(RecordsPageTest, ALongListIsReadAsTheViewScrolls) {
   }
   EXPECT_EQ(Model().rowCount(), kCount);
   EXPECT_EQ(Model().recordId(kCount - 1), ids.first());
+}
+
+// Changes the last character of a record's serial in the file, as someone with the file and an
+// SQLite shell could: the trigger that refuses any change of a kept record dropped first.
+void ChangeSerialBehindTheProgramsBack(const QString& file, qint64 id) {
+  const QString name = QStringLiteral("changed-by-hand");
+  {
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    raw.setDatabaseName(file);
+    ASSERT_TRUE(raw.open()) << raw.lastError().text().toStdString();
+    QSqlQuery drop(raw);
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TRIGGER records_kept_update")))
+        << drop.lastError().text().toStdString();
+    QSqlQuery update(raw);
+    ASSERT_TRUE(update.prepare(QStringLiteral(
+        "UPDATE records SET serial = substr(serial, 1, length(serial) - 1) || ? WHERE id = ?")));
+    update.addBindValue(QStringLiteral("X"));
+    update.addBindValue(id);
+    ASSERT_TRUE(update.exec()) << update.lastError().text().toStdString();
+    EXPECT_EQ(update.numRowsAffected(), 1);
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+// The chain is checked in the background whenever the page gets its database and after each press
+// of 刷新: an intact one shows nothing, a record changed by hand shows a red warning naming it, while
+// the list stays as usable as before.
+TEST_F(RecordsPageTest, ARecordChangedByHandShowsAWarningNamingIt) {
+  Save(QStringLiteral("T-1"), "2024-03-01T10:00:00Z");
+  const qint64 changed = Save(QStringLiteral("T-2"), "2024-03-02T10:00:00Z");
+  Save(QStringLiteral("T-3"), "2024-03-03T10:00:00Z");
+  QSignalSpy checked(page_.get(), &RecordsPage::chainChecked);
+  auto* warning = Find<QLabel>("RecordChainWarning");
+
+  page_->setDatabase(&store_.db());
+  // The list is there at once; the check's outcome comes later, through the event loop.
+  EXPECT_EQ(Serials(), (QStringList{"T-3", "T-2", "T-1"}));
+  EXPECT_EQ(checked.count(), 0);
+  EXPECT_TRUE(page_->checkingChain());
+  ASSERT_TRUE(checked.wait(60000));
+  EXPECT_TRUE(checked.at(0).at(0).toBool());
+  EXPECT_TRUE(warning->isHidden());
+  EXPECT_EQ(page_->chainWarning(), QString());
+
+  ChangeSerialBehindTheProgramsBack(store_.folder() + QStringLiteral("/records.sqlite"), changed);
+  Find<QPushButton>("RecordRefreshButton")->click();
+  EXPECT_EQ(Serials(), (QStringList{"T-3", "T-X", "T-1"})) << "the list reads the file as it is";
+  ASSERT_TRUE(checked.wait(60000));
+  EXPECT_FALSE(checked.at(1).at(0).toBool());
+  EXPECT_TRUE(warning->isVisible());
+  const QString shown = page_->chainWarning();
+  EXPECT_TRUE(shown.contains(QStringLiteral("检定记录链已断开"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("record %1 ").arg(changed))) << shown.toStdString();
+  EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(0xB0, 0x00, 0x00));
+
+  // The page without a database says nothing of a chain; given the database again, it checks it.
+  page_->setDatabase(nullptr);
+  EXPECT_TRUE(warning->isHidden());
+  page_->setDatabase(&store_.db());
+  ASSERT_TRUE(checked.wait(60000));
+  EXPECT_EQ(page_->chainWarning(), shown);
+  EXPECT_FALSE(page_->checkingChain());
 }
 
 TEST(RecordsPageWithoutDatabase, IsDisabledWithANoteAndFillsItsParent) {

@@ -1,17 +1,26 @@
 // The same thermometers through the window and through vestrel-cli: a few thousand seeded random
 // rows (every sensor, class and standard, readings across and beyond each class's range, texts that
 // are not numbers, measured Rtp values) must give the same texts, the same maths reports and the same
-// error box in both.
+// error box in both. And one verification kept by both programs in one database: the same record.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <map>
 
 #include <iostream>
 
 #include "csv/CsvReader.h"
+#include "db/Database.h"
+#include "records/SaveRecordDialog.h"
 #include "ui/Platform.h"
 #include "tests/cli/RandomRows.h"
 #include "tests/ui/WindowFixture.h"
@@ -123,6 +132,117 @@ TEST_F(CrossCheck, WindowAndCommandLineGiveTheSameTexts) {
   // The generator must reach both kinds of row, or the comparison proves little.
   EXPECT_GT(failed, compared / 50);
   EXPECT_LT(failed, compared / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The stored rows of the records table, every column by name, in the order they were kept.
+std::vector<std::map<QString, QVariant>> StoredRows(const QString& file) {
+  std::vector<std::map<QString, QVariant>> rows;
+  const QString name = QStringLiteral("stored-rows");
+  {
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    raw.setDatabaseName(file);
+    raw.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!raw.open()) ADD_FAILURE() << raw.lastError().text().toStdString();
+    QSqlQuery query(raw);
+    if (!query.prepare(QStringLiteral("SELECT * FROM records ORDER BY id")) || !query.exec())
+      ADD_FAILURE() << query.lastError().text().toStdString();
+    while (query.next()) {
+      std::map<QString, QVariant> row;
+      const QSqlRecord columns = query.record();
+      for (int i = 0; i < columns.count(); ++i) row[columns.fieldName(i)] = query.value(i);
+      rows.push_back(std::move(row));
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+  return rows;
+}
+
+// The window and vestrel-cli keep the same verification as the same record: the inputs typed in the
+// window and given to the command line in a batch file, standard 7056, its certificate's Rtp. Every
+// stored column is the same but the record's number, the saved time, the station, the operator and
+// the record's place in the chain.
+TEST_F(CrossCheck, TheWindowAndTheCommandLineKeepTheSameRecord) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString file = folder.filePath(QStringLiteral("lab.sqlite"));
+  std::shared_ptr<db::Database> database = db::Database::open(db::ParseLocation(file));
+  form->useDatabase(database);
+  QStringList messages;
+  form->setMessageBox([&](const QString& message) { messages << message; });
+  form->setSaveDetails([](records::SaveRecordDialog& dialog) {
+    dialog.setSerial(QStringLiteral("X-2026-07"));
+    dialog.setOperatorName(QStringLiteral("张工"));
+    return true;
+  });
+
+  const std::pair<const char*, const char*> inputs[] = {
+      {"Edit1", "25.9471"}, {"Edit2", "100.0405"}, {"Edit3", "36.1372"},
+      {"Edit4", "138.5411"}, {"Edit5", "37.6581"}, {"Edit6", "146.2912"}, {"Edit35", "120"}};
+  auto* sensor = find<QComboBox>("ComboBox1");
+  auto* cls = find<QComboBox>("ComboBox2");
+  auto* standard = find<QComboBox>("ComboBox3");
+  sensor->setCurrentIndex(sensor->findText("Pt100"));
+  cls->setCurrentIndex(cls->findText("A"));
+  const int index = standard->findText("7056");
+  ASSERT_GE(index, 0);
+  standard->setCurrentIndex(index);
+  emit standard->activated(index);
+  find<QCheckBox>("CheckBox1")->setChecked(false);
+  for (const auto& [field, value] : inputs) {
+    QLineEdit* edit = find(field);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(value));
+    ASSERT_EQ(edit->text(), QString::fromLatin1(value));
+  }
+  click("Button1");
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+  form->saveRecord();
+  ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  ASSERT_EQ(form->lastRecordId(), 1);
+
+  const QString batch = folder.filePath(QStringLiteral("one.csv"));
+  {
+    QFile out(batch);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray text = "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t\nX-2026-07,Pt100,A,7056,";
+    for (const auto& [field, value] : inputs) text += QByteArray(",") + value;
+    out.write(text + "\n");
+  }
+  QProcess cli;
+  cli.start(QStringLiteral(VESTREL_CLI), {"verify", batch, "--database", file, "--save", "--operator", "李工",
+                                          "-o", folder.filePath(QStringLiteral("out.csv"))});
+  ASSERT_TRUE(cli.waitForFinished(120000));
+  ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit);
+  ASSERT_LE(cli.exitCode(), 1) << cli.readAllStandardError().toStdString();
+
+  const auto rows = StoredRows(file);
+  ASSERT_EQ(rows.size(), 2u);
+  const auto& window = rows[0];
+  const auto& commandLine = rows[1];
+  const QStringList ownToEach{"id", "saved_at", "station", "operator_name", "chain_no", "chain_hash"};
+  for (const auto& [column, value] : window) {
+    if (ownToEach.contains(column)) continue;
+    const QVariant other = commandLine.at(column);
+    if (column == "fields") {
+      // Named field by field, for a readable difference.
+      const QJsonObject a = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+      const QJsonObject b = QJsonDocument::fromJson(other.toString().toUtf8()).object();
+      for (const QString& key : a.keys() + b.keys())
+        EXPECT_EQ(a.value(key).toString(QStringLiteral("(none)")), b.value(key).toString(QStringLiteral("(none)")))
+            << "field " << key.toStdString() << ": window, then command line";
+    }
+    EXPECT_EQ(value.isNull(), other.isNull()) << column.toStdString();
+    EXPECT_EQ(value.toString(), other.toString()) << column.toStdString() << ": window, then command line";
+  }
+  EXPECT_EQ(window.at("serial").toString(), "X-2026-07");
+  EXPECT_EQ(window.at("operator_name").toString(), "张工");
+  EXPECT_EQ(commandLine.at("operator_name").toString(), "李工");
+  EXPECT_TRUE(database->audit().intact);
+  form->useDatabase(nullptr);
 }
 
 }  // namespace

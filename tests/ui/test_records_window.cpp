@@ -1,20 +1,45 @@
 // The window on a real SQLite database: the seeded standards behave as the built-in ones, a standard
 // added as data joins the list, a verification is kept only from a complete run and reopens with
-// every text as it was, and the results show whether they still belong to the inputs.
+// every text as it was, and the results show whether they still belong to the inputs. Printing and
+// exporting give the record the operator looks at (PDFs read back with pdftotext); the readings and
+// their count are inputs whose record keeps them only with the inputs they produced; a run saved
+// twice is asked about. On the throwaway PostgreSQL server: a server that stops, and a backend that
+// stops answering.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest/QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "db/Database.h"
+#include "records/RecordListModel.h"
+#include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
+#include "verification/Fields.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
@@ -327,5 +352,573 @@ TEST_F(RecordsWindowTest, ServerStoppedWhileTheWindowIsOpen) {
   server.closeWriteChannel();
   EXPECT_TRUE(server.waitForFinished(60000));
 }
+
+}  // namespace
+
+namespace {
+
+// ---- the record the operator looks at, the readings as inputs, saving a run twice ----------------
+
+// The text of a PDF as pdftotext reads it.
+QString PdfText(const QString& path) {
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  if (!pdftotext.waitForFinished(30000)) ADD_FAILURE() << "pdftotext did not finish";
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+class RecordCommandsTest : public RecordsWindowTest {
+ protected:
+  void SetUp() override {
+    RecordsWindowTest::SetUp();
+    form->setQuestionBox([this](const QString& question) {
+      questions << question;
+      return answer;
+    });
+    form->setFileNameAsker([this](const QString& suggested) {
+      suggestedNames << QFileInfo(suggested).fileName();
+      return exportTo;
+    });
+    form->setPrinterChooser([this](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(printTo);
+      return true;
+    });
+  }
+
+  // Saves the run shown as the verification of the thermometer serial; the new record's number, 0
+  // when none was kept.
+  qint64 saveAs(TForm1& window, const QString& serial) {
+    const QList<qint64> before = storedIds();
+    window.setSaveDetails([serial](records::SaveRecordDialog& dialog) {
+      dialog.setSerial(serial);
+      dialog.setOperatorName(QStringLiteral("张工"));
+      return true;
+    });
+    window.saveRecord();
+    const QList<qint64> after = storedIds();
+    return after.size() == before.size() + 1 ? after.back() : 0;
+  }
+  QList<qint64> storedIds() const {
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 40; ++id)
+      if (database_->record(id)) ids << id;
+    return ids;
+  }
+  // The record stored under id, or a failed test.
+  record::VerificationRecord stored(qint64 id) const {
+    const std::optional<record::VerificationRecord> record = database_->record(id);
+    if (!record) ADD_FAILURE() << "no record " << id;
+    return record.value_or(record::VerificationRecord{});
+  }
+
+  // Whether a record's inputs are the means of the readings it keeps at the count it keeps: the
+  // record reopened in a window of its own and its fill pressed again leaves every input as it was.
+  // A record of typed inputs keeps no readings and no count.
+  void expectInputsBelongToItsReadings(const record::VerificationRecord& record) {
+    const char* fill = record.fields.contains("Edit36")   ? "Button3"
+                       : record.fields.contains("Edit60") ? "Button4"
+                                                          : nullptr;
+    if (!fill) {
+      for (auto it = record.fields.begin(); it != record.fields.end(); ++it)
+        EXPECT_TRUE(it.key() != "Edit108" && !verification::IsGridCell(*verification::FieldByName(it.key().toStdString())))
+            << "a record of typed inputs keeps " << it.key().toStdString();
+      return;
+    }
+    EXPECT_TRUE(record.fields.contains("Edit108"));
+    TForm1 again;
+    attach(again);
+    again.openRecord(record);
+    const QStringList inputs{"Edit1", "Edit2", "Edit3", "Edit4"};
+    for (const QString& input : inputs)
+      ASSERT_EQ(again.findChild<QLineEdit*>(input)->text(), record.fields.value(input)) << input.toStdString();
+    again.findChild<QPushButton*>(fill)->click();
+    for (const QString& input : inputs)
+      EXPECT_EQ(again.findChild<QLineEdit*>(input)->text(), record.fields.value(input))
+          << input.toStdString() << ": the record's inputs are not the means of its readings";
+  }
+
+  // Types over a line edit's text as an operator does, key by key.
+  static void typeOver(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+  QStringList questions;
+  bool answer = false;
+  QStringList suggestedNames;
+  QString exportTo;
+  QString printTo;
+};
+
+// 导出PDF… and 打印… give the record saved, opened or selected on the records page last, whichever
+// came last; the file dialog proposes that record's number and serial.
+TEST_F(RecordCommandsTest, PrintAndExportGiveTheRecordTheOperatorLooksAt) {
+  click("Button1");
+  const qint64 a = saveAs(*form, "A-17");
+  ASSERT_GT(a, 0);
+  records::RecordsPage* page = form->recordsPage();
+  ASSERT_TRUE(page->selectRecord(a));
+  setText("Edit6", "146.2801");
+  click("Button1");
+  const qint64 b = saveAs(*form, "B/18");  // a serial that cannot be a file name as it is
+  ASSERT_GT(b, a);
+  EXPECT_EQ(page->selectedRecordId(), a) << "the page keeps its selection";
+  // A click on the record's row, already selected, as the operator chooses it again.
+  form->show();
+  find<QTabWidget>("PageControl1")->setCurrentWidget(find<QWidget>("TabSheet3"));
+  auto* table = page->findChild<QTableView*>("RecordsTable");
+  const auto clickRow = [&](qint64 id) {
+    const int row = page->model()->rowOf(id);
+    ASSERT_GE(row, 0);
+    const QRect cell = table->visualRect(page->model()->index(row, records::kSerialColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(page->selectedRecordId(), id);
+  };
+
+  struct Step {
+    const char* doing;
+    std::function<void()> before;
+    const char* command;
+    qint64 expected;
+  };
+  const Step steps[] = {
+      {"export after saving B", [] {}, "ExportPdfAction", b},
+      {"print after saving B", [] {}, "PrintAction", b},
+      {"export after selecting A", [&] { clickRow(a); }, "ExportPdfAction", a},
+      {"print after selecting A", [] {}, "PrintAction", a},
+      {"export after opening B", [&] { form->openRecord(stored(b)); }, "ExportPdfAction", b},
+      {"print after opening B", [] {}, "PrintAction", b},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.doing);
+    step.before();
+    exportTo = folder_.filePath(QStringLiteral("export-%1.pdf").arg(n));
+    printTo = folder_.filePath(QStringLiteral("print-%1.pdf").arg(n));
+    ++n;
+    const qsizetype asked = suggestedNames.size();
+    action(step.command)->trigger();
+    EXPECT_EQ(form->recordInView(), step.expected);
+    const bool exporting = QString::fromLatin1(step.command) == "ExportPdfAction";
+    const QString written = exporting ? exportTo : printTo;
+    ASSERT_TRUE(QFile::exists(written)) << messages.join('|').toStdString();
+    const QString pdf = PdfText(written);
+    const QString serial = step.expected == a ? "A-17" : "B/18";
+    const QString other = step.expected == a ? "B/18" : "A-17";
+    EXPECT_TRUE(pdf.contains(serial)) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(other)) << pdf.toStdString();
+    if (exporting) {
+      ASSERT_EQ(suggestedNames.size(), asked + 1);
+      const QString name = suggestedNames.back();
+      EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(step.expected))))
+          << name.toStdString();
+      EXPECT_TRUE(name.contains(step.expected == a ? "A-17" : "B_18")) << name.toStdString();
+      EXPECT_TRUE(name.endsWith(".pdf")) << name.toStdString();
+    }
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+}
+
+// A void record is printed or exported only when the operator says so, and its page says it is void.
+TEST_F(RecordCommandsTest, AVoidRecordIsGivenOnlyWhenTheOperatorSaysSo) {
+  click("Button1");
+  const qint64 id = saveAs(*form, "V-3");
+  ASSERT_GT(id, 0);
+  database_->voidRecord(id, QStringLiteral("读数抄错"), QStringLiteral("李工"));
+  for (const bool yes : {false, true}) {
+    for (const char* command : {"ExportPdfAction", "PrintAction"}) {
+      SCOPED_TRACE(std::string(command) + (yes ? " answered yes" : " answered no"));
+      answer = yes;
+      exportTo = folder_.filePath(QStringLiteral("export-%1.pdf").arg(yes));
+      printTo = folder_.filePath(QStringLiteral("print-%1.pdf").arg(yes));
+      const QString written = QString::fromLatin1(command) == "ExportPdfAction" ? exportTo : printTo;
+      const qsizetype asked = questions.size();
+      action(command)->trigger();
+      ASSERT_EQ(questions.size(), asked + 1);
+      EXPECT_TRUE(questions.back().contains(QString::number(id))) << questions.back().toStdString();
+      EXPECT_TRUE(questions.back().contains("V-3")) << questions.back().toStdString();
+      ASSERT_EQ(QFile::exists(written), yes);
+      if (!yes) continue;
+      const QString pdf = PdfText(written);
+      EXPECT_TRUE(pdf.contains("作废")) << pdf.toStdString();
+      EXPECT_TRUE(pdf.contains("读数抄错")) << pdf.toStdString();
+    }
+  }
+  EXPECT_EQ(suggestedNames.size(), 1) << "the file is asked for only after a yes";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// The reading count and the grid cells are inputs: changed after the fill, they grey the results,
+// and a save asks for the fill and the run again. The case of a record that would carry count 3 and
+// a changed cell while its inputs came from 4 other readings.
+TEST_F(RecordCommandsTest, ReadingsChangedAfterTheFillAskForTheFillAndTheRunAgain) {
+  ASSERT_EQ(text("Edit108"), "4");
+  click("Button3");
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+  setText("Edit108", "3");
+  EXPECT_FALSE(form->hasCompleteRun()) << "the count is an input";
+  EXPECT_NE(find("Edit10")->palette().color(QPalette::Text), find("Edit1")->palette().color(QPalette::Text));
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+  // Three readings in each column: the fourth row emptied, and the second reading of the standard
+  // at 0 °C put right.
+  for (const char* fourth : {"Edit39", "Edit45", "Edit51", "Edit56"}) {
+    setText(fourth, "0");
+    EXPECT_FALSE(form->hasCompleteRun()) << fourth << ": a reading is an input";
+    click("Button1");
+    ASSERT_TRUE(form->hasCompleteRun());
+  }
+  setText("Edit38", "25.9490");
+  EXPECT_FALSE(form->hasCompleteRun()) << "a reading is an input";
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+  EXPECT_EQ(saveAs(*form, "G-1"), 0);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.front().contains("填入")) << messages.front().toStdString();
+
+  // A reading of the grid the inputs did not come from changes the results, not where the inputs
+  // came from.
+  click("Button3");
+  setText("Edit62", "25.9499");
+  click("Button1");
+  const qint64 id = saveAs(*form, "G-1");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(messages.size(), 1);
+  const record::VerificationRecord kept = stored(id);
+  EXPECT_EQ(kept.fields.value("Edit108"), "3");
+  EXPECT_EQ(kept.fields.value("Edit38"), "25.9490");
+  EXPECT_EQ(kept.fields.value("Edit39"), "0");
+  EXPECT_FALSE(kept.fields.contains("Edit62"));
+  expectInputsBelongToItsReadings(kept);
+}
+
+// A fill cut short by an error box after it wrote some inputs leaves inputs that belong to no grid:
+// the save refuses them; typed over, they are typed inputs, kept without readings.
+TEST_F(RecordCommandsTest, AFillCutShortLeavesInputsThatBelongToNoGrid) {
+  setText("Edit1", "25.9001");
+  setText("Edit49", "abc");  // the thermometer at 0 °C: read after Edit1 and Edit3 are written
+  click("Button3");
+  ASSERT_EQ(errors.size(), 1);
+  ASSERT_NE(text("Edit1"), "25.9001") << "the fill wrote the first input before it stopped";
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+  EXPECT_EQ(saveAs(*form, "F-1"), 0);
+  ASSERT_EQ(messages.size(), 1);
+
+  typeOver(find("Edit1"), "25.9470");
+  ASSERT_EQ(text("Edit1"), "25.9470");
+  click("Button1");
+  const qint64 id = saveAs(*form, "F-1");
+  ASSERT_GT(id, 0);
+  expectInputsBelongToItsReadings(stored(id));
+
+  // A fill cut short before it wrote an input leaves the inputs what they were: here the means of
+  // the four-wire grid, which the record keeps.
+  setText("Edit49", "100.0011");
+  click("Button3");
+  setText("Edit60", "abc");  // the first three-wire reading
+  click("Button4");
+  ASSERT_EQ(errors.size(), 2);
+  click("Button1");
+  const qint64 again = saveAs(*form, "F-2");
+  ASSERT_GT(again, 0);
+  const record::VerificationRecord four = stored(again);
+  EXPECT_TRUE(four.fields.contains("Edit36"));
+  EXPECT_FALSE(four.fields.contains("Edit60"));
+  expectInputsBelongToItsReadings(four);
+  EXPECT_EQ(messages.size(), 1);
+}
+
+// A reopened record's inputs come from what the record says: the four-wire grid, the three-wire
+// grids, or typed. Saved again from the reopened window, the new record keeps the same texts; the
+// window first asks, naming the record the run was saved as.
+TEST_F(RecordCommandsTest, AReopenedRecordKeepsWhereItsInputsCameFrom) {
+  answer = true;
+  const char* const fills[] = {nullptr, "Button3", "Button4"};
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill ? fill : "typed");
+    if (fill) click(fill);
+    click("Button1");
+    const qint64 id = saveAs(*form, QStringLiteral("R-%1").arg(fill ? fill : "typed"));
+    ASSERT_GT(id, 0);
+    const record::VerificationRecord first = stored(id);
+    EXPECT_EQ(first.fields.contains("Edit108"), fill != nullptr);
+    expectInputsBelongToItsReadings(first);
+
+    TForm1 reopened;
+    attach(reopened);
+    reopened.setQuestionBox([this](const QString& question) {
+      questions << question;
+      return true;
+    });
+    reopened.openRecord(first);
+    const qsizetype asked = questions.size();
+    const qint64 copy = saveAs(reopened, first.serial);
+    ASSERT_GT(copy, id);
+    ASSERT_EQ(questions.size(), asked + 1);
+    EXPECT_TRUE(questions.back().contains(QString::number(id))) << questions.back().toStdString();
+    EXPECT_EQ(stored(copy).fields, first.fields);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// A second save of the same run asks first, naming the record it was saved as; yes keeps another
+// record, no keeps nothing. A new run, or any input changed, is a new run.
+TEST_F(RecordCommandsTest, ASecondSaveOfTheSameRunAsksFirst) {
+  click("Button1");
+  const qint64 first = saveAs(*form, "S-1");
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(questions.isEmpty());
+
+  answer = false;
+  EXPECT_EQ(saveAs(*form, "S-1"), 0);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.back().contains(QStringLiteral("记录 %1").arg(first))) << questions.back().toStdString();
+
+  answer = true;
+  const qint64 second = saveAs(*form, "S-1");
+  ASSERT_GT(second, first);
+  ASSERT_EQ(questions.size(), 2);
+  EXPECT_EQ(saveAs(*form, "S-1"), second + 1);
+  ASSERT_EQ(questions.size(), 3);
+  EXPECT_TRUE(questions.back().contains(QString::number(second))) << questions.back().toStdString();
+
+  const struct {
+    const char* doing;
+    std::function<void()> change;
+  } changes[] = {
+      {"run again", [] {}},
+      {"an input changed", [this] { setText("Edit6", "146.2802"); }},
+      {"a reading changed", [this] { setText("Edit37", "36.1369"); }},
+      {"the standard's Rtp measured", [this] { find<QCheckBox>("CheckBox1")->setChecked(true); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.doing);
+    change.change();
+    click("Button1");
+    EXPECT_GT(saveAs(*form, "S-1"), 0);
+    EXPECT_EQ(questions.size(), 3);
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a PostgreSQL backend that stops answering ------------------------------------------------------
+
+// Qt's warnings for the life of the scope.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() : previous_(qInstallMessageHandler(&Capture)) { current_ = this; }
+  ~CapturedWarnings() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  QStringList warnings;
+
+ private:
+  static void Capture(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (current_ && type != QtDebugMsg && type != QtInfoMsg) current_->warnings << message;
+  }
+  static inline CapturedWarnings* current_ = nullptr;
+  QtMessageHandler previous_;
+};
+
+// Whether something accepts TCP connections on the loopback address at port.
+bool ListensOnLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// A database of its own on the test server, dropped afterwards (with any connection left to it).
+class ServerDatabase {
+ public:
+  explicit ServerDatabase(const db::Location& server) : location_(server) {
+    static int counter = 0;
+    location_.databaseName = QStringLiteral("vestrel_window_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), admin_);
+    admin.setHostName(server.host);
+    if (server.port != 0) admin.setPort(server.port);
+    admin.setUserName(server.user);
+    admin.setDatabaseName(server.databaseName);
+    if (!admin.open()) {
+      ADD_FAILURE() << "cannot reach the test server: " << admin.lastError().text().toStdString();
+      return;
+    }
+    // The name is made here, not typed by anyone.
+    QSqlQuery create(admin);
+    created_ = create.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(location_.databaseName));
+    if (!created_) ADD_FAILURE() << create.lastError().text().toStdString();
+  }
+  ~ServerDatabase() {
+    {
+      QSqlDatabase admin = QSqlDatabase::database(admin_);
+      QSqlQuery drop(admin);
+      if (created_ && !drop.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(location_.databaseName)))
+        ADD_FAILURE() << "cannot drop the test database: " << drop.lastError().text().toStdString();
+      admin.close();
+    }
+    QSqlDatabase::removeDatabase(admin_);
+  }
+  bool created() const { return created_; }
+  const db::Location& location() const { return location_; }
+
+ private:
+  const QString admin_ = QStringLiteral("window-test-admin");
+  db::Location location_;
+  bool created_ = false;
+};
+
+// Stops a process with SIGSTOP and always lets it go on again: when asked, when the guard ends, and
+// at the latest after a long grace, so that a watchdog that never fires makes the test fail rather
+// than hang.
+class StoppedProcess {
+ public:
+  explicit StoppedProcess(pid_t pid) : pid_(pid) {
+    stopped_ = ::kill(pid_, SIGSTOP) == 0;
+    rescue_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!changed_.wait_for(lock, std::chrono::minutes(2), [this] { return continued_; })) {
+        rescued_ = true;
+        ::kill(pid_, SIGCONT);
+      }
+    });
+  }
+  ~StoppedProcess() {
+    resume();
+    rescue_.join();
+  }
+  void resume() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (continued_) return;
+      continued_ = true;
+    }
+    ::kill(pid_, SIGCONT);
+    changed_.notify_all();
+  }
+  bool stopped() const { return stopped_; }
+  // The grace ran out: the process had to be let go while the window still waited for it.
+  bool rescued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rescued_;
+  }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool continued_ = false;
+  bool rescued_ = false;
+  std::thread rescue_;
+};
+
+qint64 BackendPid(const QSqlDatabase& connection) {
+  QSqlQuery query(connection);
+  if (!query.prepare(QStringLiteral("SELECT pg_backend_pid()")) || !query.exec() || !query.next()) {
+    ADD_FAILURE() << "cannot ask for the backend: " << query.lastError().text().toStdString();
+    return 0;
+  }
+  return query.value(0).toLongLong();
+}
+
+class StoppedBackendTest : public RecordsWindowTest, public ::testing::WithParamInterface<bool> {};
+
+// The backend of the window's own connection stops answering (SIGSTOP): a save ends in a message
+// naming the server, within the database timeout the environment sets, with no word of Qt's driver;
+// the window goes on as the calculator; once the backend goes on again, the next save works on a new
+// connection. Over the server's socket, and over TCP on the loopback address when the test server
+// listens there.
+TEST_P(StoppedBackendTest, ASaveEndsWithAMessageAndTheNextOneWorksOnANewConnection) {
+  if (qEnvironmentVariableIsEmpty("VESTREL_TEST_POSTGRES"))
+    GTEST_SKIP() << "no PostgreSQL server for tests (run under scripts/with-postgres.sh)";
+  const bool overTcp = GetParam();
+  db::Location server = db::ParseLocation(qEnvironmentVariable("VESTREL_TEST_POSTGRES"));
+  if (overTcp) {
+    if (!ListensOnLoopback(server.port))
+      GTEST_SKIP() << "the test server listens on its socket only, not on 127.0.0.1:" << server.port;
+    server.host = QStringLiteral("127.0.0.1");
+  }
+  ServerDatabase scratch(server);
+  ASSERT_TRUE(scratch.created());
+
+  const QByteArray timeoutBefore = qgetenv("VESTREL_DATABASE_TIMEOUT");
+  qputenv("VESTREL_DATABASE_TIMEOUT", "3");
+  std::shared_ptr<db::Database> database;
+  try {
+    database = db::Database::open(scratch.location());
+  } catch (const db::DatabaseError& error) {
+    ADD_FAILURE() << error.what();
+  }
+  if (timeoutBefore.isNull()) qunsetenv("VESTREL_DATABASE_TIMEOUT");
+  else qputenv("VESTREL_DATABASE_TIMEOUT", timeoutBefore);
+  ASSERT_TRUE(database);
+  form->setQuestionBox([](const QString&) { return true; });
+  form->useDatabase(database);
+  form->recordsPage();  // the records page on the same connection, as when the operator looked at it
+
+  click("Button1");
+  form->saveRecord();
+  const qint64 first = form->lastRecordId();
+  ASSERT_GT(first, 0) << messages.join('|').toStdString();
+  setText("Edit6", "146.2801");
+  click("Button1");
+  ASSERT_TRUE(form->hasCompleteRun());
+
+  const qint64 stoppedPid = BackendPid(form->database()->connection());
+  ASSERT_GT(stoppedPid, 0);
+  {
+    const CapturedWarnings qt;
+    StoppedProcess backend(static_cast<pid_t>(stoppedPid));
+    ASSERT_TRUE(backend.stopped());
+    action("SaveRecordAction")->trigger();
+    EXPECT_FALSE(backend.rescued()) << "the save waited for the stopped backend";
+    ASSERT_EQ(messages.size(), 1);
+    const QString message = messages.front();
+    EXPECT_TRUE(message.contains(scratch.location().display())) << message.toStdString();
+    EXPECT_FALSE(message.contains("QSql")) << message.toStdString();
+    EXPECT_FALSE(message.contains("not open")) << message.toStdString();
+    EXPECT_EQ(form->lastRecordId(), first);
+
+    // The calculator goes on.
+    setText("Edit6", "146.2802");
+    click("Button1");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(form->hasCompleteRun());
+    // Qt's own words stay out of what the window does: nothing ran on a connection already closed.
+    for (const QString& warning : qt.warnings) EXPECT_FALSE(warning.contains("QSql")) << warning.toStdString();
+  }
+
+  // The backend goes on: the next save opens a new connection and keeps the record.
+  form->saveRecord();
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  const qint64 second = form->lastRecordId();
+  EXPECT_GT(second, first);
+  const std::optional<record::VerificationRecord> kept = form->database()->record(second);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->fields.value("Edit6"), "146.2802");
+  EXPECT_FALSE(form->database()->record(second + 1).has_value());
+  EXPECT_NE(BackendPid(form->database()->connection()), stoppedPid);
+  form->useDatabase(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, StoppedBackendTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("OverTcp") : std::string("OverTheSocket");
+                         });
 
 }  // namespace
