@@ -45,16 +45,14 @@ inline constexpr std::array<std::string_view, kInputColumnCount> kInputColumns =
 // The optional columns: what a complete original record adds beside the run, carried into the
 // record when the rows are kept (the program's --save); the output does not repeat them.
 enum OptionalColumn : std::size_t {
-  kMaker, kModel, kAmbient, kHumidity, kNote, kClient, kClientAddress, kVerificationDate, kPlace,
-  kVerificationKind, kElementType, kWiring, kAppearance, kAppearanceRemark, kInsulation, kChecker,
-  kEquipment
+  kClient, kClientAddress, kVerificationDate, kPlace, kVerificationKind, kElementType, kWiring,
+  kAppearance, kAppearanceRemark, kInsulation, kChecker, kEquipment
 };
-inline constexpr std::size_t kOptionalColumnCount = 17;
+inline constexpr std::size_t kOptionalColumnCount = 12;
 inline constexpr std::array<std::string_view, kOptionalColumnCount> kOptionalColumns = {
-    "maker",       "model",           "ambient",           "humidity",          "note",
-    "client",      "client_address",  "verification_date", "place",             "verification_kind",
-    "element_type", "wiring",         "appearance",        "appearance_remark", "insulation",
-    "checker",     "equipment"};
+    "client",     "client_address",    "verification_date", "place",      "verification_kind",
+    "element_type", "wiring",          "appearance",        "appearance_remark", "insulation",
+    "checker",    "equipment"};
 
 // The results, each the text of one field of the window after the run.
 struct ResultColumn {

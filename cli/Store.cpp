@@ -41,11 +41,6 @@ record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
   record::Details d;
   d.serial = QString::fromStdString(row.cells[kSerial]);
   d.operatorName = settings.operatorName;
-  d.maker = cell(kMaker);
-  d.model = cell(kModel);
-  d.ambient = cell(kAmbient);
-  d.humidity = cell(kHumidity);
-  d.note = cell(kNote);
   d.client = cell(kClient);
   d.clientAddress = cell(kClientAddress);
   if (!cell(kVerificationDate).isEmpty()) {

@@ -50,12 +50,11 @@ Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order
             standard and thermometer resistances at 0 °C, 100 °C and t (ohm)
   t         the third point (°C), empty for 120
 Optional columns, each at most once, carried into the kept records with --save (and left unused
-without it): maker, model, ambient (°C), humidity (%RH), note, client, client_address,
-verification_date (yyyy-MM-dd, empty for today), place, verification_kind (first or subsequent),
-element_type (wire-wound or film), wiring (four-wire or three-wire), appearance (合格 or 不合格),
-appearance_remark, insulation (MΩ, judged against --insulation-limit), checker (never the operator),
-equipment (serial numbers of the database's equipment, separated by ";"). A text none of these
-takes makes the row an error.
+without it): client, client_address, verification_date (yyyy-MM-dd, empty for today), place,
+verification_kind (first or subsequent), element_type (wire-wound or film), wiring (four-wire or
+three-wire), appearance (合格 or 不合格), appearance_remark, insulation (MΩ, judged against
+--insulation-limit), checker (never the operator), equipment (serial numbers of the database's
+equipment, separated by ";"). A text none of these takes makes the row an error.
 Numbers are written with "." as the decimal separator, whatever the locale.
 
 Output: one row per input row in input order: the input columns, every result (valid_range,

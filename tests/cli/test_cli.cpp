@@ -560,20 +560,20 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   }
   const std::string header = kHeader +
                              ",client,client_address,verification_date,place,verification_kind,element_type,"
-                             "wiring,appearance,appearance_remark,insulation,checker,equipment,maker,note";
+                             "wiring,appearance,appearance_remark,insulation,checker,equipment";
   const std::string details = "某化工厂,\"南京市, 江北\",2026-03-01,温度室,subsequent,薄膜,four-wire,合格,完好,500,李强,";
   const std::string input =
       header + "\n" +
-      "P1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7,仪表厂,备注一\n" +
+      "P1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" +
       // The default readings: a bath deviation of -4.7999 °C at t; the standard's and the bath's
       // certificates past their due dates on 2026-03-01.
-      "P2,Pt100,A,S-OLD,," + kDefaultReadings + "," + details + "B-01; BR-7,,\n" +
-      "P3,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,不合格,锈蚀,,,,,\n" +
-      "P4,Pt100,A,7056,," + kPassingReadings + ",,,,,third,,,,,,,,,\n" +
-      "P5,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,王工,,,\n" +
-      "P6,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,NOPE,,\n" +
-      "P7,Pt100,A,7056,," + kPassingReadings + ",,,2026-02-30,,,,,,,,,,,\n" +
-      "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,,,\n";
+      "P2,Pt100,A,S-OLD,," + kDefaultReadings + "," + details + "B-01; BR-7\n" +
+      "P3,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,不合格,锈蚀,,,\n" +
+      "P4,Pt100,A,7056,," + kPassingReadings + ",,,,,third,,,,,,,\n" +
+      "P5,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,王工,\n" +
+      "P6,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,NOPE\n" +
+      "P7,Pt100,A,7056,," + kPassingReadings + ",,,2026-02-30,,,,,,,,,\n" +
+      "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,\n";
 
   // Without --save the optional columns are read and left unused, and the output is as ever.
   Result r = RunCli({"verify", "-", "--database", path}, input);
@@ -626,8 +626,6 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(p1.insulationLimit, "100");
   EXPECT_EQ(p1.insulationVerdict, "合格");
   EXPECT_EQ(p1.checker, "李强");
-  EXPECT_EQ(p1.maker, "仪表厂");
-  EXPECT_EQ(p1.note, "备注一");
   ASSERT_EQ(p1.equipment.size(), 1);
   EXPECT_EQ(p1.equipment[0].serial, "BR-7");
   EXPECT_TRUE(p1.equipment[0].inForce);
@@ -650,8 +648,8 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   // wider bath limit are the laboratory's.
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工", "--strict", "--insulation-limit", "600",
               "--bath-limit", "5"},
-             header + "\nP1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7,,\n" + "P2,Pt100,A,S-OLD,," +
-                 kDefaultReadings + "," + details + ",,\n" + "P9,Pt100,A,7056,," + kDefaultReadings + ",,,,,,,,,,,,,,\n");
+             header + "\nP1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" + "P2,Pt100,A,S-OLD,," +
+                 kDefaultReadings + "," + details + "\n" + "P9,Pt100,A,7056,," + kDefaultReadings + ",,,,,,,,,,,,\n");
   EXPECT_EQ(r.status, 2) << r.err;
   rows = ParseCsv(r.out, 43);
   ASSERT_EQ(rows.size(), 3u);
