@@ -18,7 +18,6 @@ namespace {
 
 enum Column { kKind, kName, kModel, kSerial, kNumber, kDue, kStatus, kColumns };
 constexpr int kIdRole = Qt::UserRole;
-constexpr int kDueStateRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -131,7 +130,6 @@ void EquipmentDialog::load(qint64 id) {
       for (int column = 0; column < kColumns; ++column) {
         auto* cell = new QTableWidgetItem(texts[column]);
         cell->setData(kIdRole, item.id);
-        cell->setData(kDueStateRole, static_cast<int>(state));
         if (state != DueState::Fine) cell->setBackground(DueBackground(state));
         table_->setItem(row, column, cell);
       }

@@ -36,7 +36,6 @@ enum CertificateColumn {
 enum StandardColumn { kSerial, kStatus, kGrade, kCertificateState, kStandardColumns };
 
 constexpr int kIdRole = Qt::UserRole;
-constexpr int kDueStateRole = Qt::UserRole + 1;  // DueState of the standard's certificate in force
 constexpr int kWidestColumn = 320;  // pixels; long serials and notes are cut in the view only
 
 QTableWidget* MakeTable(const QString& objectName, const QStringList& headers, QWidget* parent) {
@@ -219,11 +218,9 @@ void StandardsDialog::load(qint64 standardId, qint64 certificateId) {
                                 : due.isEmpty()            ? QString()
                                                            : tr("有效期至 %1").arg(due);
       standardsTable_->setItem(row, kCertificateState, Cell(stateText, standard.id));
-      for (int column = 0; column < kStandardColumns; ++column) {
-        QTableWidgetItem* item = standardsTable_->item(row, column);
-        item->setData(kDueStateRole, static_cast<int>(state));
-        if (state != DueState::Fine) item->setBackground(DueBackground(state));
-      }
+      if (state != DueState::Fine)
+        for (int column = 0; column < kStandardColumns; ++column)
+          standardsTable_->item(row, column)->setBackground(DueBackground(state));
     }
     FitColumns(standardsTable_);
     standardsTable_->setCurrentCell(-1, -1);

@@ -1426,7 +1426,7 @@ Store them all the same?</translation>
 <context>
     <name>standards::EquipmentDialog</name>
     <message>
-        <location filename="../standards/EquipmentDialog.cpp" line="+28"/>
+        <location filename="../standards/EquipmentDialog.cpp" line="+27"/>
         <source>配套设备</source>
         <translation>Equipment</translation>
     </message>
@@ -1511,7 +1511,7 @@ Store them all the same?</translation>
         <translation>In use</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+90"/>
         <source>停用设备“%1”（编号 %2）？
 停用后保存记录时不再提供它；已保存的检定记录不受影响。</source>
         <translation>Retire the equipment “%1” (serial %2)?
@@ -1609,7 +1609,7 @@ It is no longer offered when a record is saved; the saved records are not affect
 <context>
     <name>standards::StandardsDialog</name>
     <message>
-        <location filename="../standards/StandardsDialog.cpp" line="+74"/>
+        <location filename="../standards/StandardsDialog.cpp" line="+73"/>
         <source>标准器与校准证书</source>
         <translation>Standard thermometers and calibration certificates</translation>
     </message>
@@ -1675,12 +1675,12 @@ It is no longer offered when a record is saved; the saved records are not affect
     </message>
     <message>
         <location line="+0"/>
-        <location line="+193"/>
+        <location line="+191"/>
         <source>现行</source>
         <translation>Current</translation>
     </message>
     <message>
-        <location line="-193"/>
+        <location line="-191"/>
         <source>已用于记录</source>
         <translation>Used by records</translation>
     </message>
@@ -1740,7 +1740,7 @@ It is no longer offered when a record is saved; the saved records are not affect
         <translation>Valid until %1</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+76"/>
         <source>已使用</source>
         <translation>Used</translation>
     </message>
