@@ -17,13 +17,15 @@ struct ClassRow {
   const char* range;   // wire-wound elements, then film elements; U+FF5E between the limits
   double wireLow;      // °C, the wire-wound range of the text above
   double wireHigh;     // °C
+  double filmLow;      // °C, the film range of the text above
+  double filmHigh;     // °C
 };
 
 constexpr ClassRow kClasses[] = {
-    {"AA", 0.039, 0.102, 0.0017, 0.1, 7, 30, "绕线元件-50～250,膜式元件0～150", -50, 250},
-    {"A", 0.059, 0.133, 0.002, 0.15, 7, 23, "绕线元件-100～450,膜式元件-30～300", -100, 450},
-    {"B", 0.117, 0.303, 0.005, 0.3, 14, 21, "绕线元件-196～600,膜式元件-50～500", -196, 600},
-    {"C", 0.234, 0.607, 0.01, 0.6, 32, 21, "绕线元件-196～600,膜式元件-50～600", -196, 600},
+    {"AA", 0.039, 0.102, 0.0017, 0.1, 7, 30, "绕线元件-50～250,膜式元件0～150", -50, 250, 0, 150},
+    {"A", 0.059, 0.133, 0.002, 0.15, 7, 23, "绕线元件-100～450,膜式元件-30～300", -100, 450, -30, 300},
+    {"B", 0.117, 0.303, 0.005, 0.3, 14, 21, "绕线元件-196～600,膜式元件-50～500", -196, 600, -50, 500},
+    {"C", 0.234, 0.607, 0.01, 0.6, 32, 21, "绕线元件-196～600,膜式元件-50～600", -196, 600, -50, 600},
 };
 
 // The row of the class, or nullptr for an unrecognised class.
@@ -81,7 +83,7 @@ std::string AlphaVerdict(const std::string& cls, double x, Extended deltaAlpha) 
 std::optional<Table1Band> Table1BandOf(const std::string& cls) {
   const ClassRow* row = FindClass(cls);
   if (row == nullptr) return std::nullopt;
-  return Table1Band{row->table1C, row->table1K, row->wireLow, row->wireHigh};
+  return Table1Band{row->table1C, row->table1K, row->wireLow, row->wireHigh, row->filmLow, row->filmHigh};
 }
 
 std::string ValidRangeText(const std::string& cls) {

@@ -38,13 +38,16 @@ double AlphaToleranceMin(const std::string& cls, double x);
 // deviation equal to either bound included; the lower bound is only worked out when the upper holds.
 std::string AlphaVerdict(const std::string& cls, double x, Extended deltaAlpha);
 
-// The numbers behind Table 1 for a chart: the tolerance c + k*|t| °C and the class's valid range
-// for wire-wound elements (the first part of ValidRangeText). None for an unrecognised class.
+// The numbers behind Table 1 for a chart: the tolerance c + k*|t| °C and the class's valid ranges
+// for wire-wound elements (the first part of ValidRangeText) and for film elements (the second
+// part). None for an unrecognised class.
 struct Table1Band {
   double c;         // °C
   double k;         // °C per °C
   double wireLow;   // °C
   double wireHigh;  // °C
+  double filmLow;   // °C
+  double filmHigh;  // °C
 };
 std::optional<Table1Band> Table1BandOf(const std::string& cls);
 

@@ -61,6 +61,13 @@ std::string ColumnList() {
     if (!list.empty()) list += ", ";
     list += name;
   }
+  list += "; optional: ";
+  bool first = true;
+  for (const std::string_view name : kOptionalColumns) {
+    if (!first) list += ", ";
+    first = false;
+    list += name;
+  }
   return list;
 }
 
@@ -82,15 +89,20 @@ class ReportSink {
 
 }  // namespace
 
-std::vector<std::string_view> OutputColumns() {
+std::vector<std::string_view> OutputColumns(const OutputOptions& options) {
   std::vector<std::string_view> names(kInputColumns.begin(), kInputColumns.end());
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
   names.push_back(kReportsColumn);
   names.push_back(kErrorColumn);
+  if (options.warnings) names.push_back(kWarningsColumn);
   return names;
 }
 
-std::vector<bool> NumberColumns() {
+std::vector<std::string_view> OutputColumns() { return OutputColumns(OutputOptions{}); }
+
+std::vector<bool> NumberColumns() { return NumberColumns(OutputOptions{}); }
+
+std::vector<bool> NumberColumns(const OutputOptions& options) {
   std::vector<bool> numbers(kInputColumnCount, false);
   for (const InputColumn reading : {kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT}) numbers[reading] = true;
   for (const ResultColumn& column : kResultColumns) {
@@ -100,6 +112,7 @@ std::vector<bool> NumberColumns() {
   }
   numbers.push_back(false);  // reports
   numbers.push_back(false);  // error
+  if (options.warnings) numbers.push_back(false);
   return numbers;
 }
 
@@ -109,12 +122,17 @@ Header ReadHeader(const csv::Record& header) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   Header result;
   result.position.fill(kNone);
+  result.optionalPosition.fill(kNone);
   result.width = header.size();
   for (std::size_t i = 0; i < header.size(); ++i) {
     const auto known = std::find(kInputColumns.begin(), kInputColumns.end(), header[i]);
-    if (known == kInputColumns.end())
+    const auto optional = std::find(kOptionalColumns.begin(), kOptionalColumns.end(), header[i]);
+    if (known == kInputColumns.end() && optional == kOptionalColumns.end())
       throw UsageError("unknown column " + Quoted(header[i]) + " in the header (the columns are " + ColumnList() + ")");
-    std::size_t& position = result.position[static_cast<std::size_t>(known - kInputColumns.begin())];
+    std::size_t& position =
+        known != kInputColumns.end()
+            ? result.position[static_cast<std::size_t>(known - kInputColumns.begin())]
+            : result.optionalPosition[static_cast<std::size_t>(optional - kOptionalColumns.begin())];
     if (position != kNone) throw UsageError("column " + Quoted(header[i]) + " appears twice in the header");
     position = i;
   }
@@ -138,6 +156,10 @@ InputRow TakeRow(const Header& header, const csv::Record& record, std::size_t li
     const std::size_t at = header.position[c];
     if (at < record.size()) row.cells[c] = record[at];
   }
+  for (std::size_t c = 0; c < kOptionalColumnCount; ++c) {
+    const std::size_t at = header.optionalPosition[c];
+    if (at < record.size()) row.optional[c] = record[at];
+  }
   if (record.size() != header.width) {
     row.fault = "The row has " + std::to_string(record.size()) + (record.size() == 1 ? " cell" : " cells") +
                 ", the header " + std::to_string(header.width);
@@ -145,14 +167,17 @@ InputRow TakeRow(const Header& header, const csv::Record& record, std::size_t li
   }
   // A NUL byte is no text an operator types, and no database keeps it: the row is refused, the
   // cell shown whole with the byte written as \0.
-  for (std::size_t c = 0; c < kInputColumnCount; ++c) {
-    if (row.cells[c].find('\0') == std::string::npos) continue;
+  const auto holdsNul = [&row](const std::string& cell, std::string_view name) {
+    if (cell.find('\0') == std::string::npos) return false;
     std::string shown;
-    for (const char ch : row.cells[c]) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-    row.fault = "The cell " + std::string(kInputColumns[c]) + " holds a NUL byte (shown as \\0): " +
-                Quoted(shown);
-    break;
-  }
+    for (const char ch : cell) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    row.fault = "The cell " + std::string(name) + " holds a NUL byte (shown as \\0): " + Quoted(shown);
+    return true;
+  };
+  for (std::size_t c = 0; c < kInputColumnCount; ++c)
+    if (holdsNul(row.cells[c], kInputColumns[c])) return row;
+  for (std::size_t c = 0; c < kOptionalColumnCount; ++c)
+    if (holdsNul(row.optional[c], kOptionalColumns[c])) return row;
   return row;
 }
 
@@ -246,23 +271,25 @@ void AppendJsonString(std::string& out, std::string_view text) {
 void AppendOutputStart(std::string& out, const OutputOptions& options) {
   if (options.format != Format::Csv) return;
   if (options.spreadsheet) out += "\xEF\xBB\xBF";
-  csv::AppendRecord(out, OutputColumns(), false);
+  csv::AppendRecord(out, OutputColumns(options), false);
 }
 
-std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result) {
+std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
+                                          const OutputOptions& options) {
   std::vector<std::string_view> cells;
-  cells.reserve(kInputColumnCount + kResultColumnCount + 2);
+  cells.reserve(kInputColumnCount + kResultColumnCount + 3);
   cells.insert(cells.end(), row.cells.begin(), row.cells.end());
   cells.insert(cells.end(), result.results.begin(), result.results.end());
   cells.push_back(result.reports);
   cells.push_back(result.error);
+  if (options.warnings) cells.push_back(result.warnings);
   return cells;
 }
 
 void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options) {
   if (options.format == Format::Xlsx) return;
   if (options.format == Format::Csv) {
-    csv::AppendRecord(out, OutputCells(row, result), options.spreadsheet);
+    csv::AppendRecord(out, OutputCells(row, result, options), options.spreadsheet);
     return;
   }
   bool first = true;
@@ -277,6 +304,7 @@ void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& res
   for (std::size_t i = 0; i < kResultColumnCount; ++i) pair(kResultColumns[i].name, result.results[i]);
   pair(kReportsColumn, result.reports);
   pair(kErrorColumn, result.error);
+  if (options.warnings) pair(kWarningsColumn, result.warnings);
   out += "}\n";
 }
 

@@ -2,8 +2,9 @@
 // verification engine, every result text out, in the order of the input. Plain C++ (no Qt); the
 // program vestrel-cli adds the command line, the files and the database around it.
 //
-// The input: a header row naming the twelve columns of kInputColumns, in any order, each once;
-// then one row per thermometer. Cells are texts as an operator would type them into the window:
+// The input: a header row naming the twelve columns of kInputColumns, in any order, each once, and
+// any of the optional columns of kOptionalColumns (what a kept record adds beside the run), each at
+// most once; then one row per thermometer. Cells are texts as an operator would type them into the window:
 // the decimal separator is always ".", whatever the locale. The rtp cell may be empty (the
 // certificate's Rtp is used) and so may t (120 °C).
 //
@@ -41,6 +42,18 @@ inline constexpr std::size_t kInputColumnCount = 12;
 inline constexpr std::array<std::string_view, kInputColumnCount> kInputColumns = {
     "serial", "sensor", "class", "standard", "rtp", "rs0", "ri0", "rs100", "ri100", "rst", "rit", "t"};
 
+// The optional columns: what a complete original record adds beside the run, carried into the
+// record when the rows are kept (the program's --save); the output does not repeat them.
+enum OptionalColumn : std::size_t {
+  kClient, kClientAddress, kVerificationDate, kPlace, kVerificationKind, kElementType, kWiring,
+  kAppearance, kAppearanceRemark, kInsulation, kChecker, kEquipment
+};
+inline constexpr std::size_t kOptionalColumnCount = 12;
+inline constexpr std::array<std::string_view, kOptionalColumnCount> kOptionalColumns = {
+    "client",     "client_address",    "verification_date", "place",      "verification_kind",
+    "element_type", "wiring",          "appearance",        "appearance_remark", "insulation",
+    "checker",    "equipment"};
+
 // The results, each the text of one field of the window after the run.
 struct ResultColumn {
   std::string_view name;
@@ -53,12 +66,18 @@ extern const std::array<ResultColumn, kResultColumnCount> kResultColumns;
 // of the error that ended the run (empty when it ran to its end).
 inline constexpr std::string_view kReportsColumn = "reports";
 inline constexpr std::string_view kErrorColumn = "error";
+// When rows are kept: the plausibility warnings of the kept record ("; " between two).
+inline constexpr std::string_view kWarningsColumn = "warnings";
 
-// Every output column name in order: the input columns, the results, reports, error.
+struct OutputOptions;
+// Every output column name in order: the input columns, the results, reports, error, and warnings
+// when the options ask for it.
+std::vector<std::string_view> OutputColumns(const OutputOptions& options);
 std::vector<std::string_view> OutputColumns();
 // For a spreadsheet, which of them hold numbers: the readings (rtp, rs0 … rit, t) and every
-// numeric result; the serial, sensor, class, standard, valid range, verdicts, reports and error
-// are texts.
+// numeric result; the serial, sensor, class, standard, valid range, verdicts, reports, error and
+// warnings are texts.
+std::vector<bool> NumberColumns(const OutputOptions& options);
 std::vector<bool> NumberColumns();
 
 // The sensor types, the accuracy classes and the third point's temperature when t is empty.
@@ -76,7 +95,9 @@ class UsageError : public std::runtime_error {
 // input column, a column named twice, or a missing column throws UsageError naming it.
 struct Header {
   std::array<std::size_t, kInputColumnCount> position{};
+  std::array<std::size_t, kOptionalColumnCount> optionalPosition{};  // kAbsent when not given
   std::size_t width = 0;  // cells of the header row
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 };
 Header ReadHeader(const csv::Record& header);
 
@@ -86,6 +107,7 @@ Header ReadHeader(const csv::Record& header);
 struct InputRow {
   std::size_t line = 0;
   std::array<std::string, kInputColumnCount> cells;
+  std::array<std::string, kOptionalColumnCount> optional;  // empty when not given
   std::string fault;
 };
 InputRow TakeRow(const Header& header, const csv::Record& record, std::size_t line);
@@ -95,6 +117,7 @@ struct RowResult {
   std::array<std::string, kResultColumnCount> results;
   std::string reports;
   std::string error;
+  std::string warnings;  // the kept record's plausibility warnings, "; " between two
   bool failed = false;  // some verdict is "不合格"
   // The whole sheet after the run and the certificate the run used, when asked for (saving).
   std::optional<verification::TextSheet> sheet;
@@ -114,12 +137,15 @@ struct OutputOptions {
   Format format = Format::Csv;
   // CSV for a spreadsheet: a UTF-8 byte-order mark first and the formula guard (see CsvWriter.h).
   bool spreadsheet = false;
+  // The warnings column after error (rows that are kept).
+  bool warnings = false;
 };
 // What comes before the first row: the header row of a CSV (after the byte-order mark, when asked).
 void AppendOutputStart(std::string& out, const OutputOptions& options);
 void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options);
-// The cells of one output row, in the order of OutputColumns().
-std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result);
+// The cells of one output row, in the order of OutputColumns(options).
+std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
+                                          const OutputOptions& options = {});
 // A JSON string literal of a UTF-8 text.
 void AppendJsonString(std::string& out, std::string_view text);
 

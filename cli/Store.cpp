@@ -1,22 +1,116 @@
 #include "cli/Store.h"
 
+#include <QDate>
+#include <algorithm>
+#include <initializer_list>
 #include <utility>
 
+#include "calc/Tolerances.h"
 #include "record/Build.h"
+#include "record/Words.h"
+#include "verification/ErrorText.h"
 
 namespace cli {
+namespace {
 
-BatchOptions::Prepare RecordPreparer(QString operatorName) {
-  return [operatorName = std::move(operatorName)](const InputRow& row, RowResult& result,
-                                                   const verification::Engine& engine) {
+std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }
+
+// A row fault of the optional columns, in the words of the other row errors.
+struct RowFault {
+  std::string message;
+};
+
+// The kept word for a cell: one of the words, or its Chinese name; empty stays empty.
+QString Word(const std::string& cell, const char* column,
+             std::initializer_list<std::pair<const char*, const char*>> words) {
+  const QString text = QString::fromStdString(cell).trimmed();
+  if (text.isEmpty()) return text;
+  std::string english;
+  std::string chinese;
+  for (const auto& [word, name] : words) {
+    if (text == QLatin1String(word) || text == QString::fromUtf8(name)) return QString::fromLatin1(word);
+    english += std::string(word) + ", ";
+    chinese += std::string(chinese.empty() ? "" : ", ") + name;
+  }
+  const std::string allowed = english + chinese;
+  throw RowFault{"The " + std::string(column) + " " + Quoted(text) + " is not one of " + allowed};
+}
+
+record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
+  const auto cell = [&row](OptionalColumn c) { return QString::fromStdString(row.optional[c]).trimmed(); };
+  record::Details d;
+  d.serial = QString::fromStdString(row.cells[kSerial]);
+  d.operatorName = settings.operatorName;
+  d.client = cell(kClient);
+  d.clientAddress = cell(kClientAddress);
+  if (!cell(kVerificationDate).isEmpty()) {
+    d.verificationDate = QDate::fromString(cell(kVerificationDate), Qt::ISODate);
+    if (!d.verificationDate.isValid() || cell(kVerificationDate).size() != 10)
+      throw RowFault{"The verification_date " + Quoted(cell(kVerificationDate)) + " is not a date written yyyy-MM-dd"};
+  }
+  d.place = cell(kPlace);
+  d.verificationKind = Word(row.optional[kVerificationKind], "verification_kind",
+                            {{record::kFirstVerification, "首次"}, {record::kSubsequentVerification, "后续"}});
+  d.elementType = Word(row.optional[kElementType], "element_type", {{record::kWireWound, "线绕"}, {record::kFilm, "薄膜"}});
+  d.wiring = Word(row.optional[kWiring], "wiring", {{record::kFourWire, "四线"}, {record::kThreeWire, "三线"}});
+  d.appearance = cell(kAppearance);
+  if (!d.appearance.isEmpty() && d.appearance != QString::fromUtf8(calc::kPass) &&
+      d.appearance != QString::fromUtf8(calc::kFail))
+    throw RowFault{"The appearance " + Quoted(d.appearance) + " is not 合格 or 不合格"};
+  d.appearanceRemark = cell(kAppearanceRemark);
+  d.insulation = cell(kInsulation);
+  d.checker = cell(kChecker);
+  for (const QString& serial : cell(kEquipment).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString wanted = serial.trimmed();
+    if (wanted.isEmpty()) continue;
+    const auto found = std::find_if(settings.equipment.begin(), settings.equipment.end(),
+                                    [&](const db::EquipmentItem& item) { return item.serial == wanted; });
+    if (found == settings.equipment.end())
+      throw RowFault{"The equipment " + Quoted(wanted) + " is not in the database's equipment in use"};
+    record::VerificationRecord::Equipment e;
+    e.kind = found->kind;
+    e.name = found->name;
+    e.model = found->model;
+    e.serial = found->serial;
+    e.certificateNumber = found->certificateNumber;
+    e.due = found->due;
+    d.equipment << e;
+  }
+  d.insulationLimit = settings.insulationLimit;
+  d.bathDeviationLimit = settings.bathDeviationLimit;
+  d.decimalSeparator = QStringLiteral(".");
+  return d;
+}
+
+}  // namespace
+
+BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
+  return [settings = std::move(settings)](const InputRow& row, RowResult& result,
+                                          const verification::Engine& engine) {
     if (!result.error.empty() || !result.sheet || result.standardIndex < 0) return;
-    record::Details details;
-    details.serial = QString::fromStdString(row.cells[kSerial]);
-    details.operatorName = operatorName;
     const auto& standard = engine.standards()[static_cast<std::size_t>(result.standardIndex)];
-    result.prepared = std::make_shared<db::PreparedRecord>(record::FromRun(
-        *result.sheet, &standard, result.certificate, record::Readings::Typed, details));
+    record::VerificationRecord built;
+    try {
+      built = record::FromRun(*result.sheet, &standard, result.certificate, record::Readings::Typed,
+                              DetailsOf(row, settings));
+    } catch (const RowFault& fault) {
+      result.error = verification::ErrorBoxText(fault.message);
+    } catch (const record::DetailsError& e) {
+      // The builder's words start in lower case; a row error starts as a sentence.
+      std::string message = e.what();
+      if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
+      result.error = verification::ErrorBoxText(message);
+    }
     result.sheet.reset();
+    if (!result.error.empty()) return;
+    QString warnings = built.warnings;
+    result.warnings = warnings.replace(QLatin1Char('\n'), QStringLiteral("; ")).toStdString();
+    if (settings.strict && !result.warnings.empty()) {
+      result.error = verification::ErrorBoxText("Plausibility warnings (--strict): " + result.warnings);
+      return;
+    }
+    result.failed |= built.overallVerdict == QString::fromUtf8(calc::kFail);
+    result.prepared = std::make_shared<db::PreparedRecord>(std::move(built));
   };
 }
 

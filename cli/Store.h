@@ -3,6 +3,7 @@
 // on the calling thread.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstddef>
 #include <memory>
@@ -13,9 +14,27 @@
 
 namespace cli {
 
+// How the rows are kept: who kept them, the laboratory's limits, the equipment the equipment
+// column names (by serial number), and whether a plausibility warning makes the row an error.
+struct RecordSettings {
+  QString operatorName;
+  QString insulationLimit = QStringLiteral("100");  // MΩ, with a full stop
+  double bathDeviationLimit = 0.5;                    // °C
+  QList<db::EquipmentItem> equipment;                 // those not retired
+  bool strict = false;
+};
+
 // Builds the record of a verified row (no error) on the worker thread that verified it, ready to
-// store (RowResult::prepared); rows with an error get none. For BatchOptions::prepare.
-BatchOptions::Prepare RecordPreparer(QString operatorName);
+// store (RowResult::prepared), with the row's optional columns as its details (Batch.h): the
+// verification date yyyy-MM-dd (today when empty), the kind first or subsequent (首次, 后续), the
+// element type wire-wound or film (线绕, 薄膜), the wiring four-wire or three-wire (四线, 三线),
+// the appearance 合格 or 不合格, the insulation resistance in MΩ with a full stop, the checker
+// (never the operator), and the equipment as serial numbers separated by ";". A text that is none
+// of these makes the row an error, as a row the record builder refuses does. The record's warnings
+// go into RowResult::warnings; with strict they make the row an error instead and nothing is kept.
+// A record whose overall verdict fails (appearance, insulation) makes the row a failed one. Rows
+// with an error get no record. For BatchOptions::prepare.
+BatchOptions::Prepare RecordPreparer(RecordSettings settings);
 
 // Keeps the prepared records it is given, in transactions of kRowsPerTransaction rows.
 class RecordSaver {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "cli/Batch.h"
 #include "db/Database.h"
 #include "db/StandardEntries.h"
+#include "record/Build.h"
 #include "cli/Output.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
@@ -47,12 +49,22 @@ Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order
   rs0, ri0, rs100, ri100, rst, rit
             standard and thermometer resistances at 0 °C, 100 °C and t (ohm)
   t         the third point (°C), empty for 120
+Optional columns, each at most once, carried into the kept records with --save (and left unused
+without it): client, client_address, verification_date (yyyy-MM-dd, empty for today), place,
+verification_kind (first or subsequent), element_type (wire-wound or film), wiring (four-wire or
+three-wire), appearance (合格 or 不合格), appearance_remark, insulation (MΩ, judged against
+--insulation-limit), checker (never the operator), equipment (serial numbers of the database's
+equipment, separated by ";"). A text none of these takes makes the row an error.
 Numbers are written with "." as the decimal separator, whatever the locale.
 
 Output: one row per input row in input order: the input columns, every result (valid_range,
 bath_deviation_*, corrected_resistance_*, point_deviation_*, table5_*, table1_*, alpha,
 delta_alpha, alpha_max, alpha_min, alpha_verdict), the maths library's reports ("; " between two)
-and the error that stopped the row. A failing row never stops the batch.
+and the error that stopped the row. A failing row never stops the batch. With --save a last
+column, warnings, gives the plausibility warnings the kept record carries ("; " between two):
+coefficients unlike a standard platinum resistance thermometer's, a bath deviation beyond
+--bath-limit, a certificate of the standard or of an equipment item past its due date on the
+verification date. --strict makes such a row an error instead, and it is not kept.
 --format xlsx writes the same columns and rows as an Excel workbook (-o FILE needed): the readings
 and the numeric results are number cells that show every digit of the text, the other columns texts.
 
@@ -105,9 +117,9 @@ std::string ReadInput(const QString& name) {
 // which are numbers). Like cli::Output, it takes the place of the old file only when the batch has run.
 class SheetOutput {
  public:
-  explicit SheetOutput(const QString& name) : name_(name) {
-    const std::vector<std::string_view> names = cli::OutputColumns();
-    const std::vector<bool> numbers = cli::NumberColumns();
+  SheetOutput(const QString& name, const cli::OutputOptions& options) : name_(name), options_(options) {
+    const std::vector<std::string_view> names = cli::OutputColumns(options);
+    const std::vector<bool> numbers = cli::NumberColumns(options);
     std::vector<xlsx::Column> columns;
     for (std::size_t c = 0; c < names.size(); ++c)
       columns.push_back({std::string(names[c]), numbers[c] ? xlsx::ColumnKind::Number : xlsx::ColumnKind::Text});
@@ -119,7 +131,7 @@ class SheetOutput {
   }
   void add(const cli::InputRow& row, const cli::RowResult& result) {
     try {
-      sheet_->addRow(cli::OutputCells(row, result));
+      sheet_->addRow(cli::OutputCells(row, result, options_));
     } catch (const xlsx::WriteError& e) {
       throw cli::OutputError("cannot write " + Local(name_) + ": " + e.what());
     }
@@ -134,8 +146,18 @@ class SheetOutput {
 
  private:
   QString name_;
+  cli::OutputOptions options_;
   std::optional<xlsx::SheetWriter> sheet_;
 };
+
+// A limit of a command-line option: a positive number written with ".".
+double PositiveNumber(const QString& text, const char* option) {
+  bool ok = record::IsNumber(text.trimmed(), QStringLiteral("."));
+  const double value = ok ? text.trimmed().toDouble(&ok) : 0;
+  if (!ok || !(value > 0) || !std::isfinite(value))
+    throw Failure(kExitUsage, std::string(option) + " takes a positive number written with '.'");
+  return value;
+}
 
 // The progress line when standard error is a terminal: shown once the batch is long (more than
 // 2,000 rows, or running for more than a second), rewritten in place, and ended with a line end.
@@ -229,7 +251,16 @@ int Run(const QCoreApplication& app) {
   const QCommandLineOption save("save", "Keep every verified row as a verification record in the database "
                                         "(needs --database and --operator).");
   const QCommandLineOption operatorName("operator", "The operator's name on the kept records.", "name");
-  parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName});
+  const QCommandLineOption strict("strict",
+                                  "With --save: a row with a plausibility warning is an error and is not kept "
+                                  "(without it the row is kept and the record carries the warning).");
+  const QCommandLineOption bathLimit("bath-limit",
+                                     "With --save: the largest bath deviation in °C before a warning (default 0.5).",
+                                     "celsius");
+  const QCommandLineOption insulationLimit(
+      "insulation-limit", "With --save: the insulation resistance a thermometer needs, in MΩ (default 100).", "megohm");
+  parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
+                     insulationLimit});
   parser.addPositionalArgument("command", "verify or audit");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
@@ -248,7 +279,8 @@ int Run(const QCoreApplication& app) {
   if (arguments[0] == "audit") {
     if (arguments.size() != 1) throw Failure(kExitUsage, "audit takes no file (vestrel-cli audit --database LOCATION)");
     if (!parser.isSet(database)) throw Failure(kExitUsage, "audit needs --database");
-    for (const QCommandLineOption* option : {&output, &format, &spreadsheet, &jobs, &save, &operatorName})
+    for (const QCommandLineOption* option :
+         {&output, &format, &spreadsheet, &jobs, &save, &operatorName, &strict, &bathLimit, &insulationLimit})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with audit");
     return Audit(parser.value(database));
@@ -283,7 +315,18 @@ int Run(const QCoreApplication& app) {
   if (keep && !parser.isSet(database)) throw Failure(kExitUsage, "--save needs --database");
   if (keep && parser.value(operatorName).trimmed().isEmpty())
     throw Failure(kExitUsage, "--save needs --operator NAME");
-  if (parser.isSet(operatorName) && !keep) throw Failure(kExitUsage, "--operator is used with --save only");
+  for (const QCommandLineOption* option : {&operatorName, &strict, &bathLimit, &insulationLimit})
+    if (parser.isSet(*option) && !keep)
+      throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is used with --save only");
+  cli::RecordSettings settings;
+  settings.operatorName = parser.value(operatorName).trimmed();
+  settings.strict = parser.isSet(strict);
+  if (parser.isSet(bathLimit)) settings.bathDeviationLimit = PositiveNumber(parser.value(bathLimit), "--bath-limit");
+  if (parser.isSet(insulationLimit)) {
+    PositiveNumber(parser.value(insulationLimit), "--insulation-limit");
+    settings.insulationLimit = parser.value(insulationLimit).trimmed();
+  }
+  options.output.warnings = keep;
 
   std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
   std::unique_ptr<db::Database> store;
@@ -291,11 +334,12 @@ int Run(const QCoreApplication& app) {
     store = OpenDatabase(parser.value(database), keep ? db::Access::ReadWrite : db::Access::ReadOnly);
     try {
       standards = db::StandardEntries(*store, ".");
+      if (keep) settings.equipment = store->equipment();
     } catch (const db::DatabaseError& e) {
       throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
     }
   }
-  if (keep) options.prepare = cli::RecordPreparer(parser.value(operatorName).trimmed());
+  if (keep) options.prepare = cli::RecordPreparer(settings);
 
   const QString inputName = arguments[1];
   const std::string text = ReadInput(inputName);
@@ -305,7 +349,7 @@ int Run(const QCoreApplication& app) {
   std::optional<SheetOutput> sheet;
   try {
     if (options.output.format == cli::Format::Xlsx)
-      sheet.emplace(parser.value(output));
+      sheet.emplace(parser.value(output), options.output);
     else
       out.emplace(Local(parser.value(output)));
   } catch (const cli::OutputError& e) {

@@ -79,9 +79,24 @@ struct Certificate {
 struct StandardThermometer {
   qint64 id = 0;
   QString serial;
+  QString grade;  // e.g. "二等标准铂电阻温度计"; empty when none was given
   bool retired = false;
   QList<Certificate> certificates;
   const Certificate* inForce() const { return certificates.isEmpty() ? nullptr : &certificates.back(); }
+};
+
+// An item of the other equipment a verification uses (a bath, the ice point, a bridge or a meter)
+// with the calibration certificate it holds now. Items are retired, never deleted; a new
+// certificate replaces the number and due date (each record keeps what it used).
+struct EquipmentItem {
+  qint64 id = 0;
+  QString kind;  // record::kBath, kIcePoint, kBridge, kMeter (record/Words.h) or another word
+  QString name;  // never empty
+  QString model;
+  QString serial;  // never empty, not taken by another item (retired ones included)
+  QString certificateNumber;
+  QDate due;  // may be null
+  bool retired = false;
 };
 
 // The filter of the records list: serial text contained in the thermometer's serial (empty: any),
@@ -156,9 +171,11 @@ class Database {
   // The standards in the order they were added (the two seeded ones first); retired ones only when
   // asked for.
   QList<StandardThermometer> standards(bool includeRetired = false) const;
-  // Adds a standard with its first certificate; returns the standard's id. A serial that is empty or
-  // taken (also by a retired standard) throws DatabaseError.
-  qint64 addStandard(const QString& serial, const Certificate& first);
+  // Adds a standard with its first certificate and its grade; returns the standard's id. A serial
+  // that is empty or taken (also by a retired standard) throws DatabaseError.
+  qint64 addStandard(const QString& serial, const Certificate& first, const QString& grade = QString());
+  // Sets the grade of a standard (retired ones too).
+  void setStandardGrade(qint64 standardId, const QString& grade);
   // Adds a certificate to a standard; it becomes the one in force unless another certificate of
   // the standard carries a later calibration date, or it is undated and a dated one exists (see
   // StandardThermometer). Returns its id. A value that is not a finite number throws DatabaseError
@@ -168,6 +185,18 @@ class Database {
   void updateCertificate(const Certificate& certificate);
   // Retires a standard: kept, no longer listed.
   void retireStandard(qint64 standardId);
+
+  // ---- the other equipment ----
+  // The items in the order they were added; retired ones only when asked for.
+  QList<EquipmentItem> equipment(bool includeRetired = false) const;
+  // Adds an item (its id and retired flag are ignored); returns its id. An empty name or serial, a
+  // serial taken by another item (retired ones included) throws DatabaseError.
+  qint64 addEquipment(const EquipmentItem& item);
+  // Changes every value of an item but its id and retired flag (a new certificate, a corrected
+  // name), under the same rules as addEquipment.
+  void updateEquipment(const EquipmentItem& item);
+  // Retires an item: kept, no longer offered.
+  void retireEquipment(qint64 id);
 
   // ---- verification records ----
   // Stores a record as it is (its id and void fields are ignored; a null savedAt is stored as the

@@ -15,6 +15,7 @@ std::vector<verification::StandardEntry> StandardEntries(const Database& databas
         sep);
     entry.certificateId = certificate->id;
     entry.certificateNumber = certificate->number.toStdString();
+    entry.grade = standard.grade.toStdString();
     if (certificate->due.isValid())
       entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
     list.push_back(std::move(entry));

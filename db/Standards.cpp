@@ -66,8 +66,8 @@ QList<StandardThermometer> Database::standards(bool includeRetired) const {
   QList<StandardThermometer> list;
   {
     QSqlQuery q = s.Run(
-        includeRetired ? QStringLiteral("SELECT id, serial, retired FROM standards ORDER BY id")
-                       : QStringLiteral("SELECT id, serial, retired FROM standards "
+        includeRetired ? QStringLiteral("SELECT id, serial, grade, retired FROM standards ORDER BY id")
+                       : QStringLiteral("SELECT id, serial, grade, retired FROM standards "
                                         "WHERE retired = ? ORDER BY id"),
         includeRetired ? QList<QVariant>{} : QList<QVariant>{0}, doing);
     const Columns c(q);
@@ -75,6 +75,7 @@ QList<StandardThermometer> Database::standards(bool includeRetired) const {
       StandardThermometer standard;
       standard.id = c["id"].toLongLong();
       standard.serial = c["serial"].toString();
+      standard.grade = c["grade"].toString();
       standard.retired = c["retired"].toInt() != 0;
       list << standard;
     }
@@ -97,7 +98,7 @@ QList<StandardThermometer> Database::standards(bool includeRetired) const {
   return list;
 }
 
-qint64 Database::addStandard(const QString& serial, const Certificate& first) {
+qint64 Database::addStandard(const QString& serial, const Certificate& first, const QString& grade) {
   const Action action(*impl_);
   const Session& s = impl_->session;
   const QString doing = QStringLiteral("add the standard %1").arg(Quoted(serial));
@@ -115,7 +116,7 @@ qint64 Database::addStandard(const QString& serial, const Certificate& first) {
                           : QStringLiteral("the serial number is already taken"));
     }
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
-    id = s.Insert(InsertStatement(StandardsTable(), false), {serial, 0, now}, doing);
+    id = s.Insert(InsertStatement(StandardsTable(), false), {serial, 0, now, Text(grade)}, doing);
     s.Insert(InsertStatement(CertificatesTable(), false), CertificateValues(s, id, first, now),
              doing);
     transaction.Commit();
@@ -178,6 +179,20 @@ void Database::updateCertificate(const Certificate& certificate) {
          DateOrNull(certificate.due), Text(certificate.note), certificate.id},
         doing);
   transaction.Commit();
+  });
+}
+
+void Database::setStandardGrade(qint64 standardId, const QString& grade) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("set the grade of standard %1").arg(standardId);
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET grade = ? WHERE id = ?"),
+                        {Text(grade), standardId}, doing);
+    if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
+    q.finish();
+    transaction.Commit();
   });
 }
 

@@ -13,7 +13,8 @@ const Table kStandards{"standards",
                        {{"id", K::Key},
                         {"serial", K::UniqueText},
                         {"retired", K::Flag, nullptr, false, "0"},
-                        {"created_at", K::Time}},
+                        {"created_at", K::Time},
+                        {"grade", K::Text, nullptr, false, "''"}},
                        {},
                        false,
                        false};
@@ -33,6 +34,23 @@ const Table kCertificates{"certificates",
                           {{"certificates_standard", "standard_id, id"}},
                           false,
                           false};
+
+// The other equipment of a verification: baths, the ice point, bridges and meters, with the
+// certificate each holds now. Rows are retired, never deleted; a new certificate changes the row
+// (the records keep a copy of what they used).
+const Table kEquipment{"equipment",
+                       {{"id", K::Key},
+                        {"kind", K::Text},
+                        {"name", K::NonEmptyText},
+                        {"model", K::Text},
+                        {"serial", K::UniqueText},
+                        {"certificate_number", K::Text},
+                        {"due", K::Date},
+                        {"retired", K::Flag, nullptr, false, "0"},
+                        {"created_at", K::Time}},
+                       {},
+                       false,
+                       false};
 
 const Table kRecords{"records",
                      {{"id", K::Key},
@@ -277,12 +295,13 @@ QString Table::key() const {
 const Table& SchemaVersionTable() { return kSchemaVersion; }
 const Table& StandardsTable() { return kStandards; }
 const Table& CertificatesTable() { return kCertificates; }
+const Table& EquipmentTable() { return kEquipment; }
 const Table& RecordsTable() { return kRecords; }
 const Table& VoidsTable() { return kVoids; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
-                                                 &kRecords, &kVoids};
+                                                 &kEquipment, &kRecords, &kVoids};
   return list;
 }
 

@@ -3,8 +3,12 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <array>
+#include <optional>
 
+#include "calc/Fault.h"
 #include "calc/Tolerances.h"
+#include "numbertext/NumberText.h"
+#include "record/Words.h"
 #include "verification/Fields.h"
 #include "vestrel/Version.h"
 
@@ -56,6 +60,24 @@ const QString& Station() {
   return name;
 }
 
+QDate DayOf(const Details& details) {
+  return details.verificationDate.isValid() ? details.verificationDate : QDate::currentDate();
+}
+
+QDate DueOf(const verification::StandardEntry* standard) {
+  return standard ? QDate::fromString(QString::fromStdString(standard->dueDate), Qt::ISODate) : QDate();
+}
+
+std::optional<long double> Read(const QString& text, const QString& sep) {
+  try {
+    return numtext::ParseReal(text.toStdString(), sep.toStdString());
+  } catch (const calc::Error&) {
+    return std::nullopt;
+  }
+}
+
+QString Iso(const QDate& date) { return date.toString(Qt::ISODate); }
+
 }  // namespace
 
 QString OverallVerdict(const verification::Sheet& sheet) {
@@ -64,10 +86,69 @@ QString OverallVerdict(const verification::Sheet& sheet) {
   return QString::fromUtf8(calc::kPass);
 }
 
+QString OverallVerdict(const verification::Sheet& sheet, const QString& appearance,
+                       const QString& insulationVerdict) {
+  const QString fail = QString::fromUtf8(calc::kFail);
+  if (appearance == fail || insulationVerdict == fail) return fail;
+  return OverallVerdict(sheet);
+}
+
+bool IsNumber(const QString& text, const QString& sep) { return Read(text, sep).has_value(); }
+
+QString InsulationVerdict(const QString& measured, const QString& limit, const QString& sep) {
+  if (measured.trimmed().isEmpty()) return QString();
+  const std::optional<long double> value = Read(measured, sep);
+  if (!value)
+    throw DetailsError("the insulation resistance '" + measured.toStdString() + "' is not a number");
+  const std::optional<long double> bound = Read(limit, QStringLiteral("."));
+  if (!bound)
+    throw DetailsError("the insulation limit '" + limit.toStdString() + "' is not a number");
+  return QString::fromUtf8(*value >= *bound ? calc::kPass : calc::kFail);
+}
+
+bool CheckerIsOperator(const QString& checker, const QString& operatorName) {
+  const QString a = checker.trimmed();
+  return !a.isEmpty() && a.compare(operatorName.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool Expired(const QDate& due, const QDate& day) { return due.isValid() && day.isValid() && due < day; }
+
+QString ValidRangeOf(const VerificationRecord& record) {
+  const QString range = record.fields.value(QStringLiteral("Edit7"));
+  const qsizetype comma = range.indexOf(QLatin1Char(','));
+  if (comma < 0) return range;
+  if (record.elementType == QLatin1String(kWireWound)) return range.left(comma);
+  if (record.elementType == QLatin1String(kFilm)) return range.mid(comma + 1);
+  return range;
+}
+
+std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
+                                const verification::StandardEntry* standard,
+                                const calc::StandardCertificate& used, const Details& details) {
+  const std::string sep = details.decimalSeparator.toStdString();
+  std::vector<Warning> warnings = CertificateWarnings(used.a8, used.b8, used.Rtp, used.W100, sep);
+  for (Warning& w : BathWarnings(sheet, details.bathDeviationLimit, sep)) warnings.push_back(std::move(w));
+  const QDate day = DayOf(details);
+  if (standard && Expired(DueOf(standard), day))
+    warnings.push_back({Warning::Kind::StandardExpired,
+                        {QString::fromStdString(standard->serial),
+                         QString::fromStdString(standard->certificateNumber), Iso(DueOf(standard)),
+                         Iso(day)}});
+  for (const VerificationRecord::Equipment& e : details.equipment)
+    if (Expired(e.due, day))
+      warnings.push_back({Warning::Kind::EquipmentExpired,
+                          {e.name, e.serial, e.certificateNumber, Iso(e.due), Iso(day)}});
+  return warnings;
+}
+
 VerificationRecord FromRun(const verification::Sheet& sheet,
                            const verification::StandardEntry* standard,
                            const calc::StandardCertificate& used, Readings readings,
                            const Details& details) {
+  if (CheckerIsOperator(details.checker, details.operatorName))
+    throw DetailsError("the checker '" + details.checker.toStdString() +
+                       "' is the operator; the checker must be another person");
+
   VerificationRecord record;
   record.savedAt = QDateTime::currentDateTimeUtc();
   record.station = Station();
@@ -114,14 +195,41 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
     record.standardSerial = QString::fromStdString(standard->serial);
     record.certificateId = standard->certificateId;
     record.certificateNumber = QString::fromStdString(standard->certificateNumber);
-    record.certificateDue = QDate::fromString(QString::fromStdString(standard->dueDate), Qt::ISODate);
+    record.certificateDue = DueOf(standard);
+    record.standardGrade = QString::fromStdString(standard->grade);
   }
   record.a8 = used.a8;
   record.b8 = used.b8;
   record.rtp = used.Rtp;
   record.w100 = used.W100;
   record.measuredRtpUsed = measuredRtp;
-  record.overallVerdict = OverallVerdict(sheet);
+
+  const QDate day = DayOf(details);
+  record.client = details.client;
+  record.clientAddress = details.clientAddress;
+  record.verificationDate = day;
+  record.place = details.place;
+  record.verificationKind = details.verificationKind;
+  // A thermometer of no stated element type is wire-wound, as every record was before the type
+  // could be stated.
+  record.elementType =
+      details.elementType.isEmpty() ? QString::fromLatin1(kWireWound) : details.elementType;
+  record.wiring = details.wiring;
+  if (record.wiring.isEmpty() && readings == Readings::FourWire) record.wiring = QString::fromLatin1(kFourWire);
+  if (record.wiring.isEmpty() && readings == Readings::ThreeWire) record.wiring = QString::fromLatin1(kThreeWire);
+  record.appearance = details.appearance;
+  record.appearanceRemark = details.appearanceRemark;
+  record.insulation = details.insulation;
+  record.insulationVerdict =
+      InsulationVerdict(details.insulation, details.insulationLimit, details.decimalSeparator);
+  if (!details.insulation.trimmed().isEmpty()) record.insulationLimit = details.insulationLimit;
+  record.checker = details.checker;
+  record.standardExpired = standard && Expired(record.certificateDue, day);
+  record.equipment = details.equipment;
+  for (VerificationRecord::Equipment& e : record.equipment) e.inForce = !Expired(e.due, day);
+  record.warnings = Lines(WarningsOf(sheet, standard, used, details));
+
+  record.overallVerdict = OverallVerdict(sheet, record.appearance, record.insulationVerdict);
   record.programVersion = QStringLiteral(VESTREL_VERSION);
   return record;
 }

@@ -2,9 +2,14 @@
 // window after its run, vestrel-cli for each verified row, the station for each thermometer.
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <stdexcept>
+#include <vector>
 
 #include "calc/Standard.h"
+#include "record/Plausibility.h"
 #include "record/VerificationRecord.h"
 #include "verification/Sheet.h"
 #include "verification/Standards.h"
@@ -15,24 +20,88 @@ namespace record {
 // readings of the four-wire grid or of the two three-wire grids.
 enum class Readings { Typed, FourWire, ThreeWire };
 
+// The laboratory's limits when a station sets none: an insulation resistance of at least 100 MΩ
+// (what JJG 229-2010 asks of a thermometer at room temperature), a bath deviation of at most
+// 0.5 °C from the nominal temperature.
+inline constexpr char kDefaultInsulationLimit[] = "100";  // MΩ
+inline constexpr double kDefaultBathDeviationLimit = 0.5;  // °C
+
 // What the operator says about a verification when it is kept.
 struct Details {
   QString serial, maker, model, operatorName, ambient, humidity, note;
+
+  // What a complete original record adds; each may stay empty (not recorded).
+  QString client, clientAddress;
+  QDate verificationDate;    // null: today, in local time
+  QString place;
+  QString verificationKind;  // kFirstVerification, kSubsequentVerification (Words.h)
+  QString elementType;       // kWireWound, kFilm; empty: wire-wound
+  QString wiring;            // kFourWire, kThreeWire; empty: that of the fill that made the inputs
+  QString appearance;        // "合格" or "不合格"
+  QString appearanceRemark;
+  QString insulation;        // MΩ, as typed with decimalSeparator
+  QString checker;           // 核验员: never the operator
+  // The other equipment used; whether each certificate was in force is worked out from its due
+  // date and the verification date.
+  QList<VerificationRecord::Equipment> equipment;
+
+  // The laboratory's limits, and the decimal symbol of the numbers typed (the insulation).
+  QString insulationLimit = QString::fromLatin1(kDefaultInsulationLimit);  // MΩ, with a full stop
+  double bathDeviationLimit = kDefaultBathDeviationLimit;                   // °C
+  QString decimalSeparator = QStringLiteral(".");
+};
+
+// Details that cannot make a record: a checker who is the operator, an insulation resistance or a
+// limit that is no number. The message names the value.
+class DetailsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The record of the run the sheet shows: every field text as the engine left it, with the readings
 // and the reading count only of the grid that produced the inputs (none when they were typed), so
 // that a record's grid, count and inputs always belong together, and the measured Rtp only when
-// the run used it; the standard (its serial and the
-// certificate in force, none for a built-in one) and the certificate the run used (its Rtp the
-// measured one when the run used it); the overall verdict; the time (UTC), the station's host name
-// and the program's version.
+// the run used it; the standard (its serial, grade and the certificate in force, none for a
+// built-in one) and the certificate the run used (its Rtp the measured one when the run used it);
+// the details, with the insulation judged against the limit, the wiring of the fill when none is
+// given, whether the standard's and each equipment's certificate had expired on the verification
+// date, and the plausibility warnings (Plausibility.h) one per line; the overall verdict; the time
+// (UTC), the station's host name and the program's version. Throws DetailsError for details that
+// cannot make a record.
 VerificationRecord FromRun(const verification::Sheet& sheet,
                            const verification::StandardEntry* standard,
                            const calc::StandardCertificate& used, Readings readings,
                            const Details& details);
 
+// What the operator is asked to confirm before the record is kept: the warnings FromRun keeps.
+std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
+                                const verification::StandardEntry* standard,
+                                const calc::StandardCertificate& used, const Details& details);
+
 // "合格" when every verdict of the sheet is "合格", else "不合格".
 QString OverallVerdict(const verification::Sheet& sheet);
+// With what the details recorded: also "不合格" when the appearance or the insulation verdict is
+// "不合格" (an empty one was not recorded and does not count).
+QString OverallVerdict(const verification::Sheet& sheet, const QString& appearance,
+                       const QString& insulationVerdict);
+
+// The insulation resistance measured (decimal symbol sep) against the limit (a full stop), both
+// read by the number-text rules: "合格" when measured >= limit, else "不合格"; empty when nothing
+// was measured. Throws DetailsError naming a text that is no number.
+QString InsulationVerdict(const QString& measured, const QString& limit, const QString& sep);
+
+// Whether the text reads as a number by the number-text rules with the decimal symbol sep.
+bool IsNumber(const QString& text, const QString& sep);
+
+// Whether a checker was named and is the operator (spaces around and letter case aside).
+bool CheckerIsOperator(const QString& checker, const QString& operatorName);
+
+// A certificate due on `due` had expired on `day` (a due day itself is still in force); one
+// without a due date never expires.
+bool Expired(const QDate& due, const QDate& day);
+
+// The valid range the record states: the part of the run's range text (Edit7) for the element
+// type, the whole text when the type is not recorded.
+QString ValidRangeOf(const VerificationRecord& record);
 
 }  // namespace record

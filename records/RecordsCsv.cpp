@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "csv/CsvWriter.h"
+#include "record/Words.h"
 #include "xlsx/SheetWriter.h"
 
 namespace records {
@@ -55,52 +56,158 @@ void Write(QSaveFile& file, std::string& buffer, const QString& path) {
   buffer.clear();
 }
 
-// The columns that hold numbers: 记录号, 环境温度, 相对湿度.
+// The columns that hold numbers: 记录号, 环境温度, 相对湿度, and the readings and the numeric results
+// of the run.
 constexpr int kIdColumn = 0;
 constexpr int kAmbientColumn = 11;
 constexpr int kHumidityColumn = 12;
 
+// The run's texts after the details: the inputs and then every result, each a field of the window
+// as the record keeps it, with its header and whether it holds a number.
+struct RunColumn {
+  const char* field;
+  const char* header;  // translated under records::RecordsCsv
+  bool number;
+};
+const RunColumn kRunColumns[] = {
+    {"Edit1", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 0℃（Ω）"), true},
+    {"Edit2", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 0℃（Ω）"), true},
+    {"Edit3", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 100℃（Ω）"), true},
+    {"Edit4", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 100℃（Ω）"), true},
+    {"Edit5", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 t（Ω）"), true},
+    {"Edit6", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 t（Ω）"), true},
+    {"Edit35", QT_TRANSLATE_NOOP("records::RecordsCsv", "第三点 t（℃）"), true},
+    {"Edit109", QT_TRANSLATE_NOOP("records::RecordsCsv", "实测 Rtp（Ω）"), true},
+    {"Edit108", QT_TRANSLATE_NOOP("records::RecordsCsv", "读数次数"), true},
+    {"Edit7", QT_TRANSLATE_NOOP("records::RecordsCsv", "有效温度范围"), false},
+    {"Edit10", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 0℃"), true},
+    {"Edit9", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 100℃"), true},
+    {"Edit8", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 t"), true},
+    {"Edit11", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 0℃"), true},
+    {"Edit12", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 100℃"), true},
+    {"Edit13", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 t"), true},
+    {"Edit20", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 0℃"), true},
+    {"Edit21", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 100℃"), true},
+    {"Edit22", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 t"), true},
+    {"Edit14", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 0℃"), true},
+    {"Edit15", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 100℃"), true},
+    {"Edit17", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 0℃"), false},
+    {"Edit18", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 100℃"), false},
+    {"Edit23", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 0℃"), true},
+    {"Edit24", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 100℃"), true},
+    {"Edit25", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 t"), true},
+    {"Edit26", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 0℃"), true},
+    {"Edit27", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 100℃"), true},
+    {"Edit28", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 t"), true},
+    {"Edit29", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 0℃"), false},
+    {"Edit30", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 100℃"), false},
+    {"Edit31", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 t"), false},
+    {"Edit32", QT_TRANSLATE_NOOP("records::RecordsCsv", "α（℃⁻¹）"), true},
+    {"Edit19", QT_TRANSLATE_NOOP("records::RecordsCsv", "△α（℃⁻¹）"), true},
+    {"Edit33", QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差上限"), true},
+    {"Edit16", QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差下限"), true},
+    {"Edit34", QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论"), false},
+};
+
+QString DateText(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
+
+// The equipment used, one item after another: kind, name, model, serial, certificate and due date,
+// an expired certificate marked as on the record's page.
+QString EquipmentText(const record::VerificationRecord& r) {
+  QStringList items;
+  for (const record::VerificationRecord::Equipment& e : r.equipment) {
+    QString item = QStringLiteral("%1 %2 %3（编号 %4，证书 %5，有效期至 %6）")
+                       .arg(record::WordName(e.kind), e.name, e.model, e.serial, e.certificateNumber,
+                            DateText(e.due));
+    if (!e.inForce) item += QStringLiteral("（证书已过期）");
+    items << item;
+  }
+  return items.join(QStringLiteral("；"));
+}
+
 // One record's cells, in the order of the header.
-std::vector<std::string> Cells(const record::VerificationRecord& r, const QString& voidText) {
-  return {std::to_string(r.id),
-          Utf8(LocalText(r.savedAt)),
-          Utf8(r.serial),
-          Utf8(r.maker),
-          Utf8(r.model),
-          Utf8(r.sensor),
-          Utf8(r.accuracyClass),
-          Utf8(r.standardSerial),
-          Utf8(r.certificateNumber),
-          Utf8(r.overallVerdict),
-          Utf8(r.operatorName),
-          Utf8(r.ambient),
-          Utf8(r.humidity),
-          r.voided ? Utf8(voidText) : std::string(),
-          Utf8(r.voidReason),
-          Utf8(r.voidedBy),
-          Utf8(r.note)};
+std::vector<std::string> Cells(const record::VerificationRecord& r, const QString& voidText,
+                               const QString& yesText) {
+  std::vector<std::string> cells = {std::to_string(r.id),
+                                    Utf8(LocalText(r.savedAt)),
+                                    Utf8(r.serial),
+                                    Utf8(r.maker),
+                                    Utf8(r.model),
+                                    Utf8(r.sensor),
+                                    Utf8(r.accuracyClass),
+                                    Utf8(r.standardSerial),
+                                    Utf8(r.certificateNumber),
+                                    Utf8(r.overallVerdict),
+                                    Utf8(r.operatorName),
+                                    Utf8(r.ambient),
+                                    Utf8(r.humidity),
+                                    r.voided ? Utf8(voidText) : std::string(),
+                                    Utf8(r.voidReason),
+                                    Utf8(r.voidedBy),
+                                    Utf8(r.note),
+                                    Utf8(r.client),
+                                    Utf8(r.clientAddress),
+                                    Utf8(DateText(r.verificationDate)),
+                                    Utf8(r.place),
+                                    Utf8(record::WordName(r.verificationKind)),
+                                    Utf8(record::WordName(r.elementType)),
+                                    Utf8(record::WordName(r.wiring)),
+                                    Utf8(r.appearance),
+                                    Utf8(r.appearanceRemark),
+                                    Utf8(r.insulation),
+                                    Utf8(r.insulationLimit),
+                                    Utf8(r.insulationVerdict),
+                                    Utf8(r.checker),
+                                    Utf8(r.standardGrade),
+                                    Utf8(DateText(r.certificateDue)),
+                                    r.standardExpired ? Utf8(yesText) : std::string(),
+                                    Utf8(EquipmentText(r)),
+                                    Utf8(r.warnings)};
+  for (const RunColumn& column : kRunColumns)
+    cells.push_back(Utf8(r.fields.value(QString::fromLatin1(column.field))));
+  return cells;
 }
 
 }  // namespace
 
 QStringList RecordsCsvHeader() {
-  return {CsvText::tr("记录号"),
-          CsvText::tr("日期"),
-          CsvText::tr("被检编号"),
-          CsvText::tr("制造厂"),
-          CsvText::tr("型号"),
-          CsvText::tr("传感器"),
-          CsvText::tr("等级"),
-          CsvText::tr("标准器"),
-          CsvText::tr("证书编号"),
-          CsvText::tr("结论"),
-          CsvText::tr("检定员"),
-          CsvText::tr("环境温度（°C）"),
-          CsvText::tr("相对湿度（%RH）"),
-          CsvText::tr("作废"),
-          CsvText::tr("作废原因"),
-          CsvText::tr("作废人"),
-          CsvText::tr("备注")};
+  QStringList header = {CsvText::tr("记录号"),
+                        CsvText::tr("日期"),
+                        CsvText::tr("被检编号"),
+                        CsvText::tr("制造厂"),
+                        CsvText::tr("型号"),
+                        CsvText::tr("传感器"),
+                        CsvText::tr("等级"),
+                        CsvText::tr("标准器"),
+                        CsvText::tr("标准器证书编号"),
+                        CsvText::tr("结论"),
+                        CsvText::tr("检定员"),
+                        CsvText::tr("环境温度（°C）"),
+                        CsvText::tr("相对湿度（%RH）"),
+                        CsvText::tr("作废"),
+                        CsvText::tr("作废原因"),
+                        CsvText::tr("作废人"),
+                        CsvText::tr("备注"),
+                        CsvText::tr("送检单位"),
+                        CsvText::tr("送检单位地址"),
+                        CsvText::tr("检定日期"),
+                        CsvText::tr("检定地点"),
+                        CsvText::tr("检定类别"),
+                        CsvText::tr("元件类型"),
+                        CsvText::tr("接线方式"),
+                        CsvText::tr("外观"),
+                        CsvText::tr("外观说明"),
+                        CsvText::tr("绝缘电阻（MΩ）"),
+                        CsvText::tr("绝缘电阻限值（MΩ）"),
+                        CsvText::tr("绝缘电阻结论"),
+                        CsvText::tr("核验员"),
+                        CsvText::tr("标准器等级"),
+                        CsvText::tr("标准器证书有效期至"),
+                        CsvText::tr("标准器证书已过期"),
+                        CsvText::tr("配套设备"),
+                        CsvText::tr("保存时确认的提示")};
+  for (const RunColumn& column : kRunColumns) header << CsvText::tr(column.header);
+  return header;
 }
 
 qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
@@ -118,11 +225,12 @@ qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, 
   csv::AppendRecord(buffer, fields, kGuard);
 
   const QString voidText = CsvText::tr("作废");
+  const QString yesText = CsvText::tr("是");
   qint64 written = 0;
   for (const qint64 id : ids) {
     const std::optional<record::VerificationRecord> found = database.record(id);
     if (!found) continue;  // not there any more: nothing to write
-    csv::AppendRecord(buffer, Cells(*found, voidText), kGuard);
+    csv::AppendRecord(buffer, Cells(*found, voidText, yesText), kGuard);
     ++written;
     if (buffer.size() >= kBlock) Write(file, buffer, path);
   }
@@ -139,13 +247,17 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
     for (const QString& name : RecordsCsvHeader()) columns.push_back({Utf8(name), xlsx::ColumnKind::Text});
     for (const int number : {kIdColumn, kAmbientColumn, kHumidityColumn})
       columns[std::size_t(number)].kind = xlsx::ColumnKind::Number;
+    const std::size_t firstRunColumn = columns.size() - std::size(kRunColumns);
+    for (std::size_t i = 0; i < std::size(kRunColumns); ++i)
+      if (kRunColumns[i].number) columns[firstRunColumn + i].kind = xlsx::ColumnKind::Number;
     xlsx::SheetWriter sheet(path, std::move(columns), CsvText::tr("检定记录"));
     const QString voidText = CsvText::tr("作废");
+    const QString yesText = CsvText::tr("是");
     qint64 written = 0;
     for (const qint64 id : ids) {
       const std::optional<record::VerificationRecord> found = database.record(id);
       if (!found) continue;  // not there any more: nothing to write
-      sheet.addRow(Cells(*found, voidText));
+      sheet.addRow(Cells(*found, voidText, yesText));
       ++written;
     }
     sheet.commit();

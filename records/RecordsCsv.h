@@ -4,13 +4,20 @@
 // front, so that a spreadsheet never runs it).
 //
 // Columns: 记录号, 日期 (saved time in local time, yyyy-MM-dd HH:mm:ss), 被检编号, 制造厂, 型号,
-// 传感器, 等级, 标准器, 证书编号, 结论, 检定员, 环境温度（°C）, 相对湿度（%RH）, 作废 ("作废" or
-// empty), 作废原因, 作废人, 备注.
+// 传感器, 等级, 标准器, 标准器证书编号 (the standard's calibration certificate, not a verification
+// certificate), 结论, 检定员, 环境温度（°C）, 相对湿度（%RH）, 作废 ("作废" or empty), 作废原因,
+// 作废人, 备注; then what a complete original record adds: 送检单位, 送检单位地址, 检定日期, 检定地点,
+// 检定类别, 元件类型, 接线方式 (their Chinese names), 外观, 外观说明, 绝缘电阻（MΩ）, 绝缘电阻限值（MΩ）,
+// 绝缘电阻结论, 核验员, 标准器等级, 标准器证书有效期至, 标准器证书已过期 ("是" or empty), 配套设备
+// (each item with its certificate, an expired one marked "（证书已过期）"), 保存时确认的提示; then the
+// run as the window showed it: the readings (标准器读数 and 被检读数 at 0 ℃, 100 ℃ and t, t, the
+// measured Rtp, the reading count) and every result with its verdict (有效温度范围, 槽温偏差,
+// 修正后电阻, 偏差, 表5允差 and 结论, 表1偏差, 允差 and 结论, α, △α, α允差上限 and 下限, α结论).
 //
 // The same list as an Excel workbook (.xlsx, one worksheet 检定记录, the same columns and header
-// row, frozen): 记录号 and the conditions (环境温度, 相对湿度) are number cells when their texts are
-// numbers, shown with the digits stored; every other cell is the text as stored, with no quote put
-// in front (no cell of a workbook is ever a formula).
+// row, frozen): 记录号, the conditions (环境温度, 相对湿度), the readings and the numeric results are
+// number cells when their texts are numbers, shown with the digits stored; every other cell is the
+// text as stored, with no quote put in front (no cell of a workbook is ever a formula).
 //
 // Either file is written away from its final place and moved there at the end (QSaveFile), so a
 // failure never leaves a half-written file and an existing file stays as it was until the new one

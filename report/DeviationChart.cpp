@@ -13,6 +13,7 @@
 #include "report/internal/Sheet.h"
 #include "report/internal/ToleranceBand.h"
 #include "calc/Tolerances.h"
+#include "record/Words.h"
 
 namespace report {
 namespace {
@@ -82,7 +83,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   const Units u(unit);
   painter.save();
 
-  const std::optional<ToleranceBand> band = Table1Band(record.accuracyClass);
+  const std::optional<ToleranceBand> band = Table1Band(record.accuracyClass, record.elementType);
 
   // The three points: nominal temperature, stored deviation and its stored verdict.
   struct Source {
@@ -131,8 +132,11 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("表1 偏差 △ti 与允差带"),
                     u.font(9, true));
   const QString classText =
-      band ? QStringLiteral("%1 级 · 绕线元件 %2～%3 ℃")
-                 .arg(record.accuracyClass, Coefficient(band->low), Coefficient(band->high))
+      band ? QStringLiteral("%1 级 · %2 %3～%4 ℃")
+                 .arg(record.accuracyClass,
+                      record.elementType == QLatin1String(record::kFilm) ? QStringLiteral("膜式元件")
+                                                                       : QStringLiteral("绕线元件"),
+                      Coefficient(band->low), Coefficient(band->high))
            : QStringLiteral("等级“%1”无允差").arg(record.accuracyClass);
   painter.setPen(sheet::kMuted);
   sheet::DrawFitted(

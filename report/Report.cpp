@@ -19,6 +19,9 @@
 #include "report/internal/PdfTextMap.h"
 #include "report/internal/Sheet.h"
 #include "calc/Tolerances.h"
+#include "record/Build.h"
+#include "record/Words.h"
+#include "verification/Fields.h"
 
 namespace report {
 namespace {
@@ -38,7 +41,16 @@ constexpr double kPadding = 1.2;       // mm, inside a cell
 
 const QString kDash = QStringLiteral("—");
 
+const QString kExpiredMark = QStringLiteral("（证书已过期）");
+
 bool IsFail(const QString& verdict) { return verdict == QString::fromUtf8(calc::kFail); }
+
+QString OrDash(const QString& text) { return text.isEmpty() ? kDash : text; }
+
+QString NameOf(verification::Field field) {
+  const std::string_view name = verification::FieldName(field);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 // A double of the certificate in its shortest exact form, with the window's exponent style
 // ("-2.413E-4").
@@ -56,7 +68,7 @@ QString LocalTime(const QDateTime& at) {
 }
 
 struct Cell {
-  enum Kind { Label, Value, Head, Verdict, Absent };
+  enum Kind { Label, Value, Head, Verdict, Absent, Alert };
   QString text;
   double width;  // mm
   Kind kind = Value;
@@ -64,10 +76,11 @@ struct Cell {
 
 class Page {
  public:
-  Page(QPainter& painter, const Units& units, const record::VerificationRecord& record)
-      : p_(painter), u_(units), r_(record) {}
+  Page(QPainter& painter, const Units& units, const record::VerificationRecord& record, int pages)
+      : p_(painter), u_(units), r_(record), pages_(pages) {}
 
   QString field(const char* name) const { return r_.fields.value(QString::fromLatin1(name)); }
+  QString field(verification::Field f) const { return r_.fields.value(NameOf(f)); }
 
   // One row of cells from the left margin.
   void row(double y, double height, const std::vector<Cell>& cells) {
@@ -96,6 +109,9 @@ class Page {
           break;
         case Cell::Absent:
           ink = sheet::kMuted;
+          break;
+        case Cell::Alert:
+          ink = sheet::kFail;
           break;
         case Cell::Value:
           break;
@@ -128,6 +144,9 @@ class Page {
   }
 
   void render(const ReportOptions& options);
+  // The second page: the appearance and insulation, the equipment, the repeated readings and the
+  // warnings the operator went on past.
+  void renderSecond(const ReportOptions& options);
 
  private:
   double header(double y, const ReportOptions& options);
@@ -139,12 +158,18 @@ class Page {
   void chartAndAlpha(double y, double height);
   double note(double y, double most, bool draw);
   void signatures(double y);
-  void footer();
+  void footer(int page);
   void stamp();
+  double continuedHeader(double y, const ReportOptions& options);
+  double inspection(double y);
+  double equipment(double y);
+  double readings(double y);
+  double warnings(double y);
 
   QPainter& p_;
   const Units& u_;
   const record::VerificationRecord& r_;
+  int pages_;
   double rowH_ = kRowTallest;  // mm
   bool measuring_ = false;     // the sections only work out their heights
 };
@@ -238,8 +263,25 @@ double Page::thermometer(double y) {
       {{QStringLiteral("准确度等级"), l, Cell::Label},
        {r_.accuracyClass, v},
        {QStringLiteral("有效温度范围"), l, Cell::Label},
-       {field("Edit7"), v}});
-  return y + rowH_ + 3;
+       {record::ValidRangeOf(r_), v}});
+  y += rowH_;
+  if (!r_.elementType.isEmpty() || !r_.verificationKind.isEmpty()) {
+    row(y, rowH_,
+        {{QStringLiteral("元件类型"), l, Cell::Label},
+         {OrDash(record::WordName(r_.elementType)), v},
+         {QStringLiteral("检定类别"), l, Cell::Label},
+         {OrDash(record::WordName(r_.verificationKind)), v}});
+    y += rowH_;
+  }
+  if (!r_.client.isEmpty() || !r_.clientAddress.isEmpty()) {
+    row(y, rowH_,
+        {{QStringLiteral("送检单位"), l, Cell::Label},
+         {OrDash(r_.client), v},
+         {QStringLiteral("单位地址"), l, Cell::Label},
+         {OrDash(r_.clientAddress), v}});
+    y += rowH_;
+  }
+  return y + 3;
 }
 
 double Page::standard(double y) {
@@ -254,15 +296,24 @@ double Page::standard(double y) {
        {QStringLiteral("证书编号"), l, Cell::Label},
        {number, v}});
   y += rowH_;
-  const QString due = r_.certificateDue.isValid()
-                          ? r_.certificateDue.toString(QStringLiteral("yyyy-MM-dd"))
-                          : kDash;
+  QString due = r_.certificateDue.isValid()
+                    ? r_.certificateDue.toString(QStringLiteral("yyyy-MM-dd"))
+                    : kDash;
+  if (r_.standardExpired) due += kExpiredMark;
   row(y, rowH_,
       {{QStringLiteral("证书有效期至"), l, Cell::Label},
-       {due, v},
+       {due, v, r_.standardExpired ? Cell::Alert : Cell::Value},
        {QStringLiteral("读数次数"), l, Cell::Label},
        {field("Edit108"), v}});
   y += rowH_;
+  if (!r_.standardGrade.isEmpty() || !r_.wiring.isEmpty()) {
+    row(y, rowH_,
+        {{QStringLiteral("标准器等级"), l, Cell::Label},
+         {OrDash(r_.standardGrade), v},
+         {QStringLiteral("接线方式"), l, Cell::Label},
+         {OrDash(record::WordName(r_.wiring)), v}});
+    y += rowH_;
+  }
   const double cl = 12;
   const double cv = kWidth / 4 - cl;
   const QString rtp = r_.measuredRtpUsed
@@ -287,6 +338,14 @@ double Page::standard(double y) {
          {ambient, v},
          {QStringLiteral("相对湿度"), l, Cell::Label},
          {humidity, v}});
+    y += rowH_;
+  }
+  if (r_.verificationDate.isValid() || !r_.place.isEmpty()) {
+    row(y, rowH_,
+        {{QStringLiteral("检定日期"), l, Cell::Label},
+         {r_.verificationDate.isValid() ? r_.verificationDate.toString(QStringLiteral("yyyy-MM-dd")) : kDash, v},
+         {QStringLiteral("检定地点"), l, Cell::Label},
+         {OrDash(r_.place), v}});
     y += rowH_;
   }
   return y + 3;
@@ -418,8 +477,11 @@ double Page::note(double y, double most, bool draw) {
   return y + height + 2;
 }
 
+// The lines to sign, each with the name the record keeps for it (the operator, the checker) in
+// small print under its line.
 void Page::signatures(double y) {
   const char* const captions[3] = {"检定员：", "核验员：", "日期："};
+  const QString names[3] = {r_.checker.isEmpty() ? QString() : r_.operatorName, r_.checker, QString()};
   const double slot = kWidth / 3;
   p_.setFont(u_.font(9.5));
   const QFontMetricsF metrics(p_.font(), p_.device());
@@ -427,14 +489,20 @@ void Page::signatures(double y) {
     const double x = kLeft + i * slot;
     const QString caption = QString::fromUtf8(captions[i]);
     p_.setPen(sheet::kInk);
+    p_.setFont(u_.font(9.5));
     sheet::DrawText(p_, u_.rect(x, y, slot, 6), Qt::AlignLeft | Qt::AlignBottom, caption);
     const double lineStart = u_.mm(x) + metrics.horizontalAdvance(caption) + u_.mm(1);
     p_.setPen(u_.pen(sheet::kInk, 0.25));
     p_.drawLine(QPointF(lineStart, u_.mm(y + 5.6)), QPointF(u_.mm(x + slot - 6), u_.mm(y + 5.6)));
+    if (!names[i].isEmpty()) {
+      p_.setPen(sheet::kMuted);
+      sheet::DrawFitted(p_, u_, QRectF(lineStart, u_.mm(y + 5.9), u_.mm(x + slot - 6) - lineStart, u_.mm(3.2)),
+                        Qt::AlignLeft | Qt::AlignVCenter, names[i], u_.font(7));
+    }
   }
 }
 
-void Page::footer() {
+void Page::footer(int page) {
   const double y = kBottom - 4;
   p_.setPen(u_.pen(sheet::kRule, 0.2));
   p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y)));
@@ -445,7 +513,7 @@ void Page::footer() {
   sheet::DrawFitted(p_, u_, u_.rect(kLeft, y + 0.5, kWidth * 0.75, 3.5),
                     Qt::AlignLeft | Qt::AlignVCenter, left, small);
   sheet::DrawFitted(p_, u_, u_.rect(kLeft + kWidth * 0.75, y + 0.5, kWidth * 0.25, 3.5),
-                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("第 1 页　共 1 页"), small);
+                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("第 %1 页　共 %2 页").arg(page).arg(pages_), small);
 }
 
 void Page::stamp() {
@@ -498,14 +566,172 @@ void Page::render(const ReportOptions& options) {
   chartAndAlpha(y, chartHeight);
   note(y + chartHeight + 3.5, noteHeight, true);
   signatures(signaturesTop);
-  footer();
+  footer(1);
   stamp();
+}
+
+// ---- the second page ------------------------------------------------------------------------------
+
+double Page::continuedHeader(double y, const ReportOptions& options) {
+  p_.setPen(sheet::kInk);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, kWidth, 6), Qt::AlignCenter,
+                    QStringLiteral("%1　%2（续）").arg(options.laboratoryName, options.title),
+                    u_.font(11, true, sheet::Face::Serif));
+  y += 7.5;
+  const QFont info = u_.font(8.5);
+  const double half = kWidth / 2;
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, y, half, 5), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("记录编号：%1").arg(r_.id > 0 ? QString::number(r_.id) : kDash), info);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft + half, y, half, 5), Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("出厂编号：%1").arg(r_.serial), info);
+  y += 5.6;
+  p_.setPen(u_.pen(sheet::kInk, 0.6));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(y)), QPointF(u_.mm(kLeft + kWidth), u_.mm(y)));
+  return y + 4;
+}
+
+double Page::inspection(double y) {
+  if (r_.appearance.isEmpty() && r_.appearanceRemark.isEmpty() && r_.insulation.isEmpty()) return y;
+  y = heading(y, QStringLiteral("四、外观及绝缘电阻"));
+  const double l = 24;
+  const double v = kWidth / 2 - l;
+  row(y, rowH_,
+      {{QStringLiteral("外观"), l, Cell::Label},
+       {OrDash(r_.appearance), v, r_.appearance.isEmpty() ? Cell::Absent : Cell::Verdict},
+       {QStringLiteral("外观说明"), l, Cell::Label},
+       {OrDash(r_.appearanceRemark), v}});
+  y += rowH_;
+  const double w = (kWidth - 3 * l) / 3;
+  row(y, rowH_,
+      {{QStringLiteral("绝缘电阻"), l, Cell::Label},
+       {r_.insulation.isEmpty() ? kDash : QStringLiteral("%1 MΩ").arg(r_.insulation), w},
+       {QStringLiteral("限值"), l, Cell::Label},
+       {r_.insulationLimit.isEmpty() ? kDash : QStringLiteral("≥ %1 MΩ").arg(r_.insulationLimit), w},
+       {QStringLiteral("绝缘电阻结论"), l, Cell::Label},
+       {OrDash(r_.insulationVerdict), w, r_.insulationVerdict.isEmpty() ? Cell::Absent : Cell::Verdict}});
+  return y + rowH_ + 3;
+}
+
+double Page::equipment(double y) {
+  if (r_.equipment.isEmpty()) return y;
+  y = heading(y, QStringLiteral("五、配套设备"));
+  const double w[6] = {20, 36, 28, 28, 32, kWidth - 144};
+  row(y, rowH_,
+      {{QStringLiteral("类别"), w[0], Cell::Head},
+       {QStringLiteral("名称"), w[1], Cell::Head},
+       {QStringLiteral("型号"), w[2], Cell::Head},
+       {QStringLiteral("编号"), w[3], Cell::Head},
+       {QStringLiteral("证书编号"), w[4], Cell::Head},
+       {QStringLiteral("有效期至"), w[5], Cell::Head}});
+  y += rowH_;
+  for (const record::VerificationRecord::Equipment& e : r_.equipment) {
+    QString due = e.due.isValid() ? e.due.toString(QStringLiteral("yyyy-MM-dd")) : kDash;
+    if (!e.inForce) due += kExpiredMark;
+    row(y, rowH_,
+        {{record::WordName(e.kind), w[0]},
+         {e.name, w[1]},
+         {OrDash(e.model), w[2]},
+         {e.serial, w[3]},
+         {OrDash(e.certificateNumber), w[4]},
+         {due, w[5], e.inForce ? Cell::Value : Cell::Alert}});
+    y += rowH_;
+  }
+  return y + 3;
+}
+
+// The repeated readings of the grid that produced the inputs, in the rows the reading count takes
+// (every row holding a reading when the count is no number), and the means the fill wrote.
+double Page::readings(double y) {
+  const auto kept = [this](const verification::Grid& grid) {
+    for (const auto& column : grid)
+      for (verification::Field cell : column)
+        if (r_.fields.contains(NameOf(cell))) return true;
+    return false;
+  };
+  std::vector<std::pair<QString, const verification::Grid*>> grids;
+  if (kept(verification::kFourWireGrid))
+    grids.emplace_back(QStringLiteral("四线制读数"), &verification::kFourWireGrid);
+  if (kept(verification::kThreeWireGridA))
+    grids.emplace_back(QStringLiteral("三线制第一次读数 Ra"), &verification::kThreeWireGridA);
+  if (kept(verification::kThreeWireGridB))
+    grids.emplace_back(QStringLiteral("三线制第二次读数 Rb"), &verification::kThreeWireGridB);
+  if (grids.empty()) return y;
+  y = heading(y, QStringLiteral("六、重复读数（求平均值所用）"));
+  bool countOk = false;
+  const int count = field("Edit108").trimmed().toInt(&countOk);
+  // Grid columns: the standard at 0 °C, at 100 °C, the thermometer at 0 °C, at 100 °C; shown as
+  // the table of readings above orders them.
+  const int order[4] = {0, 2, 1, 3};
+  const double p = 25.5;
+  const double c = (kWidth - p) / 4;
+  for (const auto& [title, grid] : grids) {
+    row(y, kHeaderHeight,
+        {{title, p, Cell::Head},
+         {QStringLiteral("标准器 0 ℃\nRi* / Ω"), c, Cell::Head},
+         {QStringLiteral("被检 0 ℃\nRi / Ω"), c, Cell::Head},
+         {QStringLiteral("标准器 100 ℃\nRi* / Ω"), c, Cell::Head},
+         {QStringLiteral("被检 100 ℃\nRi / Ω"), c, Cell::Head}});
+    y += kHeaderHeight;
+    for (int n = 0; n < 6; ++n) {
+      std::vector<Cell> cells{{QStringLiteral("第 %1 次").arg(n + 1), p, Cell::Label}};
+      bool any = false;
+      for (const int column : order) {
+        const QString text = field((*grid)[std::size_t(column)][std::size_t(n)]);
+        any = any || !text.trimmed().isEmpty();
+        cells.push_back({text, c});
+      }
+      if (countOk ? n >= count : !any) continue;
+      row(y, rowH_, cells);
+      y += rowH_;
+    }
+  }
+  // The means the fill wrote into the inputs (for three-wire readings 2·Ra − Rb).
+  std::vector<Cell> means{{QStringLiteral("平均值"), p, Cell::Label}};
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"}) means.push_back({field(name), c});
+  row(y, rowH_, means);
+  return y + rowH_ + 3;
+}
+
+double Page::warnings(double y) {
+  if (r_.warnings.isEmpty()) return y;
+  y = heading(y, QStringLiteral("七、保存时已确认的提示"));
+  const QFont font = u_.font(8.5);
+  p_.setPen(sheet::kFail);
+  const double height = sheet::DrawWrapped(p_, u_.rect(kLeft + 2, y, kWidth - 4, kBottom - 25 - y),
+                                           Qt::AlignLeft, r_.warnings, font) /
+                        u_.mm(1);
+  return y + height + 3;
+}
+
+void Page::renderSecond(const ReportOptions& options) {
+  rowH_ = kRowTallest;
+  double y = continuedHeader(kTop, options);
+  y = inspection(y);
+  y = equipment(y);
+  y = readings(y);
+  warnings(y);
+  footer(2);
+  stamp();
+}
+
+// Whether the record has what the second page shows.
+bool HasSecondPage(const record::VerificationRecord& r) {
+  if (!r.appearance.isEmpty() || !r.appearanceRemark.isEmpty() || !r.insulation.isEmpty() ||
+      !r.equipment.isEmpty() || !r.warnings.isEmpty())
+    return true;
+  for (auto it = r.fields.cbegin(); it != r.fields.cend(); ++it) {
+    const std::optional<verification::Field> field = verification::FieldByName(it.key().toStdString());
+    if (field && verification::IsGridCell(*field)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
+int PageCount(const record::VerificationRecord& record) { return HasSecondPage(record) ? 2 : 1; }
+
 void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
-                  const ReportOptions& options) {
+                  const ReportOptions& options, int pageNumber) {
   const double unit =
       std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
   painter.save();
@@ -514,7 +740,11 @@ void RenderRecord(QPainter& painter, const QRectF& page, const record::Verificat
   painter.translate(page.left() + (page.width() - unit * sheet::kPageWidth) / 2,
                     page.top() + (page.height() - unit * sheet::kPageHeight) / 2);
   const Units units(unit);
-  Page(painter, units, record).render(options);
+  Page sheetPage(painter, units, record, PageCount(record));
+  if (pageNumber == 2)
+    sheetPage.renderSecond(options);
+  else
+    sheetPage.render(options);
   painter.restore();
 }
 
@@ -534,7 +764,11 @@ void WritePdf(const QString& path, const record::VerificationRecord& record,
     if (!painter.begin(&writer)) {
       throw std::runtime_error("Cannot draw the record for " + path.toStdString());
     }
-    RenderRecord(painter, QRectF(0, 0, writer.width(), writer.height()), record, options);
+    for (int page = 1; page <= PageCount(record); ++page) {
+      if (page > 1 && !writer.newPage())
+        throw std::runtime_error("Cannot draw the record for " + path.toStdString());
+      RenderRecord(painter, QRectF(0, 0, writer.width(), writer.height()), record, options, page);
+    }
     painter.end();
   }
   QByteArray pdf = buffer.data();
@@ -555,7 +789,11 @@ void PrintOn(QPrinter& printer, const record::VerificationRecord& record,
     throw std::runtime_error("Cannot start the printer " + printer.printerName().toStdString());
   }
   const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-  RenderRecord(painter, QRectF(QPointF(0, 0), paper.size()), record, options);
+  for (int page = 1; page <= PageCount(record); ++page) {
+    if (page > 1 && !printer.newPage())
+      throw std::runtime_error("Cannot start a new page on the printer " + printer.printerName().toStdString());
+    RenderRecord(painter, QRectF(QPointF(0, 0), paper.size()), record, options, page);
+  }
   painter.end();
 }
 

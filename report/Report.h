@@ -1,7 +1,13 @@
-// The verification record as one A4 page in the laboratory's language: the thermometer, the
-// standard with its certificate, the readings and every result with its tolerance and verdict as
-// the window showed them, a chart of the deviations against the class's band, the overall verdict,
-// and lines to sign. The page only reads the stored texts; it never works a number out again.
+// The verification record on A4 pages in the laboratory's language. The first page: the
+// thermometer (its element type, the valid range for that type, the client), the standard with
+// its grade and certificate (marked "（证书已过期）" in red when it had expired on the verification
+// date), the conditions, date and place, the readings and every result with its tolerance and
+// verdict as the window showed them, a chart of the deviations against the class's band, the
+// overall verdict, and lines to sign with the operator's and checker's names. A second page when
+// the record has any of them: the appearance and the insulation resistance, the other equipment
+// (each expired certificate marked as the standard's), the repeated readings that were averaged,
+// and the warnings the operator went on past. The pages only read the stored texts; they never
+// work a number out again.
 #pragma once
 
 #include <QPainter>
@@ -21,17 +27,21 @@ struct ReportOptions {
   QString title = QStringLiteral("工业铂电阻温度计检定记录");
 };
 
-// Draws the record on one A4 page. page is the whole sheet in the painter's coordinates (its top
-// left corner and size); the page keeps its own margins and is scaled to the sheet.
-void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
-                  const ReportOptions& options);
+// The number of pages of the record: 1, or 2 when it has what the second page shows.
+int PageCount(const record::VerificationRecord& record);
 
-// Writes the record as a one-page A4 PDF with its fonts embedded, replacing the file at path.
+// Draws page pageNumber (1 or 2) of the record on one A4 sheet. page is the whole sheet in the
+// painter's coordinates (its top left corner and size); the page keeps its own margins and is
+// scaled to the sheet.
+void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
+                  const ReportOptions& options, int pageNumber = 1);
+
+// Writes the record as an A4 PDF of its pages with the fonts embedded, replacing the file at path.
 // Throws std::runtime_error naming the path when the file cannot be written.
 void WritePdf(const QString& path, const record::VerificationRecord& record,
               const ReportOptions& options);
 
-// Draws the record on the printer's first page, the whole sheet being the page (A4).
+// Draws the record's pages on the printer, the whole sheet being the page (A4).
 // Throws std::runtime_error when the printer cannot be started.
 void PrintOn(QPrinter& printer, const record::VerificationRecord& record, const ReportOptions& options);
 

@@ -168,6 +168,16 @@ std::optional<Refusal> CheckSerial(const QString& serial, const QStringList& exi
   return std::nullopt;
 }
 
+CertificateCheck CheckNewCertificate(const CertificateInput& input, const QString& sep) {
+  CertificateCheck check = CheckCertificate(input, sep);
+  if (!check.accepted()) return check;
+  if (input.number.trimmed().isEmpty())
+    check.refusal = Refuse(Field::Number, Texts::tr("%1 不能为空：新证书须有证书编号").arg(FieldName(Field::Number)));
+  else if (check.certificate.due.isNull())
+    check.refusal = Refuse(Field::Due, Texts::tr("%1 不能为空：新证书须有有效期").arg(FieldName(Field::Due)));
+  return check;
+}
+
 CertificateCheck CheckNewStandard(const CertificateInput& input, const QString& sep,
                                   const QStringList& existingSerials) {
   if (std::optional<Refusal> refusal = CheckSerial(input.serial, existingSerials)) {
@@ -175,7 +185,7 @@ CertificateCheck CheckNewStandard(const CertificateInput& input, const QString& 
     check.refusal = std::move(refusal);
     return check;
   }
-  return CheckCertificate(input, sep);
+  return CheckNewCertificate(input, sep);
 }
 
 QString EditableNumberText(double value, const QString& sep) {

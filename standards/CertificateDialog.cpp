@@ -4,9 +4,12 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "record/Plausibility.h"
 
 namespace standards {
 namespace {
@@ -36,6 +39,8 @@ CertificateDialog::CertificateDialog(Mode mode, const QString& sep, QWidget* par
   standardLabel_->setVisible(mode_ != Mode::NewStandard);
 
   serialEdit_ = MakeEdit(QStringLiteral("serialEdit"), this);
+  gradeEdit_ = MakeEdit(QStringLiteral("gradeEdit"), this);
+  gradeEdit_->setPlaceholderText(tr("例如 二等标准铂电阻温度计"));
   numberEdit_ = MakeEdit(QStringLiteral("numberEdit"), this);
   calibratedEdit_ = MakeEdit(QStringLiteral("calibratedEdit"), this);
   dueEdit_ = MakeEdit(QStringLiteral("dueEdit"), this);
@@ -50,11 +55,18 @@ CertificateDialog::CertificateDialog(Mode mode, const QString& sep, QWidget* par
 
   const QString datePattern = tr("yyyy-MM-dd（可不填）");
   calibratedEdit_->setPlaceholderText(datePattern);
-  dueEdit_->setPlaceholderText(datePattern);
+  dueEdit_->setPlaceholderText(mode_ == Mode::Edit ? datePattern : tr("yyyy-MM-dd（必填）"));
+  if (mode_ != Mode::Edit) numberEdit_->setPlaceholderText(tr("必填"));
+  confirmBox_ = [this](const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
 
   auto* form = new QFormLayout;
   if (mode_ == Mode::NewStandard) form->addRow(tr("序列号："), serialEdit_);
   serialEdit_->setVisible(mode_ == Mode::NewStandard);
+  if (mode_ == Mode::NewStandard) form->addRow(tr("等级："), gradeEdit_);
+  gradeEdit_->setVisible(mode_ == Mode::NewStandard);
   form->addRow(tr("证书编号："), numberEdit_);
   form->addRow(tr("校准日期："), calibratedEdit_);
   form->addRow(tr("有效期至："), dueEdit_);
@@ -110,9 +122,17 @@ void CertificateDialog::setCertificate(const db::Certificate& certificate) {
   noteEdit_->setPlainText(certificate.note);
 }
 
+void CertificateDialog::setCoefficients(const db::Certificate& from) {
+  a8Edit_->setText(EditableNumberText(from.a8, sep_));
+  b8Edit_->setText(EditableNumberText(from.b8, sep_));
+  rtpEdit_->setText(EditableNumberText(from.rtp, sep_));
+  w100Edit_->setText(EditableNumberText(from.w100, sep_));
+}
+
 CertificateInput CertificateDialog::input() const {
   CertificateInput input;
   input.serial = mode_ == Mode::NewStandard ? serialEdit_->text() : QString();
+  input.grade = mode_ == Mode::NewStandard ? gradeEdit_->text().trimmed() : QString();
   input.a8 = a8Edit_->text();
   input.b8 = b8Edit_->text();
   input.rtp = rtpEdit_->text();
@@ -143,9 +163,9 @@ QWidget* CertificateDialog::fieldWidget(Field field) const {
 
 void CertificateDialog::submit() {
   const CertificateInput typed = input();
-  const CertificateCheck check = mode_ == Mode::NewStandard
-                                     ? CheckNewStandard(typed, sep_, existingSerials_)
-                                     : CheckCertificate(typed, sep_);
+  const CertificateCheck check = mode_ == Mode::NewStandard      ? CheckNewStandard(typed, sep_, existingSerials_)
+                                 : mode_ == Mode::NewCertificate ? CheckNewCertificate(typed, sep_)
+                                                                 : CheckCertificate(typed, sep_);
   if (!check.accepted()) {
     refusalLabel_->setText(check.refusal->reason);
     if (QWidget* widget = fieldWidget(check.refusal->field)) widget->setFocus(Qt::OtherFocusReason);
@@ -154,6 +174,12 @@ void CertificateDialog::submit() {
   refusalLabel_->clear();
 
   db::Certificate certificate = check.certificate;
+  const std::vector<record::Warning> warnings = record::CertificateWarnings(
+      certificate.a8, certificate.b8, certificate.rtp, certificate.w100, sep_.toStdString());
+  if (!warnings.empty() &&
+      !confirmBox_(tr("这张证书的系数不像标准铂电阻温度计的：\n\n%1\n\n仍要保存吗？")
+                       .arg(record::Lines(warnings, true))))
+    return;
   if (mode_ == Mode::Edit) {
     certificate.id = certificate_.id;
     certificate.standardId = certificate_.standardId;

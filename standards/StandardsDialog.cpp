@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <exception>
 
 #include "numbertext/NumberText.h"
+#include "standards/internal/DueState.h"
 
 namespace standards {
 namespace {
@@ -31,7 +33,7 @@ enum CertificateColumn {
   kCertificateColumns
 };
 
-enum StandardColumn { kSerial, kStatus, kStandardColumns };
+enum StandardColumn { kSerial, kStatus, kGrade, kCertificateState, kStandardColumns };
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kWidestColumn = 320;  // pixels; long serials and notes are cut in the view only
@@ -79,13 +81,20 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
                                  QMessageBox::No) == QMessageBox::Yes;
   };
   formRunner_ = [](CertificateDialog& form) { return form.exec(); };
+  gradeAsker_ = [this](const QString& serial, const QString& grade) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, windowTitle(), tr("标准器“%1”的等级：").arg(serial),
+                                               QLineEdit::Normal, grade, &ok);
+    if (!ok) return std::nullopt;
+    return text.trimmed();
+  };
 
   auto* standardsLabel = new QLabel(tr("标准器"), this);
   showRetiredCheck_ = new QCheckBox(tr("显示已停用"), this);
   showRetiredCheck_->setObjectName(QStringLiteral("showRetiredCheck"));
   standardsTable_ =
-      MakeTable(QStringLiteral("standardsTable"), {tr("序列号"), tr("状态")}, this);
-  standardsTable_->setMinimumWidth(180);
+      MakeTable(QStringLiteral("standardsTable"), {tr("序列号"), tr("状态"), tr("等级"), tr("现行证书")}, this);
+  standardsTable_->setMinimumWidth(260);
 
   auto* certificatesLabel = new QLabel(tr("校准证书（最后一张为现行证书）"), this);
   certificatesTable_ = MakeTable(QStringLiteral("certificatesTable"),
@@ -109,6 +118,7 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
   addCertificateButton_ = makeButton(QStringLiteral("addCertificateButton"), tr("新增证书…"));
   editCertificateButton_ = makeButton(QStringLiteral("editCertificateButton"), tr("修改证书…"));
   retireStandardButton_ = makeButton(QStringLiteral("retireStandardButton"), tr("停用标准器…"));
+  gradeButton_ = makeButton(QStringLiteral("gradeButton"), tr("设置等级…"));
   closeButton_ = makeButton(QStringLiteral("closeButton"), tr("关闭"));
 
   auto* left = new QVBoxLayout;
@@ -129,13 +139,14 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
   buttons->addWidget(addStandardButton_);
   buttons->addWidget(addCertificateButton_);
   buttons->addWidget(editCertificateButton_);
+  buttons->addWidget(gradeButton_);
   buttons->addWidget(retireStandardButton_);
   buttons->addStretch(1);
   buttons->addWidget(closeButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(lists, 1);
   layout->addLayout(buttons);
-  resize(900, 420);
+  resize(980, 420);
 
   connect(showRetiredCheck_, &QCheckBox::toggled, this, [this] { reload(); });
   connect(standardsTable_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow) {
@@ -149,6 +160,7 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
   connect(addCertificateButton_, &QPushButton::clicked, this, [this] { addCertificate(); });
   connect(editCertificateButton_, &QPushButton::clicked, this, [this] { editCertificate(); });
   connect(retireStandardButton_, &QPushButton::clicked, this, [this] { retireStandard(); });
+  connect(gradeButton_, &QPushButton::clicked, this, [this] { setGrade(); });
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 
   load(0, 0);
@@ -190,11 +202,25 @@ void StandardsDialog::load(qint64 standardId, qint64 certificateId) {
     const QSignalBlocker block(standardsTable_);
     standardsTable_->clearContents();
     standardsTable_->setRowCount(static_cast<int>(standards_.size()));
+    const QDate today = QDate::currentDate();
     for (int row = 0; row < standards_.size(); ++row) {
       const db::StandardThermometer& standard = standards_[row];
       standardsTable_->setItem(row, kSerial, Cell(standard.serial, standard.id));
       standardsTable_->setItem(row, kStatus,
                                Cell(standard.retired ? tr("已停用") : tr("在用"), standard.id));
+      standardsTable_->setItem(row, kGrade, Cell(standard.grade, standard.id));
+      // The certificate in force: past its due date, or due within 30 days, marks the whole row.
+      const db::Certificate* inForce = standard.inForce();
+      const DueState state = DueStateOf(inForce ? inForce->due : QDate(), today);
+      const QString due = inForce ? DateText(inForce->due) : QString();
+      const QString stateText = state == DueState::Expired ? tr("已过期（有效期至 %1）").arg(due)
+                                : state == DueState::Soon  ? tr("30 天内到期（有效期至 %1）").arg(due)
+                                : due.isEmpty()            ? QString()
+                                                           : tr("有效期至 %1").arg(due);
+      standardsTable_->setItem(row, kCertificateState, Cell(stateText, standard.id));
+      if (state != DueState::Fine)
+        for (int column = 0; column < kStandardColumns; ++column)
+          standardsTable_->item(row, column)->setBackground(DueBackground(state));
     }
     FitColumns(standardsTable_);
     standardsTable_->setCurrentCell(-1, -1);
@@ -283,6 +309,7 @@ void StandardsDialog::updateActions() {
   const bool active = standard && !standard->retired;
   addCertificateButton_->setEnabled(active);
   retireStandardButton_->setEnabled(active);
+  gradeButton_->setEnabled(standard != nullptr);
   editCertificateButton_->setEnabled(certificate && !certificate->usedByRecord);
   if (certificate && certificate->usedByRecord) {
     editBlockedLabel_->setText(
@@ -300,9 +327,10 @@ void StandardsDialog::addStandard() {
     return;
   CertificateDialog form(CertificateDialog::Mode::NewStandard, sep_, this);
   form.setExistingSerials(serials);
+  form.setConfirmBox(confirmBox_);
   qint64 standardId = 0;
   form.setStore([&](const QString& serial, const db::Certificate& certificate) {
-    return attempt([&] { standardId = database_.addStandard(serial, certificate); });
+    return attempt([&] { standardId = database_.addStandard(serial, certificate, form.input().grade); });
   });
   if (formRunner_(form) != QDialog::Accepted || standardId == 0) return;
   load(standardId, 0);
@@ -314,7 +342,11 @@ void StandardsDialog::addCertificate() {
   if (!standard || standard->retired) return;
   const qint64 standardId = standard->id;
   CertificateDialog form(CertificateDialog::Mode::NewCertificate, sep_, this);
+  // The coefficients of the certificate in force to start from: a certificate kept without a
+  // number and dates (the two built-in ones) is completed by a new one with the same values.
+  if (const db::Certificate* inForce = standard->inForce()) form.setCoefficients(*inForce);
   form.setStandard(standardId, standard->serial);
+  form.setConfirmBox(confirmBox_);
   qint64 certificateId = 0;
   form.setStore([&](const QString&, const db::Certificate& certificate) {
     return attempt([&] { certificateId = database_.addCertificate(standardId, certificate); });
@@ -333,12 +365,24 @@ void StandardsDialog::editCertificate() {
   CertificateDialog form(CertificateDialog::Mode::Edit, sep_, this);
   form.setCertificate(*certificate);
   form.setStandard(standardId, standard->serial);
+  form.setConfirmBox(confirmBox_);
   bool stored = false;
   form.setStore([&](const QString&, const db::Certificate& changed) {
     return stored = attempt([&] { database_.updateCertificate(changed); });
   });
   if (formRunner_(form) != QDialog::Accepted || !stored) return;
   load(standardId, certificateId);
+  emit standardsChanged();
+}
+
+void StandardsDialog::setGrade() {
+  const db::StandardThermometer* standard = selectedStandard();
+  if (!standard) return;
+  const qint64 standardId = standard->id;
+  const std::optional<QString> grade = gradeAsker_(standard->serial, standard->grade);
+  if (!grade || *grade == standard->grade) return;
+  if (!attempt([&] { database_.setStandardGrade(standardId, *grade); })) return;
+  load(standardId, selectedCertificateId());
   emit standardsChanged();
 }
 

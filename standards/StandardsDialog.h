@@ -1,7 +1,11 @@
 // The laboratory's standard thermometers and their calibration certificates: the list of standards
-// (retired ones on request), the certificates of the selected one with the one in force and those a
-// saved record used marked, and the four changes: a new standard with its first certificate, a new
-// certificate, the change of a certificate no saved record used, and retiring a standard.
+// (retired ones on request) with their grade and the due date of the certificate in force (the row
+// in pale red when it is past, in pale amber when it is due within 30 days), the certificates of
+// the selected one with the one in force and those a saved record used marked, and the changes: a
+// new standard with its grade and first certificate, a new certificate (starting from the
+// coefficients in force; number and due date required), the change of a certificate no saved
+// record used, the grade, and retiring a standard. Coefficients unlike a standard platinum
+// resistance thermometer's are named in a question before they are stored.
 //
 // Every change goes straight to the database and is followed by standardsChanged(). A database
 // error is shown with its message and nothing else happens.
@@ -16,6 +20,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "standards/internal/CertificateDialog.h"
 #include "db/Database.h"
@@ -43,6 +48,9 @@ class StandardsDialog : public QDialog {
   void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
   void setConfirmBox(ConfirmBox box) { confirmBox_ = std::move(box); }
   void setFormRunner(FormRunner runner) { formRunner_ = std::move(runner); }
+  // Asks the grade of a standard (serial, the grade now); none: cancelled.
+  using GradeAsker = std::function<std::optional<QString>(const QString& serial, const QString& grade)>;
+  void setGradeAsker(GradeAsker asker) { gradeAsker_ = std::move(asker); }
 
   // The decimal symbol changed (the regional settings did): the numbers are written again.
   void setDecimalSeparator(const QString& sep);
@@ -63,6 +71,7 @@ class StandardsDialog : public QDialog {
   void addCertificate();
   void editCertificate();
   void retireStandard();
+  void setGrade();
 
  signals:
   // A standard or a certificate was added, changed or retired.
@@ -83,6 +92,7 @@ class StandardsDialog : public QDialog {
   ErrorBox errorBox_;
   ConfirmBox confirmBox_;
   FormRunner formRunner_;
+  GradeAsker gradeAsker_;
 
   QCheckBox* showRetiredCheck_ = nullptr;
   QTableWidget* standardsTable_ = nullptr;
@@ -92,6 +102,7 @@ class StandardsDialog : public QDialog {
   QPushButton* addCertificateButton_ = nullptr;
   QPushButton* editCertificateButton_ = nullptr;
   QPushButton* retireStandardButton_ = nullptr;
+  QPushButton* gradeButton_ = nullptr;
   QPushButton* closeButton_ = nullptr;
 };
 

@@ -78,6 +78,16 @@
         <source>序列号“%1”已被标准器“%2”使用（包括已停用的标准器）</source>
         <translation>Serial number “%1” is already used by standard thermometer “%2” (retired standard thermometers included)</translation>
     </message>
+    <message>
+        <location line="+10"/>
+        <source>%1 不能为空：新证书须有证书编号</source>
+        <translation>%1 must not be empty: a new certificate needs its number</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 不能为空：新证书须有有效期</source>
+        <translation>%1 must not be empty: a new certificate needs its due date</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -283,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+81"/>
+        <location filename="../ui/Commands.cpp" line="+84"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -328,7 +338,7 @@
         <translation>TabSheet3</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="-15"/>
+        <location filename="../ui/Commands.cpp" line="-16"/>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -369,6 +379,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>管理配套设备…</source>
+        <translation>Manage equipment…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>帮助</source>
         <translation>Help</translation>
     </message>
@@ -396,7 +411,7 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+34"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -406,7 +421,7 @@ Qt %2</translation>
         <translation>A reading or the reading count changed after the fill, so the inputs are no longer the means of the readings: fill and compute again before saving.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>请先运算：只有完整运算且其后未改动输入的结果才能保存。</source>
         <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
     </message>
@@ -416,18 +431,18 @@ Qt %2</translation>
         <translation>This computation was already saved as record %1. Save another copy?</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+32"/>
         <source>记录 %1 已保存</source>
         <translation>Record %1 saved</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="-30"/>
+        <location line="-32"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -439,28 +454,28 @@ Qt %2</translation>
 %1</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <location line="+53"/>
+        <location line="+13"/>
+        <location line="+54"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-48"/>
+        <location line="-49"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+31"/>
         <source>记录 %1（%2）已作废。仍要导出为 PDF 吗？</source>
         <translation>Record %1 (%2) is void. Export it as PDF all the same?</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>导出PDF</source>
         <translation>Export PDF</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-1"/>
         <source>检定记录%1-%2.pdf</source>
         <translation>record-%1-%2.pdf</translation>
     </message>
@@ -486,6 +501,11 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+10"/>
+        <source>数据库不可用，无法管理配套设备。</source>
+        <translation>The database is unavailable; the equipment cannot be managed.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
@@ -495,7 +515,7 @@ Qt %2</translation>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="+217"/>
+        <location line="+216"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -503,6 +523,44 @@ Qt %2</translation>
         <location line="+23"/>
         <source>标准器 %1 的证书已超过有效期（有效期至 %2）</source>
         <translation>The certificate of standard thermometer %1 has expired (valid until %2)</translation>
+    </message>
+</context>
+<context>
+    <name>record::Warnings</name>
+    <message>
+        <location filename="../record/Plausibility.cpp" line="+18"/>
+        <source>W100 = %1，不在标准铂电阻温度计的 1.3925 ± 0.0005 之内</source>
+        <translation>W100 = %1, outside the 1.3925 ± 0.0005 of a standard platinum resistance thermometer</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a8 = %1，绝对值大于 1E-3</source>
+        <translation>a8 = %1, larger than 1E-3 in size</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>b8 = %1，绝对值大于 1E-3</source>
+        <translation>b8 = %1, larger than 1E-3 in size</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rtp = %1 Ω，与标称值 %2 Ω 相差超过 10%</source>
+        <translation>Rtp = %1 Ω, more than 10% from the nominal %2 Ω</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 点的槽温偏差 %2 ℃ 超过限值 ±%3 ℃</source>
+        <translation>The bath deviation at %1 of %2 ℃ is beyond the limit of ±%3 ℃</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>标准器 %1 的证书 %2 有效期至 %3，检定日期 %4 时已过期</source>
+        <translation>The certificate %2 of the standard %1 was valid until %3 and had expired on the verification date %4</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>配套设备 %1（编号 %2）的证书 %3 有效期至 %4，检定日期 %5 时已过期</source>
+        <translation>The certificate %3 of the equipment %1 (serial %2) was valid until %4 and had expired on the verification date %5</translation>
     </message>
 </context>
 <context>
@@ -562,7 +620,7 @@ Qt %2</translation>
 <context>
     <name>records::RecordsCsv</name>
     <message>
-        <location filename="../records/RecordsCsv.cpp" line="+36"/>
+        <location filename="../records/RecordsCsv.cpp" line="+37"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
@@ -572,7 +630,192 @@ Qt %2</translation>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+24"/>
+        <source>标准器读数 0℃（Ω）</source>
+        <translation>Standard reading 0 ℃ (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>被检读数 0℃（Ω）</source>
+        <translation>Thermometer reading 0 ℃ (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器读数 100℃（Ω）</source>
+        <translation>Standard reading 100 ℃ (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>被检读数 100℃（Ω）</source>
+        <translation>Thermometer reading 100 ℃ (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器读数 t（Ω）</source>
+        <translation>Standard reading t (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>被检读数 t（Ω）</source>
+        <translation>Thermometer reading t (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>第三点 t（℃）</source>
+        <translation>Third point t (℃)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>实测 Rtp（Ω）</source>
+        <translation>Measured Rtp (Ω)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读数次数</source>
+        <translation>Reading count</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效温度范围</source>
+        <translation>Valid temperature range</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>槽温偏差 0℃</source>
+        <translation>Bath deviation 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>槽温偏差 100℃</source>
+        <translation>Bath deviation 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>槽温偏差 t</source>
+        <translation>Bath deviation t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修正后电阻 0℃</source>
+        <translation>Corrected resistance 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修正后电阻 100℃</source>
+        <translation>Corrected resistance 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修正后电阻 t</source>
+        <translation>Corrected resistance t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>偏差 0℃</source>
+        <translation>Deviation 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>偏差 100℃</source>
+        <translation>Deviation 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>偏差 t</source>
+        <translation>Deviation t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表5允差 0℃</source>
+        <translation>Table 5 tolerance 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表5允差 100℃</source>
+        <translation>Table 5 tolerance 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表5结论 0℃</source>
+        <translation>Table 5 verdict 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表5结论 100℃</source>
+        <translation>Table 5 verdict 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1偏差 0℃</source>
+        <translation>Table 1 deviation 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1偏差 100℃</source>
+        <translation>Table 1 deviation 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1偏差 t</source>
+        <translation>Table 1 deviation t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1允差 0℃</source>
+        <translation>Table 1 tolerance 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1允差 100℃</source>
+        <translation>Table 1 tolerance 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1允差 t</source>
+        <translation>Table 1 tolerance t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1结论 0℃</source>
+        <translation>Table 1 verdict 0 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1结论 100℃</source>
+        <translation>Table 1 verdict 100 ℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1结论 t</source>
+        <translation>Table 1 verdict t</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>α（℃⁻¹）</source>
+        <translation>α (℃⁻¹)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>△α（℃⁻¹）</source>
+        <translation>Δα (℃⁻¹)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>α允差上限</source>
+        <translation>α tolerance max</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>α允差下限</source>
+        <translation>α tolerance min</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>α结论</source>
+        <translation>α verdict</translation>
+    </message>
+    <message>
+        <location line="+65"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -613,8 +856,8 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>证书编号</source>
-        <translation>Certificate number</translation>
+        <source>标准器证书编号</source>
+        <translation>Standard&apos;s certificate number</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -638,13 +881,13 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+20"/>
-        <location line="+23"/>
+        <location line="+40"/>
+        <location line="+27"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-42"/>
+        <location line="-66"/>
         <source>作废原因</source>
         <translation>Reason for voiding</translation>
     </message>
@@ -659,7 +902,103 @@ Qt %2</translation>
         <translation>Remarks</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+1"/>
+        <source>送检单位</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位地址</source>
+        <translation>Client&apos;s address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定日期</source>
+        <translation>Verification date</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定地点</source>
+        <translation>Place of verification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定类别</source>
+        <translation>Kind of verification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>元件类型</source>
+        <translation>Element type</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>接线方式</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>外观</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>外观说明</source>
+        <translation>Appearance remark</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绝缘电阻（MΩ）</source>
+        <translation>Insulation resistance (MΩ)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绝缘电阻限值（MΩ）</source>
+        <translation>Insulation limit (MΩ)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绝缘电阻结论</source>
+        <translation>Insulation verdict</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>核验员</source>
+        <translation>Checker</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器等级</source>
+        <translation>Standard&apos;s grade</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器证书有效期至</source>
+        <translation>Standard&apos;s certificate valid until</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器证书已过期</source>
+        <translation>Standard&apos;s certificate expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配套设备</source>
+        <translation>Equipment</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>保存时确认的提示</source>
+        <translation>Warnings confirmed when saved</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <location line="+27"/>
+        <source>是</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <location line="-2"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -762,12 +1101,75 @@ Qt %2</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+28"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+79"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+12"/>
+        <source>线绕元件</source>
+        <translation>Wire-wound</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>薄膜元件</source>
+        <translation>Film</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+4"/>
+        <source>（未填）</source>
+        <translation>(not given)</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>首次检定</source>
+        <translation>First verification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>后续检定</source>
+        <translation>Subsequent verification</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>四线制</source>
+        <translation>Four-wire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>三线制</source>
+        <translation>Three-wire</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>（未检查）</source>
+        <translation>(not checked)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+176"/>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <location line="-175"/>
+        <location line="+175"/>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <location line="-173"/>
+        <source>说明（可不填）</source>
+        <translation>Remark (optional)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>未测可不填</source>
+        <translation>Empty when not measured</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>保存</source>
         <translation>Save</translation>
     </message>
@@ -777,7 +1179,7 @@ Qt %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>被检编号（必填）：</source>
         <translation>UUT serial No. (required):</translation>
     </message>
@@ -793,11 +1195,119 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>元件类型：</source>
+        <translation>Element type:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位：</source>
+        <translation>Client:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>单位地址：</source>
+        <translation>Client&apos;s address:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>检定日期：</source>
+        <translation>Verification date:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定地点：</source>
+        <translation>Place:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定类别：</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>接线方式：</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>外观：</source>
+        <translation>Appearance:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>绝缘电阻（MΩ）：</source>
+        <translation>Insulation resistance (MΩ):</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>检定员：</source>
         <translation>Verifier:</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>核验员：</source>
+        <translation>Checker:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>配套设备：</source>
+        <translation>Equipment:</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>%1 %2 %3（编号 %4，证书 %5，有效期至 %6）</source>
+        <translation>%1 %2 %3 (serial %4, certificate %5, valid until %6)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>未填</source>
+        <translation>not given</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>（证书已过期）</source>
+        <translation> (certificate expired)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>限值 ≥ %1 MΩ</source>
+        <translation>limit ≥ %1 MΩ</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>不是数值</source>
+        <translation>not a number</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>核验员不能与检定员是同一人。</source>
+        <translation>The checker cannot be the operator.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>绝缘电阻“%1”不是有效的数值。</source>
+        <translation>The insulation resistance “%1” is not a valid number.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>请确认以下提示：
+
+%1
+
+仍要保存这条记录吗？记录会注明这些提示已被确认。</source>
+        <translation>Please confirm these warnings:
+
+%1
+
+Save the record all the same? The record will note that they were confirmed.</translation>
+    </message>
+    <message>
+        <location line="-198"/>
         <source>环境温度（°C）：</source>
         <translation>Ambient temperature (°C):</translation>
     </message>
@@ -850,7 +1360,7 @@ The record itself stays unchanged; it is only marked as void.</translation>
 <context>
     <name>standards::CertificateDialog</name>
     <message>
-        <location filename="../standards/CertificateDialog.cpp" line="+28"/>
+        <location filename="../standards/CertificateDialog.cpp" line="+31"/>
         <source>新增标准器</source>
         <translation>New standard thermometer</translation>
     </message>
@@ -865,14 +1375,34 @@ The record itself stays unchanged; it is only marked as void.</translation>
         <translation>Edit calibration certificate</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+10"/>
+        <source>例如 二等标准铂电阻温度计</source>
+        <translation>e.g. second-grade standard platinum resistance thermometer</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>yyyy-MM-dd（可不填）</source>
         <translation>yyyy-MM-dd (optional)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+2"/>
+        <source>yyyy-MM-dd（必填）</source>
+        <translation>yyyy-MM-dd (required)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>必填</source>
+        <translation>required</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>序列号：</source>
         <translation>Serial number:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>等级：</source>
+        <translation>Grade:</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -914,16 +1444,217 @@ The record itself stays unchanged; it is only marked as void.</translation>
         <source>标准器：%1</source>
         <translation>Standard thermometer: %1</translation>
     </message>
+    <message>
+        <location line="+70"/>
+        <source>这张证书的系数不像标准铂电阻温度计的：
+
+%1
+
+仍要保存吗？</source>
+        <translation>The coefficients of this certificate are unlike those of a standard platinum resistance thermometer:
+
+%1
+
+Store them all the same?</translation>
+    </message>
+</context>
+<context>
+    <name>standards::EquipmentDialog</name>
+    <message>
+        <location filename="../standards/EquipmentDialog.cpp" line="+27"/>
+        <source>配套设备</source>
+        <translation>Equipment</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>显示已停用</source>
+        <translation>Show retired</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>类别</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>编号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>有效期至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>新增设备…</source>
+        <translation>Add equipment…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>修改（新证书）…</source>
+        <translation>Change (new certificate)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>停用设备…</source>
+        <translation>Retire equipment…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>已停用</source>
+        <translation>Retired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>证书已过期</source>
+        <translation>Certificate expired</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>证书 30 天内到期</source>
+        <translation>Certificate due within 30 days</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>在用</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <location line="+90"/>
+        <source>停用设备“%1”（编号 %2）？
+停用后保存记录时不再提供它；已保存的检定记录不受影响。</source>
+        <translation>Retire the equipment “%1” (serial %2)?
+It is no longer offered when a record is saved; the saved records are not affected.</translation>
+    </message>
+</context>
+<context>
+    <name>standards::EquipmentForm</name>
+    <message>
+        <location filename="../standards/EquipmentForm.cpp" line="+34"/>
+        <source>名称不能为空</source>
+        <translation>The name must not be empty</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>编号不能为空</source>
+        <translation>The serial must not be empty</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>编号“%1”已被另一台设备“%2”使用（包括已停用的设备）</source>
+        <translation>The serial “%1” is taken by another item “%2” (retired items included)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>证书编号不能为空</source>
+        <translation>The certificate number must not be empty</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>有效期至不能为空</source>
+        <translation>Valid until must not be empty</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效期至不是有效的日期（应为 yyyy-MM-dd，例如 2026-03-31）：“%1”</source>
+        <translation>Valid until is not a valid date (yyyy-MM-dd, e.g. 2026-03-31): “%1”</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>新增配套设备</source>
+        <translation>Add equipment</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>修改配套设备</source>
+        <translation>Change equipment</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>yyyy-MM-dd（必填）</source>
+        <translation>yyyy-MM-dd (required)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>类别：</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>编号：</source>
+        <translation>Serial:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>证书编号：</source>
+        <translation>Certificate number:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效期至：</source>
+        <translation>Valid until:</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>standards::StandardsDialog</name>
     <message>
-        <location filename="../standards/StandardsDialog.cpp" line="+71"/>
+        <location filename="../standards/StandardsDialog.cpp" line="+73"/>
         <source>标准器与校准证书</source>
         <translation>Standard thermometers and calibration certificates</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
+        <source>标准器“%1”的等级：</source>
+        <translation>Grade of the standard “%1”:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>标准器</source>
         <translation>Standard thermometers</translation>
     </message>
@@ -941,6 +1672,16 @@ The record itself stays unchanged; it is only marked as void.</translation>
         <location line="+0"/>
         <source>状态</source>
         <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>等级</source>
+        <translation>Grade</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>现行证书</source>
+        <translation>Certificate in force</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -969,12 +1710,12 @@ The record itself stays unchanged; it is only marked as void.</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+174"/>
+        <location line="+191"/>
         <source>现行</source>
         <translation>Current</translation>
     </message>
     <message>
-        <location line="-174"/>
+        <location line="-191"/>
         <source>已用于记录</source>
         <translation>Used by records</translation>
     </message>
@@ -1000,11 +1741,16 @@ The record itself stays unchanged; it is only marked as void.</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>设置等级…</source>
+        <translation>Set grade…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+88"/>
         <source>已停用</source>
         <translation>Retired</translation>
     </message>
@@ -1014,17 +1760,32 @@ The record itself stays unchanged; it is only marked as void.</translation>
         <translation>In use</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+6"/>
+        <source>已过期（有效期至 %1）</source>
+        <translation>Expired (valid until %1)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>30 天内到期（有效期至 %1）</source>
+        <translation>Due within 30 days (valid until %1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>有效期至 %1</source>
+        <translation>Valid until %1</translation>
+    </message>
+    <message>
+        <location line="+76"/>
         <source>已使用</source>
         <translation>Used</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>这张证书已被保存的检定记录使用，不能修改；证书有变化时请新增一张证书。</source>
         <translation>This certificate is used by saved verification records and cannot be edited; when the certificate changes, add a new certificate.</translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+77"/>
         <source>停用标准器“%1”？
 停用后它不再出现在可选的标准器中；已保存的检定记录不受影响。</source>
         <translation>Retire standard thermometer “%1”?

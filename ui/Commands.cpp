@@ -11,10 +11,12 @@
 
 #include "ui/Platform.h"
 #include "record/Build.h"
+#include "record/Words.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "report/Report.h"
 #include "records/SaveRecordDialog.h"
+#include "standards/EquipmentDialog.h"
 #include "standards/StandardsDialog.h"
 #include "calc/Tolerances.h"
 #include "ui/Unit1.h"
@@ -74,6 +76,7 @@ void TForm1::createMenus() {
   QMenu* standards = bar->addMenu(tr("标准器"));
   standards->setObjectName(QStringLiteral("StandardsMenu"));
   action(standards, "ManageStandardsAction", tr("管理标准器…"), {}, &TForm1::manageStandards);
+  action(standards, "ManageEquipmentAction", tr("管理配套设备…"), {}, &TForm1::manageEquipment);
   QMenu* help = bar->addMenu(tr("帮助"));
   help->setObjectName(QStringLiteral("HelpMenu"));
   action(help, "AboutAction", tr("关于"), {}, &TForm1::about);
@@ -176,19 +179,29 @@ void TForm1::saveRecord() {
   if (runSavedAs_ != 0 &&
       !questionBox_(tr("本次运算已保存为记录 %1，仍要再保存一份吗？").arg(runSavedAs_)))
     return;
+  QList<db::EquipmentItem> equipment;
+  if (!attempt([&] { equipment = database_->equipment(); })) return;
+  const int loaded = engine_.loadedStandard();
+  const verification::StandardEntry* standard =
+      loaded >= 0 ? &engine_.standards()[static_cast<std::size_t>(loaded)] : nullptr;
+  const calc::StandardCertificate used = engine_.currentCertificate();
   records::SaveRecordDialog dialog(this);
+  dialog.setDecimalSeparator(decimalSeparator());
+  dialog.setWiring(readings_ == record::Readings::FourWire    ? QString::fromLatin1(record::kFourWire)
+                   : readings_ == record::Readings::ThreeWire ? QString::fromLatin1(record::kThreeWire)
+                                                              : QString());
+  dialog.setEquipmentChoices(equipment);
+  // The dialog asks the operator about what the record would keep as warnings before it closes.
+  dialog.setWarningsOf([&](const record::Details& details) {
+    return record::WarningsOf(*sheet_, standard, used, details);
+  });
   if (saveDetails_) {
     if (!saveDetails_(dialog)) return;
   } else if (dialog.exec() != QDialog::Accepted) {
     return;
   }
-  const record::Details details{dialog.serial(),  dialog.maker(),    dialog.model(),
-                                dialog.operatorName(), dialog.ambient(), dialog.humidity(),
-                                dialog.note()};
-  const int loaded = engine_.loadedStandard();
-  const record::VerificationRecord record = record::FromRun(
-      *sheet_, loaded >= 0 ? &engine_.standards()[static_cast<std::size_t>(loaded)] : nullptr,
-      engine_.currentCertificate(), readings_, details);
+  record::VerificationRecord record;
+  if (!attempt([&] { record = record::FromRun(*sheet_, standard, used, readings_, dialog.details()); })) return;
   qint64 id = 0;
   if (!attempt([&] { id = database_->saveRecord(record); })) return;
   lastRecordId_ = id;
@@ -328,6 +341,15 @@ void TForm1::exportRecordsCsv() {
     records::RecordsPage* page = recordsPage();
     records::ExportRecordsCsv(*database_, page->filter(), path, page->orderColumn(), page->order());
   });
+}
+
+void TForm1::manageEquipment() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用，无法管理配套设备。"));
+    return;
+  }
+  standards::EquipmentDialog dialog(*database_, this);
+  dialog.exec();
 }
 
 void TForm1::manageStandards() {

@@ -68,6 +68,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void printRecord();
   void exportRecordsCsv();
   void manageStandards();
+  void manageEquipment();
   void about();
 
   // Stand-ins for the dialogs that wait for a person, for tests: the save dialog (fill it and

@@ -22,6 +22,8 @@ struct StandardEntry {
   std::int64_t certificateId = 0;
   std::string certificateNumber;
   std::string dueDate;  // ISO 8601 (yyyy-mm-dd), empty when none
+  // The standard's grade as the laboratory keeps it (e.g. "二等标准铂电阻温度计"), empty when none.
+  std::string grade;
 };
 
 // "7056" and "900511" with their certificates and their designed captions.

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 3;
+constexpr int kDescribedVersion = 4;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -72,6 +72,7 @@ struct Table {
 const Table& SchemaVersionTable();
 const Table& StandardsTable();
 const Table& CertificatesTable();
+const Table& EquipmentTable();
 const Table& RecordsTable();
 const Table& VoidsTable();
 // Every table, in the order they are created (a table after those it references).

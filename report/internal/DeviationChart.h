@@ -1,6 +1,7 @@
 // The record's chart: the Table-1 deviation at 0 °C, 100 °C and the third point against the
-// tolerance band of the thermometer's class over the class's valid range, so that one sees at a
-// glance how close the thermometer came to its limit.
+// tolerance band of the thermometer's class over the class's valid range for its element type
+// (wire-wound unless the record says film), so that one sees at a glance how close the
+// thermometer came to its limit.
 #pragma once
 
 #include <QPainter>

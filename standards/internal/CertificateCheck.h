@@ -19,6 +19,7 @@ namespace standards {
 // The texts of the certificate form, as typed.
 struct CertificateInput {
   QString serial;  // a new standard only
+  QString grade;   // a new standard only, free text, may be empty
   QString a8, b8, rtp, w100;
   QString number;      // free text, may be empty
   QString calibrated;  // yyyy-MM-dd, empty: not given
@@ -51,7 +52,12 @@ struct CertificateCheck {
 // given the due date is after the calibration date. Number and note are kept exactly as typed.
 CertificateCheck CheckCertificate(const CertificateInput& input, const QString& sep);
 
-// A new standard: the serial is not blank and not taken, then the certificate's rules. The serial
+// A new certificate: the certificate's rules, then its number (not blank) and its due date (given):
+// a certificate the laboratory adds is one it can trace. A change of a certificate keeps the rules
+// of CheckCertificate, so that one kept without them can be completed step by step.
+CertificateCheck CheckNewCertificate(const CertificateInput& input, const QString& sep);
+
+// A new standard: the serial is not blank and not taken, then a new certificate's rules. The serial
 // is kept exactly as typed. It is taken when an existing serial (retired ones included) equals it
 // once spaces around both are dropped and case is ignored: the main window picks a standard by
 // what the operator types, ignoring case, so two such serials could not be told apart there.

@@ -1,10 +1,12 @@
 // The form for one calibration certificate: a new standard with its first certificate, another
 // certificate for a standard, or the change of a certificate no saved record uses yet.
 //
-// OK checks what was typed (CertificateCheck.h). A refusal is shown in the form, the value it is
-// about gets the focus, and nothing is stored. An accepted certificate goes to the store the
-// caller gives; when the store cannot keep it (it has already told the operator why) the form stays
-// open with everything as typed.
+// OK checks what was typed (CertificateCheck.h; a new certificate needs its number and due date).
+// A refusal is shown in the form, the value it is about gets the focus, and nothing is stored.
+// Coefficients unlike a standard platinum resistance thermometer's (record/Plausibility.h) are
+// named in a question first; the operator may go on or go back to the form. An accepted
+// certificate goes to the store the caller gives; when the store cannot keep it (it has already
+// told the operator why) the form stays open with everything as typed.
 #pragma once
 
 #include <QDialog>
@@ -46,7 +48,14 @@ class CertificateDialog : public QDialog {
   // The certificate to change (or to start from): every value written into the form, the numbers so
   // that they read back exactly.
   void setCertificate(const db::Certificate& certificate);
+  // A new certificate starting from the coefficients of another (the one in force), so that a
+  // certificate kept without a number and dates can be completed with the same values.
+  void setCoefficients(const db::Certificate& from);
   void setStore(Store store) { store_ = std::move(store); }
+  // The question about implausible coefficients (true: keep them all the same). The default is a
+  // modal question box.
+  using ConfirmBox = std::function<bool(const QString& question)>;
+  void setConfirmBox(ConfirmBox box) { confirmBox_ = std::move(box); }
 
   // What the form holds now.
   CertificateInput input() const;
@@ -65,10 +74,12 @@ class CertificateDialog : public QDialog {
   QString sep_;
   QStringList existingSerials_;
   Store store_;
+  ConfirmBox confirmBox_;
   db::Certificate certificate_;
 
   QLabel* standardLabel_ = nullptr;
   QLineEdit* serialEdit_ = nullptr;
+  QLineEdit* gradeEdit_ = nullptr;
   QLineEdit* numberEdit_ = nullptr;
   QLineEdit* calibratedEdit_ = nullptr;
   QLineEdit* dueEdit_ = nullptr;

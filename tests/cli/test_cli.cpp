@@ -236,6 +236,11 @@ TEST_F(Cli, UsageErrorsNameTheFault) {
       {"bad jobs", {"verify", "-", "-j", "0"}, row, "--jobs takes a whole number"},
       {"save without database", {"verify", "-", "--save", "--operator", "Li"}, row, "--save needs --database"},
       {"save without operator", {"verify", "-", "--save", "--database", "x.sqlite"}, row, "--save needs --operator"},
+      {"strict without save", {"verify", "-", "--strict"}, row, "--strict is used with --save only"},
+      {"limit without save", {"verify", "-", "--bath-limit", "1"}, row, "--bath-limit is used with --save only"},
+      {"limit no number", {"verify", "-", "--save", "--database", "x.sqlite", "--operator", "Li", "--insulation-limit", "1,5"},
+       row, "--insulation-limit takes a positive number"},
+      {"unknown optional column", {"verify", "-"}, kHeader + ",client,clients" + row + ",", "unknown column 'clients'"},
       {"spreadsheet JSON", {"verify", "-", "--format", "jsonl", "--spreadsheet"}, row, "--spreadsheet is for CSV"},
       {"workbook to standard output", {"verify", "-", "--format", "xlsx"}, kHeader + row, "--format xlsx writes a file"},
       {"spreadsheet workbook", {"verify", "-", "--format", "xlsx", "--spreadsheet", "-o", "out.xlsx"}, kHeader + row,
@@ -435,7 +440,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
 
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "李明"}, input);
   EXPECT_EQ(r.status, 2) << r.err;
-  const std::vector<Row> rows = ParseCsv(r.out);
+  const std::vector<Row> rows = ParseCsv(r.out, 43);
   ASSERT_EQ(rows.size(), 3u);
   // The same certificate as 7056's: the same texts.
   EXPECT_EQ(rows[0].at("error"), "");
@@ -481,6 +486,146 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
   EXPECT_EQ(t2->fields.value("CheckBox1"), "1");
   EXPECT_EQ(t2->fields.value("Edit109"), "25.9476");
   EXPECT_EQ(t2->overallVerdict.toStdString(), "合格");
+}
+
+// What a complete original record adds comes in optional columns and goes into the kept records;
+// the warnings of a kept record are in their own column, and --strict makes them row errors.
+TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
+  const QString path = dir_.filePath("lab.sqlite");
+  {
+    auto database = db::Database::open(db::ParseLocation(path));
+    db::Certificate certificate;
+    certificate.a8 = -2.413E-4;
+    certificate.b8 = -2.8E-5;
+    certificate.rtp = 25.9476;
+    certificate.w100 = 1.39267;
+    certificate.number = "2025-0101";
+    certificate.due = QDate(2026, 2, 28);
+    database->addStandard("S-OLD", certificate, "二等标准铂电阻温度计");
+    db::EquipmentItem bath;
+    bath.kind = "bath";
+    bath.name = "恒温油槽";
+    bath.serial = "B-01";
+    bath.certificateNumber = "C-B01";
+    bath.due = QDate(2026, 2, 1);
+    database->addEquipment(bath);
+    db::EquipmentItem bridge = bath;
+    bridge.kind = "bridge";
+    bridge.name = "测温电桥";
+    bridge.serial = "BR-7";
+    bridge.certificateNumber = "C-BR7";
+    bridge.due = QDate(2027, 2, 1);
+    database->addEquipment(bridge);
+  }
+  const std::string header = kHeader +
+                             ",client,client_address,verification_date,place,verification_kind,element_type,"
+                             "wiring,appearance,appearance_remark,insulation,checker,equipment";
+  const std::string details = "某化工厂,\"南京市, 江北\",2026-03-01,温度室,subsequent,薄膜,four-wire,合格,完好,500,李强,";
+  const std::string input =
+      header + "\n" +
+      "P1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" +
+      // The default readings: a bath deviation of -4.7999 °C at t; the standard's and the bath's
+      // certificates past their due dates on 2026-03-01.
+      "P2,Pt100,A,S-OLD,," + kDefaultReadings + "," + details + "B-01; BR-7\n" +
+      "P3,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,不合格,锈蚀,,,\n" +
+      "P4,Pt100,A,7056,," + kPassingReadings + ",,,,,third,,,,,,,\n" +
+      "P5,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,王工,\n" +
+      "P6,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,NOPE\n" +
+      "P7,Pt100,A,7056,," + kPassingReadings + ",,,2026-02-30,,,,,,,,,\n" +
+      "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,\n";
+
+  // Without --save the optional columns are read and left unused, and the output is as ever.
+  Result r = RunCli({"verify", "-", "--database", path}, input);
+  EXPECT_EQ(r.status, 1) << r.err;  // P2 fails Table 1 at t
+  std::vector<Row> rows = ParseCsv(r.out);
+  ASSERT_EQ(rows.size(), 8u);
+  for (const Row& row : rows) EXPECT_EQ(row.at("error"), "") << row.at("serial");
+
+  r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工"}, input);
+  EXPECT_EQ(r.status, 2) << r.err;
+  rows = ParseCsv(r.out, 43);
+  ASSERT_EQ(rows.size(), 8u);
+  // Both sets of readings take the third point in a bath 4.7999 °C below 120 °C.
+  const std::string bath = "120 ℃ 点的槽温偏差 -4.7999 ℃ 超过限值 ±0.5 ℃";
+  EXPECT_EQ(rows[0].at("error"), "");
+  EXPECT_EQ(rows[0].at("warnings"), bath);
+  EXPECT_EQ(rows[1].at("error"), "");
+  EXPECT_EQ(rows[1].at("warnings"),
+            bath + "; "
+            "标准器 S-OLD 的证书 2025-0101 有效期至 2026-02-28，检定日期 2026-03-01 时已过期; "
+            "配套设备 恒温油槽（编号 B-01）的证书 C-B01 有效期至 2026-02-01，检定日期 2026-03-01 时已过期");
+  EXPECT_EQ(rows[2].at("error"), "");
+  EXPECT_EQ(rows[3].at("error"),
+            "The verification_kind 'third' is not one of first, subsequent, 首次, 后续.");
+  EXPECT_EQ(rows[4].at("error"), "The checker '王工' is the operator; the checker must be another person.");
+  EXPECT_EQ(rows[5].at("error"), "The equipment 'NOPE' is not in the database's equipment in use.");
+  EXPECT_EQ(rows[6].at("error"), "The verification_date '2026-02-30' is not a date written yyyy-MM-dd.");
+  EXPECT_EQ(rows[7].at("error"), "");
+  EXPECT_NE(r.err.find("4 records were kept"), std::string::npos) << r.err;
+
+  auto database = db::Database::open(db::ParseLocation(path));
+  std::map<std::string, record::VerificationRecord> kept;
+  for (qint64 id = 1; id <= 4; ++id) {
+    const std::optional<record::VerificationRecord> record = database->record(id);
+    ASSERT_TRUE(record) << id;
+    kept[record->serial.toStdString()] = *record;
+  }
+  ASSERT_EQ(kept.size(), 4u);
+  const record::VerificationRecord& p1 = kept["P1"];
+  EXPECT_EQ(p1.client, "某化工厂");
+  EXPECT_EQ(p1.clientAddress, "南京市, 江北");
+  EXPECT_EQ(p1.verificationDate, QDate(2026, 3, 1));
+  EXPECT_EQ(p1.place, "温度室");
+  EXPECT_EQ(p1.verificationKind, "subsequent");
+  EXPECT_EQ(p1.elementType, "film");
+  EXPECT_EQ(p1.wiring, "four-wire");
+  EXPECT_EQ(p1.appearance, "合格");
+  EXPECT_EQ(p1.appearanceRemark, "完好");
+  EXPECT_EQ(p1.insulation, "500");
+  EXPECT_EQ(p1.insulationLimit, "100");
+  EXPECT_EQ(p1.insulationVerdict, "合格");
+  EXPECT_EQ(p1.checker, "李强");
+  ASSERT_EQ(p1.equipment.size(), 1);
+  EXPECT_EQ(p1.equipment[0].serial, "BR-7");
+  EXPECT_TRUE(p1.equipment[0].inForce);
+  EXPECT_EQ(p1.warnings.toStdString(), bath);
+  EXPECT_EQ(p1.overallVerdict, "合格");
+  const record::VerificationRecord& p2 = kept["P2"];
+  EXPECT_TRUE(p2.standardExpired);
+  EXPECT_EQ(p2.standardGrade, "二等标准铂电阻温度计");
+  ASSERT_EQ(p2.equipment.size(), 2);
+  EXPECT_FALSE(p2.equipment[0].inForce);
+  EXPECT_TRUE(p2.equipment[1].inForce);
+  EXPECT_EQ(p2.warnings.split('\n').size(), 3);
+  // A failed appearance fails the record; an insulation below the limit too.
+  EXPECT_EQ(kept["P3"].overallVerdict, "不合格");
+  EXPECT_EQ(kept["P3"].verificationDate, QDate::currentDate());
+  EXPECT_EQ(kept["P8"].insulationVerdict, "不合格");
+  EXPECT_EQ(kept["P8"].overallVerdict, "不合格");
+
+  // --strict: the row with warnings is an error and is not kept; a higher insulation limit and a
+  // wider bath limit are the laboratory's.
+  r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工", "--strict", "--insulation-limit", "600",
+              "--bath-limit", "5"},
+             header + "\nP1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" + "P2,Pt100,A,S-OLD,," +
+                 kDefaultReadings + "," + details + "\n" + "P9,Pt100,A,7056,," + kDefaultReadings + ",,,,,,,,,,,,\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+  rows = ParseCsv(r.out, 43);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].at("error"), "");
+  EXPECT_EQ(rows[1].at("error"),
+            "Plausibility warnings (--strict): 标准器 S-OLD 的证书 2025-0101 有效期至 2026-02-28，检定日期 2026-03-01 "
+            "时已过期.");
+  EXPECT_EQ(rows[2].at("error"), "") << "-4.7999 °C is within 5 °C";
+  EXPECT_NE(r.err.find("2 records were kept"), std::string::npos) << r.err;
+  const std::optional<record::VerificationRecord> strictP1 = database->record(5);
+  ASSERT_TRUE(strictP1);
+  EXPECT_EQ(strictP1->serial, "P1");
+  EXPECT_EQ(strictP1->warnings, "");
+  EXPECT_EQ(strictP1->insulationLimit, "600");
+  EXPECT_EQ(strictP1->insulationVerdict, "不合格");
+  EXPECT_EQ(database->record(6)->serial, "P9");
+  EXPECT_FALSE(database->record(7).has_value());
 }
 
 TEST_F(Cli, ADatabaseThatCannotBeUsedIsAUsageError) {

@@ -42,6 +42,11 @@ std::vector<std::string> Utf8(const QStringList& texts) {
   return out;
 }
 
+// The first n cells of a row: the columns a test looks at.
+csv::Record First(const csv::Record& row, std::size_t n) {
+  return csv::Record(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(n, row.size())));
+}
+
 // The files of a folder besides the database and its journal.
 QStringList OtherFiles(const QString& folder) {
   QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -109,7 +114,8 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
   const std::vector<csv::Record> rows = csv::ReadAll(bytes);
   ASSERT_EQ(rows.size(), std::size_t(1 + 1 + kNotes));
   EXPECT_EQ(rows[0], Utf8(records::RecordsCsvHeader()));
-  EXPECT_EQ(rows[0].size(), std::size_t(17));
+  // The list's 17 columns first, then what a complete original record adds (18) and the run (37).
+  EXPECT_EQ(rows[0].size(), std::size_t(17 + 18 + 37));
 
   // Newest first: the voided one, then the notes from the last to the first.
   const csv::Record expectedVoided = {std::to_string(formulaId),
@@ -129,7 +135,7 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
                                       "编号录错, 应为 \"CSV-9\"",
                                       "李四",
                                       "line one\nline two"};
-  EXPECT_EQ(rows[1], expectedVoided);
+  EXPECT_EQ(First(rows[1], expectedVoided.size()), expectedVoided);
   for (int i = 0; i < kNotes; ++i) {
     const csv::Record& row = rows[std::size_t(1 + kNotes - i)];
     const std::string localDay = "2024-03-" + std::to_string(11 + i) + " 04:30:00";
@@ -150,7 +156,7 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
                                   "",
                                   "",
                                   notes[i].written};
-    EXPECT_EQ(row, expected) << "note " << i;
+    EXPECT_EQ(First(row, expected.size()), expected) << "note " << i;
   }
 
   // The status line says how many went where; nothing but the file is left beside the database.
@@ -237,7 +243,7 @@ TEST_F(RecordsCsvTest, ThePageExportsAWorkbookWithTheSameCellsAndNumbersWhereThe
         {voided ? "李四" : "", false},
         {r.note.toStdString(), false},
     };
-    for (std::size_t c = 0; c < header.size(); ++c)
+    for (std::size_t c = 0; c < std::size(expected); ++c)
       xlsxtest::ExpectCell(row[c], expected[c].first, expected[c].second, r.serial.toStdString() + " " + header[c]);
   }
 }
@@ -324,6 +330,96 @@ TEST_F(RecordsCsvTest, AnEarlierExportIsReplacedWhole) {
   const std::vector<csv::Record> rows = csv::ReadAll(Bytes(path));
   ASSERT_EQ(rows.size(), std::size_t(2));
   EXPECT_EQ(rows[1][2], "ONE");
+}
+
+// The export carries the run as the window showed it (readings, results, verdicts) and what a
+// complete original record adds; the standard's certificate number is named as the standard's, so
+// that nobody takes it for the number of a verification certificate.
+TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
+  record::VerificationRecord r = Record(QStringLiteral("PT-9"), Utc("2026-03-02T01:00:00Z"));
+  const std::pair<const char*, const char*> fields[] = {
+      {"Edit1", "25.9470"},  {"Edit2", "100.0011"},        {"Edit3", "36.1368"},    {"Edit4", "138.5010"},
+      {"Edit5", "37.65855"}, {"Edit6", "146.2800"},        {"Edit35", "120"},       {"Edit108", "4"},
+      {"Edit7", "绕线元件-100～450,膜式元件-30～300"},   {"Edit8", "-4.7999"},    {"Edit13", "148.0894"},
+      {"Edit25", "5.3623"},  {"Edit28", "0.3911"},         {"Edit31", "不合格"},    {"Edit34", "合格"},
+      {"Edit19", "-9.59336424959823E-7"}};
+  r.fields.clear();
+  for (const auto& [name, text] : fields) r.fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
+  r.client = QStringLiteral("某化工厂");
+  r.verificationDate = QDate(2026, 3, 1);
+  r.elementType = QStringLiteral("film");
+  r.appearance = QStringLiteral("合格");
+  r.insulation = QStringLiteral("250");
+  r.insulationLimit = QStringLiteral("100");
+  r.insulationVerdict = QStringLiteral("合格");
+  r.checker = QStringLiteral("李强");
+  r.standardGrade = QStringLiteral("二等标准铂电阻温度计");
+  r.standardExpired = true;
+  r.equipment = {{QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("RTS-300"), QStringLiteral("B-17"),
+                  QStringLiteral("C-88"), QDate(2026, 2, 1), false}};
+  r.warnings = QStringLiteral("第一条\n第二条");
+  r.overallVerdict = QStringLiteral("不合格");
+  store_.db().saveRecord(r);
+
+  const QStringList header = records::RecordsCsvHeader();
+  EXPECT_TRUE(header.contains(QStringLiteral("标准器证书编号")));
+  EXPECT_FALSE(header.contains(QStringLiteral("证书编号")));
+  EXPECT_EQ(QStringList(header).removeDuplicates(), 0);
+
+  const QString path = store_.folder() + QStringLiteral("/run.csv");
+  ASSERT_EQ(records::ExportRecordsCsv(store_.db(), {}, path), 1);
+  const std::vector<csv::Record> rows = csv::ReadAll(Bytes(path));
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), std::size_t(header.size()));
+  const auto cell = [&](const char* name) {
+    const qsizetype at = header.indexOf(QString::fromUtf8(name));
+    EXPECT_GE(at, 0) << name;
+    return at < 0 ? std::string("<no column>") : rows[1][std::size_t(at)];
+  };
+  const std::pair<const char*, const char*> expected[] = {
+      {"标准器证书编号", "ZJ2024-0173"},
+      {"标准器读数 0℃（Ω）", "25.9470"},
+      {"被检读数 0℃（Ω）", "100.0011"},
+      {"被检读数 t（Ω）", "146.2800"},
+      {"第三点 t（℃）", "120"},
+      {"读数次数", "4"},
+      {"有效温度范围", "绕线元件-100～450,膜式元件-30～300"},
+      {"槽温偏差 t", "-4.7999"},
+      {"修正后电阻 t", "148.0894"},
+      {"表1偏差 t", "5.3623"},
+      {"表1允差 t", "0.3911"},
+      {"表1结论 t", "不合格"},
+      {"△α（℃⁻¹）", "-9.59336424959823E-7"},  // a number: no formula guard
+      {"α结论", "合格"},
+      {"实测 Rtp（Ω）", ""},
+      {"结论", "不合格"},
+      {"送检单位", "某化工厂"},
+      {"检定日期", "2026-03-01"},
+      {"元件类型", "薄膜"},
+      {"外观", "合格"},
+      {"绝缘电阻（MΩ）", "250"},
+      {"绝缘电阻限值（MΩ）", "100"},
+      {"绝缘电阻结论", "合格"},
+      {"核验员", "李强"},
+      {"标准器等级", "二等标准铂电阻温度计"},
+      {"标准器证书有效期至", "2025-02-28"},
+      {"标准器证书已过期", "是"},
+      {"配套设备", "恒温槽 恒温油槽 RTS-300（编号 B-17，证书 C-88，有效期至 2026-02-01）（证书已过期）"},
+      {"保存时确认的提示", "第一条\n第二条"},
+  };
+  for (const auto& [name, text] : expected) EXPECT_EQ(cell(name), text) << name;
+
+  // In a workbook the readings and the numeric results are numbers, the verdicts and the range texts.
+  const QString workbook = store_.folder() + QStringLiteral("/run.xlsx");
+  ASSERT_EQ(records::ExportRecordsXlsx(store_.db(), {}, workbook), 1);
+  const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(workbook);
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  const auto at = [&](const char* name) { return std::size_t(header.indexOf(QString::fromUtf8(name))); };
+  xlsxtest::ExpectCell(sheet.rows[1][at("被检读数 0℃（Ω）")], "100.0011", true, "reading");
+  xlsxtest::ExpectCell(sheet.rows[1][at("△α（℃⁻¹）")], "-9.59336424959823E-7", true, "delta alpha");
+  xlsxtest::ExpectCell(sheet.rows[1][at("表1结论 t")], "不合格", false, "verdict");
+  xlsxtest::ExpectCell(sheet.rows[1][at("有效温度范围")], "绕线元件-100～450,膜式元件-30～300", false, "range");
+  xlsxtest::ExpectCell(sheet.rows[1][at("标准器证书编号")], "ZJ2024-0173", false, "certificate");
 }
 
 }  // namespace

@@ -124,6 +124,48 @@ VerificationRecord VoidedRecord() {
   return r;
 }
 
+// The passing thermometer with everything a complete original record adds: the four-wire readings
+// that were averaged (four of six rows), the standard's grade and its certificate past its due
+// date, two items of equipment (the bath's certificate expired), the appearance, the insulation
+// and a warning the operator went on past.
+VerificationRecord CompleteRecord() {
+  VerificationRecord r = PassingRecord();
+  r.id = 4219;
+  r.client = QStringLiteral("南京某化工有限公司");
+  r.clientAddress = QStringLiteral("南京市江北新区化工园 8 号");
+  r.verificationDate = QDate(2026, 3, 13);
+  r.place = QStringLiteral("本所温度室 2");
+  r.verificationKind = QStringLiteral("subsequent");
+  r.elementType = QStringLiteral("film");
+  r.wiring = QStringLiteral("four-wire");
+  r.appearance = QString::fromUtf8(calc::kPass);
+  r.appearanceRemark = QStringLiteral("标志清晰，护套完好");
+  r.insulation = QStringLiteral("520");
+  r.insulationLimit = QStringLiteral("100");
+  r.insulationVerdict = QString::fromUtf8(calc::kPass);
+  r.checker = QStringLiteral("李强");
+  r.standardGrade = QStringLiteral("二等标准铂电阻温度计");
+  r.standardExpired = true;
+  r.certificateDue = QDate(2026, 3, 1);
+  r.equipment = {{QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("RTS-300"), QStringLiteral("B-17"),
+                  QStringLiteral("JZ-2025-88"), QDate(2026, 2, 1), false},
+                 {QStringLiteral("bridge"), QStringLiteral("测温电桥"), QStringLiteral("F700"), QStringLiteral("BR-7"),
+                  QStringLiteral("JZ-2026-12"), QDate(2027, 2, 1), true}};
+  r.warnings = QStringLiteral("标准器 7056 的证书 JZ-2025-0386 有效期至 2026-03-01，检定日期 2026-03-13 时已过期");
+  // The grid: the standard at 0 °C, at 100 °C, the thermometer at 0 °C, at 100 °C.
+  const char* const grid[4][6] = {{"Edit36", "Edit38", "Edit40", "Edit39", "Edit42", "Edit41"},
+                                  {"Edit37", "Edit43", "Edit44", "Edit45", "Edit46", "Edit47"},
+                                  {"Edit48", "Edit49", "Edit50", "Edit51", "Edit52", "Edit53"},
+                                  {"Edit59", "Edit58", "Edit57", "Edit56", "Edit55", "Edit54"}};
+  const double firsts[4] = {25.9461, 36.1352, 100.0003, 138.4991};
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 6; ++row)
+      r.fields.insert(QString::fromLatin1(grid[column][row]),
+                      row < 4 ? QString::number(firsts[column] + 0.0006 * row, 'f', 4) : QString());
+  r.fields[QStringLiteral("Edit108")] = QStringLiteral("4");
+  return r;
+}
+
 struct Tool {
   QString out;
   int exitCode;
@@ -168,10 +210,10 @@ QStringList WordsByHeight(const QString& pdf) {
 }
 
 // The page count and page size of pdfinfo, and that every font of pdffonts is embedded.
-void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) {
+void ExpectA4PagesWithEmbeddedFonts(const QString& pdf, int pages) {
   const Tool info = RunTool(QStringLiteral("pdfinfo"), {pdf});
   ASSERT_EQ(info.exitCode, 0) << info.out.toStdString();
-  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
       << info.out.toStdString();
   EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:.*\\(A4\\)"))))
       << info.out.toStdString();
@@ -187,6 +229,37 @@ void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) {
     EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes"))
         << "not embedded: " << lines[i].toStdString();
   }
+}
+
+void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) { ExpectA4PagesWithEmbeddedFonts(pdf, 1); }
+
+// The text of one page.
+QString CompactPageText(const QString& pdf, int page) {
+  const Tool tool = RunTool(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                             QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+  EXPECT_EQ(tool.exitCode, 0);
+  QString text = tool.out;
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  return text;
+}
+
+// A page drawn into an image, its red pixels counted (the fail colour of the page).
+int RedPixels(const VerificationRecord& record, int page) {
+  const double unit = 4;  // pixels per mm
+  QImage image(static_cast<int>(210 * unit), static_cast<int>(297 * unit), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    report::RenderRecord(painter, QRectF(0, 0, image.width(), image.height()), record, {}, page);
+  }
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  return red;
 }
 
 // A copy beside the test, for a look at the page.
@@ -406,6 +479,114 @@ TEST_F(ReportPdf, PrinterGetsTheSamePage) {
   EXPECT_EQ(tallest.front(), QStringLiteral("不合格"));
 }
 
+// Everything a complete original record holds, on two pages: the details beside the run on the
+// first, the appearance and insulation, the equipment, the repeated readings that were averaged and
+// the warning on the second; an expired certificate marked in red wherever it is named.
+TEST_F(ReportPdf, ACompleteRecordOnTwoPagesWithItsRepeatedReadingsAndExpiredMarks) {
+  const VerificationRecord r = CompleteRecord();
+  EXPECT_EQ(report::PageCount(r), 2);
+  const QString pdf = write(r, {}, QStringLiteral("record-complete.pdf"));
+  KeepSample(pdf);
+  ExpectA4PagesWithEmbeddedFonts(pdf, 2);
+  const QString first = CompactPageText(pdf, 1);
+  const QString second = CompactPageText(pdf, 2);
+  for (const QString& s :
+       {QStringLiteral("南京某化工有限公司"), QStringLiteral("南京市江北新区化工园8号"), QStringLiteral("2026-03-13"),
+        QStringLiteral("本所温度室2"), QStringLiteral("后续检定"), QStringLiteral("薄膜"), QStringLiteral("四线制"),
+        QStringLiteral("二等标准铂电阻温度计"), QStringLiteral("2026-03-01（证书已过期）"), QStringLiteral("核验员："),
+        QStringLiteral("李强"), QStringLiteral("膜式元件-30～300"), QStringLiteral("第1页共2页")})
+    EXPECT_TRUE(first.contains(s)) << "missing on page 1: " << s.toStdString();
+  // The range of the element type only, the window's whole text nowhere.
+  EXPECT_FALSE(first.contains(QStringLiteral("绕线元件-100～450"))) << first.toStdString();
+  for (const QString& s :
+       {QStringLiteral("（续）"), QStringLiteral("记录编号：4219"), QStringLiteral("标志清晰，护套完好"),
+        QStringLiteral("520MΩ"), QStringLiteral("≥100MΩ"), QStringLiteral("恒温油槽"), QStringLiteral("B-17"),
+        QStringLiteral("2026-02-01（证书已过期）"), QStringLiteral("测温电桥"), QStringLiteral("2027-02-01"),
+        QStringLiteral("JZ-2026-12"), QString(r.warnings).remove(QLatin1Char(' ')), QStringLiteral("第2页共2页")})
+    EXPECT_TRUE(second.contains(s)) << "missing on page 2: " << s.toStdString();
+  EXPECT_FALSE(second.contains(QStringLiteral("2027-02-01（证书已过期）")));
+  // The four rows the reading count takes, every reading as kept, and the means.
+  for (const char* name : {"Edit36", "Edit38", "Edit40", "Edit39", "Edit48", "Edit51", "Edit59", "Edit56",
+                           "Edit37", "Edit45", "Edit1", "Edit2", "Edit3", "Edit4"}) {
+    const QString value = r.fields.value(QString::fromLatin1(name));
+    ASSERT_FALSE(value.isEmpty()) << name;
+    EXPECT_TRUE(second.contains(value)) << name << " " << value.toStdString();
+  }
+  EXPECT_TRUE(second.contains(QStringLiteral("第4次")));
+  EXPECT_FALSE(second.contains(QStringLiteral("第5次")));
+
+  // The marks are red: the same record with the certificates in force has fewer red pixels on
+  // either page.
+  VerificationRecord inForce = r;
+  inForce.standardExpired = false;
+  for (auto& e : inForce.equipment) e.inForce = true;
+  EXPECT_GT(RedPixels(r, 1), RedPixels(inForce, 1) + 50);
+  EXPECT_GT(RedPixels(r, 2), RedPixels(inForce, 2) + 50);
+
+  // The printer gets both pages.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString printed = dir_.filePath(QStringLiteral("printed-complete.pdf"));
+  printer.setOutputFileName(printed);
+  report::PrintOn(printer, r, {});
+  ExpectA4PagesWithEmbeddedFonts(printed, 2);
+  EXPECT_TRUE(CompactPageText(printed, 2).contains(QStringLiteral("2026-02-01（证书已过期）")));
+}
+
+// Three-wire readings: both grids, and a record of typed readings has no second page for them.
+TEST_F(ReportPdf, ThreeWireReadingsShowBothGridsAndTypedReadingsNone) {
+  VerificationRecord r = PassingRecord();
+  r.fields[QStringLiteral("Edit60")] = QStringLiteral("26.0101");
+  r.fields[QStringLiteral("Edit84")] = QStringLiteral("26.0733");
+  r.fields[QStringLiteral("Edit108")] = QStringLiteral("1");
+  EXPECT_EQ(report::PageCount(r), 2);
+  const QString second = CompactPageText(write(r, {}, QStringLiteral("three-wire.pdf")), 2);
+  for (const QString& s : {QStringLiteral("三线制第一次读数Ra"), QStringLiteral("三线制第二次读数Rb"),
+                           QStringLiteral("26.0101"), QStringLiteral("26.0733"), QStringLiteral("第1次")})
+    EXPECT_TRUE(second.contains(s)) << s.toStdString();
+  EXPECT_FALSE(second.contains(QStringLiteral("第2次")));
+  EXPECT_FALSE(second.contains(QStringLiteral("四线制读数")));
+  EXPECT_FALSE(second.contains(QStringLiteral("配套设备")));
+  EXPECT_EQ(report::PageCount(PassingRecord()), 1);
+}
+
+// The longest of everything still keeps the first page's sections above the lines to sign.
+TEST_F(ReportPdf, ACrowdedCompleteRecordKeepsThePageInOrder) {
+  VerificationRecord r = CompleteRecord();
+  r.voided = true;
+  r.voidReason = QStringLiteral("原因") + QString(200, QChar(0x9519));
+  r.voidedBy = QStringLiteral("李四");
+  r.voidedAt = QDateTime(QDate(2026, 3, 15), QTime(1, 2, 0), QTimeZone::utc());
+  r.note = QStringLiteral("开头") + QString(300, QChar(0x6D4B));
+  r.ambient = QStringLiteral("21");
+  r.humidity = QStringLiteral("60");
+  const QString pdf = write(r, {}, QStringLiteral("record-crowded.pdf"));
+  KeepSample(pdf);
+  ExpectA4PagesWithEmbeddedFonts(pdf, 2);
+  // Words of page 1 with their places: the chart's title and the α table lie above the signatures.
+  const Tool tool = RunTool(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                             QStringLiteral("1"), pdf, QStringLiteral("-")});
+  ASSERT_EQ(tool.exitCode, 0);
+  static const QRegularExpression word(QString::fromLatin1(
+      R"re(<word xMin="[-\d.]+" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
+  double signatures = 0;
+  double lowestAbove = 0;
+  for (auto it = word.globalMatch(tool.out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(3).startsWith(QStringLiteral("核验员"))) signatures = m.captured(1).toDouble();
+  }
+  for (auto it = word.globalMatch(tool.out); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const QString w = m.captured(3);
+    if (w.startsWith(QStringLiteral("α")) || w.contains(QStringLiteral("检定结论")) || w.startsWith(QStringLiteral("备注")))
+      lowestAbove = std::max(lowestAbove, m.captured(2).toDouble());
+  }
+  ASSERT_GT(signatures, 0) << "no signature line";
+  ASSERT_GT(lowestAbove, 0);
+  EXPECT_LT(lowestAbove, signatures);
+}
+
 TEST(PdfTextMap, RewritesOnlyTheTextOfGlyphsInsideTheMaps) {
   const QByteArray before =
       "<2F2F> stays outside\n"
@@ -528,7 +709,7 @@ TEST(DeviationChart, PointsRedWhenFailedOrOutsideTheBand) {
 }
 
 // The band drawn is the calculations' Table 1 at the nominal temperature, over the range the
-// calculations name for wire-wound elements.
+// calculations name for wire-wound elements, or for film elements when the record says so.
 TEST(ToleranceBand, MatchesTheCalculationsClassTable) {
   for (const char* cls : {"AA", "A", "B", "C"}) {
     SCOPED_TRACE(cls);
@@ -542,6 +723,14 @@ TEST(ToleranceBand, MatchesTheCalculationsClassTable) {
     const std::string wire = "绕线元件" + QString::number(band->low).toStdString() + "～" +
                              QString::number(band->high).toStdString() + ",";
     EXPECT_EQ(calc::ValidRangeText(cls).rfind(wire, 0), 0u) << calc::ValidRangeText(cls);
+    const auto film = report::Table1Band(QString::fromLatin1(cls), QStringLiteral("film"));
+    ASSERT_TRUE(film.has_value());
+    EXPECT_EQ(film->at(100), band->at(100));
+    const std::string filmText = ",膜式元件" + QString::number(film->low).toStdString() + "～" +
+                                 QString::number(film->high).toStdString();
+    const std::string range = calc::ValidRangeText(cls);
+    EXPECT_EQ(range.substr(range.size() - filmText.size()), filmText) << range;
+    EXPECT_NE(film->low, band->low);
   }
   for (const char* cls : {"", "a", "AA ", "D", "Aa"}) {
     EXPECT_FALSE(report::Table1Band(QString::fromLatin1(cls)).has_value()) << cls;

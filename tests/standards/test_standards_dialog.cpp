@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <tuple>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -426,6 +427,147 @@ TEST_F(StandardsDialogTest, SerialsAndNotesAreStoredAndShownAsTyped) {
   click("addStandardButton");
   EXPECT_TRUE(refusal.contains(QStringLiteral("O'Brien"))) << refusal.toStdString();
   EXPECT_EQ(database->standards().size(), 2 + added);
+}
+
+// A new certificate is one the laboratory can trace: without its number or its due date the form
+// refuses it. The form starts from the coefficients in force, so the built-in certificates are
+// completed by a new one with the same values; the built-in one stays as it was.
+TEST_F(StandardsDialogTest, ANewCertificateNeedsItsNumberAndDueDateAndStartsFromTheOneInForce) {
+  ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("7056")));
+  for (const auto& [what, change, named] :
+       {std::tuple<const char*, std::function<void(Typing&)>, const char*>{
+            "no number", [](Typing& t) { t.number = QStringLiteral("  "); }, "证书编号"},
+        {"no due date", [](Typing& t) { t.due = QString(); }, "有效期至"}}) {
+    SCOPED_TRACE(what);
+    typing = Typing{};
+    typing.number = QStringLiteral("JZ-7056-2026");
+    typing.calibrated = QStringLiteral("2026-01-05");
+    typing.due = QStringLiteral("2027-01-04");
+    change(typing);
+    click("addCertificateButton");
+    EXPECT_TRUE(refusal.contains(QString::fromUtf8(named))) << refusal.toStdString();
+  }
+  EXPECT_EQ(stored(QStringLiteral("7056"))->certificates.size(), 1);
+  EXPECT_EQ(changes, 0);
+
+  // Only the number and the dates typed: the coefficients are those in force, bit for bit.
+  typing = Typing{};
+  typing.number = QStringLiteral("JZ-7056-2026");
+  typing.calibrated = QStringLiteral("2026-01-05");
+  typing.due = QStringLiteral("2027-01-04");
+  click("addCertificateButton");
+  ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+  const std::optional<db::StandardThermometer> s = stored(QStringLiteral("7056"));
+  ASSERT_EQ(s->certificates.size(), 2);
+  const calc::StandardCertificate& builtIn = calc::BuiltInCertificate(0);
+  const db::Certificate& completed = *s->inForce();
+  EXPECT_EQ(completed.number, "JZ-7056-2026");
+  EXPECT_EQ(completed.due, QDate(2027, 1, 4));
+  EXPECT_EQ(Bits(completed.a8), Bits(builtIn.a8));
+  EXPECT_EQ(Bits(completed.b8), Bits(builtIn.b8));
+  EXPECT_EQ(Bits(completed.rtp), Bits(builtIn.Rtp));
+  EXPECT_EQ(Bits(completed.w100), Bits(builtIn.W100));
+  const db::Certificate& seeded = s->certificates.front();
+  EXPECT_TRUE(seeded.number.isEmpty());
+  EXPECT_FALSE(seeded.due.isValid());
+  EXPECT_EQ(Bits(seeded.rtp), Bits(builtIn.Rtp));
+  EXPECT_TRUE(questions.isEmpty()) << "the built-in coefficients are those of a standard";
+}
+
+// Coefficients unlike a standard platinum resistance thermometer's are named in a question before
+// anything is stored: "no" goes back to the form, "yes" stores them as typed.
+TEST_F(StandardsDialogTest, ImplausibleCoefficientsAreNamedBeforeTheyAreStored) {
+  typing = GoodTyping(QStringLiteral("PRT-ODD"));
+  typing.w100 = QStringLiteral("1.3850");  // an industrial thermometer's
+  typing.rtp = QStringLiteral("100.1");    // a 100 Ω standard: plausible
+  confirm = false;
+  click("addStandardButton");
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().contains(QStringLiteral("W100 = 1.385"))) << questions.front().toStdString();
+  EXPECT_FALSE(questions.front().contains(QStringLiteral("Rtp"))) << questions.front().toStdString();
+  EXPECT_FALSE(stored(QStringLiteral("PRT-ODD")));
+  EXPECT_EQ(changes, 0);
+
+  confirm = true;
+  click("addStandardButton");
+  ASSERT_EQ(questions.size(), 2);
+  ASSERT_TRUE(stored(QStringLiteral("PRT-ODD")));
+  EXPECT_EQ(stored(QStringLiteral("PRT-ODD"))->certificates.front().w100, 1.385);
+  EXPECT_EQ(changes, 1);
+
+  // A change of a certificate is asked about the same way.
+  questions.clear();
+  confirm = false;
+  ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("900511")));
+  typing = Typing{};
+  typing.a8 = QStringLiteral("2E-3");
+  click("editCertificateButton");
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().contains(QStringLiteral("a8 = 0.002"))) << questions.front().toStdString();
+  EXPECT_EQ(Bits(stored(QStringLiteral("900511"))->certificates.front().a8), Bits(calc::BuiltInCertificate(1).a8));
+}
+
+// The standards whose certificate in force is past its due date, or due within 30 days, stand out
+// in the list, each in its own colour; the grade is shown, given with a new standard or set later.
+TEST_F(StandardsDialogTest, ExpiredAndSoonDueStandardsStandOutAndTheGradeIsKept) {
+  const QDate today = QDate::currentDate();
+  db::Certificate expired = SomeCertificate(QStringLiteral("E-1"));
+  expired.due = today.addDays(-1);
+  db::Certificate soon = SomeCertificate(QStringLiteral("S-1"));
+  soon.due = today.addDays(30);
+  db::Certificate later = SomeCertificate(QStringLiteral("L-1"));
+  later.due = today.addDays(31);
+  database->addStandard(QStringLiteral("PRT-EXPIRED"), expired);
+  database->addStandard(QStringLiteral("PRT-SOON"), soon);
+  database->addStandard(QStringLiteral("PRT-LATER"), later);
+  dialog->reload();
+
+  auto* table = find<QTableWidget>("standardsTable");
+  const auto rowOf = [&](const QString& serial) {
+    for (int row = 0; row < table->rowCount(); ++row)
+      if (table->item(row, 0)->text() == serial) return row;
+    ADD_FAILURE() << "not listed: " << serial.toStdString();
+    return 0;
+  };
+  const auto colour = [&](const QString& serial) { return table->item(rowOf(serial), 0)->background().color(); };
+  const QColor none = table->item(rowOf(QStringLiteral("7056")), 0)->background().color();
+  EXPECT_EQ(colour(QStringLiteral("PRT-LATER")), none);
+  EXPECT_NE(colour(QStringLiteral("PRT-EXPIRED")), none);
+  EXPECT_NE(colour(QStringLiteral("PRT-SOON")), none);
+  EXPECT_NE(colour(QStringLiteral("PRT-SOON")), colour(QStringLiteral("PRT-EXPIRED")));
+  EXPECT_EQ(table->item(rowOf(QStringLiteral("PRT-EXPIRED")), 3)->text(),
+            QStringLiteral("已过期（有效期至 %1）").arg(expired.due.toString(Qt::ISODate)));
+  EXPECT_EQ(table->item(rowOf(QStringLiteral("PRT-SOON")), 3)->text(),
+            QStringLiteral("30 天内到期（有效期至 %1）").arg(soon.due.toString(Qt::ISODate)));
+
+  // The grade: set through the button, shown in the list, kept in the database.
+  ASSERT_NO_FATAL_FAILURE(select(QStringLiteral("PRT-SOON")));
+  QStringList asked;
+  dialog->setGradeAsker([&](const QString& serial, const QString& grade) -> std::optional<QString> {
+    asked << serial + QLatin1Char('|') + grade;
+    return QStringLiteral("二等标准铂电阻温度计");
+  });
+  changes = 0;
+  click("gradeButton");
+  EXPECT_EQ(asked, QStringList{QStringLiteral("PRT-SOON|")});
+  EXPECT_EQ(stored(QStringLiteral("PRT-SOON"))->grade, "二等标准铂电阻温度计");
+  EXPECT_EQ(table->item(rowOf(QStringLiteral("PRT-SOON")), 2)->text(), "二等标准铂电阻温度计");
+  EXPECT_EQ(changes, 1);
+  dialog->setGradeAsker([](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; });
+  click("gradeButton");
+  EXPECT_EQ(stored(QStringLiteral("PRT-SOON"))->grade, "二等标准铂电阻温度计");
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(StandardsDialogTest, ANewStandardKeepsTheGradeTyped) {
+  typing = GoodTyping(QStringLiteral("PRT-G"));
+  beforeOk = [](CertificateDialog& form) {
+    form.findChild<QLineEdit*>(QStringLiteral("gradeEdit"))->setText(QStringLiteral(" 一等标准铂电阻温度计 "));
+  };
+  click("addStandardButton");
+  ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+  EXPECT_EQ(stored(QStringLiteral("PRT-G"))->grade, "一等标准铂电阻温度计");
 }
 
 }  // namespace

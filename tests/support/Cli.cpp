@@ -28,11 +28,11 @@ Result RunCli(const QStringList& arguments, const std::string& input, const QStr
   return RunProgram(QStringLiteral(VESTREL_CLI), arguments, input, workingDir);
 }
 
-std::vector<Row> ParseCsv(const std::string& output) {
+std::vector<Row> ParseCsv(const std::string& output, std::size_t columns) {
   const std::vector<csv::Record> records = csv::ReadAll(output);
   EXPECT_FALSE(records.empty());
   if (records.empty()) return {};
-  EXPECT_EQ(records[0].size(), 42u);
+  EXPECT_EQ(records[0].size(), columns);
   std::vector<Row> rows;
   for (std::size_t r = 1; r < records.size(); ++r) {
     EXPECT_EQ(records[r].size(), records[0].size()) << "row " << r;

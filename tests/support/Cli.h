@@ -29,8 +29,9 @@ Result RunCli(const QStringList& arguments, const std::string& input = {}, const
 
 using Row = std::map<std::string, std::string>;
 
-// The rows of a CSV output by column name; checks the header has the 42 columns.
-std::vector<Row> ParseCsv(const std::string& output);
+// The rows of a CSV output by column name; checks the header has the 42 columns (43 with the
+// warnings of kept rows).
+std::vector<Row> ParseCsv(const std::string& output, std::size_t columns = 42);
 
 // n input rows of passing readings, serials prefix-1 … prefix-n, after the header.
 std::string PassingRows(int n, const std::string& prefix);

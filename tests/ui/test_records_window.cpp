@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
@@ -270,6 +271,8 @@ TEST_F(RecordsWindowTest, MenuCommandsAndKeys) {
   EXPECT_EQ(action("QuitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_EQ(action("RunAction")->shortcut(), QKeySequence(Qt::Key_F5));
   const QStringList menus{"文件", "标准器", "帮助"};
+  ASSERT_NE(action("ManageEquipmentAction"), nullptr);
+  EXPECT_EQ(action("ManageEquipmentAction")->text(), "管理配套设备…");
   QStringList shown;
   for (QAction* menu : form->menuBar()->actions()) shown << menu->text();
   EXPECT_EQ(shown, menus);
@@ -301,6 +304,75 @@ TEST_F(RecordsWindowTest, ExportsTheSavedRecordAsPdf) {
   const QString textOfPdf = QString::fromUtf8(pdftotext.readAllStandardOutput());
   EXPECT_TRUE(textOfPdf.contains("PT-2026-001")) << textOfPdf.toStdString();
   EXPECT_TRUE(textOfPdf.contains("不合格"));
+}
+
+// The save dialog opened by the window: the wiring starts as the fill's, the equipment offered is
+// the database's, and a run with a warning (the default readings take the third point in a bath
+// 4.7999 °C off) is kept only once the operator says yes to it; the record keeps the details, the
+// warning and the readings of the grid the fill averaged.
+TEST_F(RecordsWindowTest, SaveAsksAboutWarningsAndKeepsTheDetailsOfTheOriginalRecord) {
+  // The dialog remembers the station's choices when it is accepted: in a settings folder of the test.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath("settings"));
+  db::EquipmentItem bath;
+  bath.kind = QStringLiteral("bath");
+  bath.name = QStringLiteral("恒温油槽");
+  bath.serial = QStringLiteral("B-01");
+  bath.certificateNumber = QStringLiteral("C-1");
+  bath.due = QDate::currentDate().addYears(1);
+  database_->addEquipment(bath);
+  QStringList questions;
+  bool answer = false;
+  QString wiringOffered;
+  int equipmentOffered = 0;
+  form->setSaveDetails([&](records::SaveRecordDialog& dialog) {
+    wiringOffered = dialog.wiring();
+    equipmentOffered = dialog.findChild<QListWidget*>(QStringLiteral("SaveEquipmentList"))->count();
+    dialog.setSerial(QStringLiteral("PT-2026-002"));
+    dialog.setOperatorName(QStringLiteral("张工"));
+    dialog.setChecker(QStringLiteral("李工"));
+    dialog.setClient(QStringLiteral("某化工厂"));
+    dialog.setElementType(QStringLiteral("film"));
+    dialog.setAppearance(QStringLiteral("合格"));
+    dialog.setInsulation(QStringLiteral("200"));
+    dialog.setChosenEquipment({database_->equipment().front().id});
+    dialog.setConfirmBox([&](const QString& question) {
+      questions << question;
+      return answer;
+    });
+    dialog.accept();  // as the save button does
+    return dialog.result() == QDialog::Accepted;
+  });
+  click("Button3");  // the four-wire fill of the designed readings
+  click("Button1");
+  ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+  action("SaveRecordAction")->trigger();
+  EXPECT_EQ(form->lastRecordId(), 0) << "the operator said no";
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.front().contains("-4.7999")) << questions.front().toStdString();
+  EXPECT_EQ(wiringOffered, "four-wire");
+  EXPECT_EQ(equipmentOffered, 1);
+
+  answer = true;
+  action("SaveRecordAction")->trigger();
+  ASSERT_GT(form->lastRecordId(), 0) << messages.join('|').toStdString();
+  const std::optional<record::VerificationRecord> r = database_->record(form->lastRecordId());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->client, "某化工厂");
+  EXPECT_EQ(r->checker, "李工");
+  EXPECT_EQ(r->elementType, "film");
+  EXPECT_EQ(r->wiring, "four-wire");
+  EXPECT_EQ(r->insulationVerdict, "合格");
+  EXPECT_EQ(r->verificationDate, QDate::currentDate());
+  ASSERT_EQ(r->equipment.size(), 1);
+  EXPECT_EQ(r->equipment.front().serial, "B-01");
+  EXPECT_TRUE(r->warnings.contains("-4.7999")) << r->warnings.toStdString();
+  EXPECT_EQ(r->fields.value("Edit36"), text("Edit36"));
+  EXPECT_TRUE(r->fields.contains("Edit108"));
+  // The window's own texts are as they were: the valid range stays the whole text of both types.
+  EXPECT_EQ(text("Edit7"), "绕线元件-100～450,膜式元件-30～300");
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  EXPECT_EQ(QSettings().value("records/checker").toString(), "李工");
+  EXPECT_TRUE(QSettings().fileName().startsWith(folder_.path())) << QSettings().fileName().toStdString();
 }
 
 }  // namespace

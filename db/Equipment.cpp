@@ -1,0 +1,106 @@
+// The other equipment of a verification: baths, the ice point, bridges and meters.
+#include <QSqlError>
+
+#include "db/internal/Connection.h"
+#include "db/internal/Tables.h"
+
+namespace db {
+namespace {
+
+QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
+
+void CheckItem(const Session& s, const QString& doing, const EquipmentItem& item) {
+  if (item.name.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
+  if (item.serial.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the serial number is empty"));
+}
+
+// Inside the transaction: another item (not `except`) holding the serial.
+void CheckSerialFree(const Session& s, const QString& doing, const QString& serial, qint64 except) {
+  QSqlQuery taken = s.Run(QStringLiteral("SELECT id, retired FROM equipment WHERE serial = ? AND id <> ?"),
+                          {serial, except}, doing);
+  if (taken.next())
+    s.Fail(doing, taken.value(1).toInt() != 0
+                      ? QStringLiteral("the serial number is taken by a retired item")
+                      : QStringLiteral("the serial number is already taken"));
+}
+
+}  // namespace
+
+QList<EquipmentItem> Database::equipment(bool includeRetired) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read the equipment");
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM equipment e%2 ORDER BY e.id")
+                          .arg(ColumnList(EquipmentTable(), QStringLiteral("e")),
+                               includeRetired ? QString() : QStringLiteral(" WHERE e.retired = ?")),
+                      includeRetired ? QList<QVariant>{} : QList<QVariant>{0}, doing);
+  const Columns c(q);
+  QList<EquipmentItem> list;
+  while (q.next()) {
+    EquipmentItem item;
+    item.id = c["id"].toLongLong();
+    item.kind = c["kind"].toString();
+    item.name = c["name"].toString();
+    item.model = c["model"].toString();
+    item.serial = c["serial"].toString();
+    item.certificateNumber = c["certificate_number"].toString();
+    item.due = DateFrom(c["due"]);
+    item.retired = c["retired"].toInt() != 0;
+    list << item;
+  }
+  if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+  return list;
+}
+
+qint64 Database::addEquipment(const EquipmentItem& item) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("add the equipment %1").arg(Quoted(item.serial));
+  CheckItem(s, doing, item);
+  qint64 id = 0;
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    CheckSerialFree(s, doing, item.serial, 0);
+    id = s.Insert(InsertStatement(EquipmentTable(), false),
+                  {Text(item.kind), item.name, Text(item.model), item.serial,
+                   Text(item.certificateNumber), DateOrNull(item.due), 0,
+                   UtcText(QDateTime::currentDateTimeUtc())},
+                  doing);
+    transaction.Commit();
+  });
+  return id;
+}
+
+void Database::updateEquipment(const EquipmentItem& item) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("change the equipment %1").arg(item.id);
+  CheckItem(s, doing, item);
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    CheckSerialFree(s, doing, item.serial, item.id);
+    QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET kind = ?, name = ?, model = ?, serial = ?, "
+                                       "certificate_number = ?, due = ? WHERE id = ?"),
+                        {Text(item.kind), item.name, Text(item.model), item.serial,
+                         Text(item.certificateNumber), DateOrNull(item.due), item.id},
+                        doing);
+    if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
+    q.finish();
+    transaction.Commit();
+  });
+}
+
+void Database::retireEquipment(qint64 id) {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("retire the equipment %1").arg(id);
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET retired = ? WHERE id = ?"), {1, id}, doing);
+    if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
+    q.finish();
+    transaction.Commit();
+  });
+}
+
+}  // namespace db
