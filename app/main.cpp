@@ -63,7 +63,7 @@ Options ReadCommandLine(int argc, char* argv[]) {
     err << parser.errorText() << '\n' << helpText();
     options.quit = true;
     options.exitCode = 64;
-  } else if (parser.isSet(help)) {
+  } else if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
     out << helpText();
     options.quit = true;
   } else if (parser.isSet(version)) {

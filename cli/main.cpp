@@ -265,7 +265,7 @@ int Run(const QCoreApplication& app) {
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
-  if (parser.isSet(help)) {
+  if (parser.isSet(help) || parser.isSet("help-all")) {
     std::fputs(Local(parser.helpText()).c_str(), stdout);
     return 0;
   }

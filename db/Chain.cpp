@@ -608,9 +608,11 @@ AuditResult AuditChain(const Session& session) {
                               {}, doing);
     if (q.next()) {
       result.intact = false;
+      result.kind = QLatin1String(chained.kind);
+      result.id = q.value(0).toLongLong();
       result.problem = QStringLiteral("%1 %2 has no place in the chain: it was not kept by Vestrel")
-                           .arg(QLatin1String(chained.kind))
-                           .arg(q.value(0).toLongLong());
+                           .arg(result.kind)
+                           .arg(result.id);
       return result;
     }
   }
@@ -627,6 +629,8 @@ AuditResult AuditChain(const Session& session) {
     const QString what = QStringLiteral("%1 %2").arg(QLatin1String(next->chained->kind)).arg(id);
     if (number != expected) {
       result.intact = false;
+      result.kind = QLatin1String(next->chained->kind);
+      result.id = id;
       result.problem =
           number > expected
               ? QStringLiteral("the chain is broken before %1: entry %2 is missing").arg(what).arg(expected)
@@ -636,6 +640,8 @@ AuditResult AuditChain(const Session& session) {
     const QByteArray computed = ChainHash(previous, next->chained->kind, id, number, digest);
     if (computed != hash) {
       result.intact = false;
+      result.kind = QLatin1String(next->chained->kind);
+      result.id = id;
       result.problem = QStringLiteral("%1 (entry %2 of the chain) does not match its hash: it was "
                                       "changed after it was kept")
                            .arg(what)

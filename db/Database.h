@@ -130,6 +130,9 @@ struct AuditResult {
   bool intact = true;
   qint64 entries = 0;  // entries checked
   QString problem;     // the first entry that does not match, in words; empty when intact
+  // That entry: its kind ("record", "void", …) and id (a void's id is its record's).
+  QString kind;
+  qint64 id = 0;
 };
 
 // A record made ready to keep on any thread: its stored values and their digest. Making them is

@@ -214,7 +214,7 @@ int Run(QCoreApplication& app) {
   parser.addOptions({listen, pty, profile, truth, noise, seed, settle, standardChannel, fault});
 
   if (!parser.parse(app.arguments())) Usage(parser.errorText());
-  if (parser.isSet(help)) {
+  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
     std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
     return 0;
   }

@@ -155,6 +155,8 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   EXPECT_FALSE(result.intact);
   EXPECT_NE(result.problem.indexOf(QStringLiteral("record %1 ").arg(ids[3])), -1)
       << result.problem.toStdString();
+  EXPECT_EQ(result.kind, QStringLiteral("record"));
+  EXPECT_EQ(result.id, ids[3]);
 
   // The voided reason changed instead: the void is named.
   {
@@ -166,6 +168,8 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   EXPECT_FALSE(result.intact);
   EXPECT_NE(result.problem.indexOf(QStringLiteral("void %1 ").arg(ids[1])), -1)
       << result.problem.toStdString();
+  EXPECT_EQ(result.kind, QStringLiteral("void"));
+  EXPECT_EQ(result.id, ids[1]);
 
   // A record removed: the chain breaks before the one after it.
   {
