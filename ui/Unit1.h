@@ -19,6 +19,10 @@ namespace records {
 class RecordsPage;
 class SaveRecordDialog;
 }  // namespace records
+namespace certificates {
+class IssueDialog;
+class RegisterDialog;
+}  // namespace certificates
 
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
@@ -62,6 +66,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void exportPdf();
   void printRecord();
   void exportRecordsCsv();
+  // Issues a certificate or a result notice from the record the print commands work on (the one
+  // selected on the records page, else the one saved or opened last), and opens the register of
+  // issued documents.
+  void issueCertificate();
+  void showCertificateRegister();
   void manageStandards();
   void about();
 
@@ -69,6 +78,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // return true to save) and the file name asked for an export (empty: cancelled).
   void setSaveDetails(std::function<bool(records::SaveRecordDialog&)> fill) { saveDetails_ = std::move(fill); }
   void setFileNameAsker(std::function<QString(const QString& suggested)> ask) { askFileName_ = std::move(ask); }
+  // The issue dialog (fill it and return true to issue) and the register dialog (run it in place of
+  // its exec()).
+  void setIssueDetails(std::function<bool(certificates::IssueDialog&)> fill) { issueDetails_ = std::move(fill); }
+  void setRegisterRunner(std::function<void(certificates::RegisterDialog&)> run) { registerRunner_ = std::move(run); }
 
   // The record saved or opened last, 0 when none.
   qint64 lastRecordId() const { return lastRecordId_; }
@@ -111,6 +124,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showResultLook();
   bool attempt(const std::function<void()>& action);
   void openRecordById(qint64 id);
+  void issueFrom(const record::VerificationRecord& record);
   std::optional<record::VerificationRecord> recordForReport();
   report::ReportOptions reportOptions() const;
   QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
@@ -135,4 +149,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   qint64 lastRecordId_ = 0;
   std::function<bool(records::SaveRecordDialog&)> saveDetails_;
   std::function<QString(const QString&)> askFileName_;
+  std::function<bool(certificates::IssueDialog&)> issueDetails_;
+  std::function<void(certificates::RegisterDialog&)> registerRunner_;
 };
