@@ -1,5 +1,6 @@
 #include "certificates/DocumentPages.h"
 
+#include <QPainterPath>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -409,23 +410,34 @@ void Pages::footer(QPainter& p, const Units& u, int index) const {
                     QStringLiteral("第 %1 页　共 %2 页").arg(index + 1).arg(count()), font);
 }
 
-// A superseded document keeps its pages, each marked with the number that replaced it.
+// A superseded document keeps its pages, each marked with the number that replaced it: a line of
+// text at the top of the page, and a stamp across it drawn as outlines (not text, so that a reader
+// copying or searching the page meets the words once, in order).
 void Pages::stamp(QPainter& p, const Units& u) const {
   if (!d_.superseded) return;
+  p.setPen(sheet::kFail);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 5, kWidth, 5.5), Qt::AlignCenter,
+                    QStringLiteral("已被替代：本%1已由编号 %2 代替，原因：%3")
+                        .arg(IsCertificate(d_) ? QStringLiteral("证书") : QStringLiteral("通知书"),
+                             d_.replacedByNumber, d_.supersedeReason),
+                    u.font(9, true));
   p.save();
   p.translate(u.mm(sheet::kPageWidth / 2), u.mm(150));
   p.rotate(-24);
   const QColor red(0xc0, 0x10, 0x10, 90);
-  const QRectF box = u.rect(-70, -26, 140, 52);
   p.setPen(u.pen(red, 1.4));
-  p.drawRoundedRect(box, u.mm(4), u.mm(4));
-  p.setPen(red);
-  QFont big = u.font(60, true, sheet::Face::Serif);
+  p.drawRoundedRect(u.rect(-70, -26, 140, 52), u.mm(4), u.mm(4));
+  const auto outline = [&](const QString& text, const QFont& font, double centreY) {
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF box = path.boundingRect();
+    path.translate(-box.center().x(), u.mm(centreY) - box.center().y());
+    p.fillPath(path, red);
+  };
+  QFont big = u.font(46, true, sheet::Face::Serif);
   big.setLetterSpacing(QFont::PercentageSpacing, 110);
-  sheet::DrawFitted(p, u, u.rect(-66, -24, 132, 32), Qt::AlignCenter, QStringLiteral("已被替代"), big);
-  sheet::DrawFitted(p, u, u.rect(-66, 9, 132, 14), Qt::AlignCenter,
-                    QStringLiteral("由编号 %1 代替\n原因：%2").arg(d_.replacedByNumber, d_.supersedeReason),
-                    u.font(11, true));
+  outline(QStringLiteral("已被替代"), big, -6);
+  outline(QStringLiteral("由编号 %1 代替").arg(d_.replacedByNumber), u.font(13, true), 15);
   p.restore();
 }
 
