@@ -19,6 +19,7 @@
 #include "certificates/Numbering.h"
 #include "certificates/Register.h"
 #include "db/Database.h"
+#include "tests/report/PdfTools.h"
 
 namespace {
 
@@ -91,48 +92,8 @@ VerificationRecord PassingRecord() {
   return r;
 }
 
-struct Tool {
-  QString out;
-  int exitCode;
-};
-
-Tool RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return {QString(), -1};
-  return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
-}
-
-// The PDF's text (one page of it, or all when page is 0) without any white space, so that the
-// layout's line breaks and columns do not matter.
-QString CompactText(const QString& pdf, int page = 0) {
-  QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
-  if (page > 0) arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-  const Tool tool = RunTool(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
-  EXPECT_EQ(tool.exitCode, 0) << "pdftotext " << pdf.toStdString();
-  QString text = tool.out;
-  text.remove(QRegularExpression(QStringLiteral("\\s")));
-  return text;
-}
-
-// The number of pages of the PDF, after checking it is A4 with every font embedded.
-int A4PagesWithEmbeddedFonts(const QString& pdf) {
-  const Tool info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-  EXPECT_EQ(info.exitCode, 0) << info.out.toStdString();
-  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:.*\\(A4\\)")))) << info.out.toStdString();
-  const Tool fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
-  const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  EXPECT_GE(lines.size(), 3) << "no fonts: " << fonts.out.toStdString();
-  for (qsizetype i = 2; i < lines.size(); ++i) {
-    const QStringList columns = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    EXPECT_GE(columns.size(), 6) << lines[i].toStdString();
-    if (columns.size() >= 6) {
-      EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << lines[i].toStdString();
-    }
-  }
-  const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
-  return pages.hasMatch() ? pages.captured(1).toInt() : 0;
-}
+using pdftest::A4PagesWithEmbeddedFonts;
+using pdftest::CompactText;
 
 TEST(NumberPattern, WritesTheYearAndTheSequenceNumberAsThePatternSays) {
   struct Case {

@@ -22,6 +22,7 @@
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "tests/db/TestSupport.h"
+#include "tests/report/PdfTools.h"
 
 namespace db {
 void PrintTo(Backend backend, std::ostream* out) { *out << dbtest::BackendName(backend); }
@@ -98,14 +99,6 @@ class IssuingProcesses : public ::testing::TestWithParam<Backend> {
     const QString path = home_.filePath(name);
     EXPECT_TRUE(QDir().mkpath(path));
     return path;
-  }
-
-  QString PdfText(const QString& path) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    EXPECT_TRUE(pdftotext.waitForFinished(60000));
-    EXPECT_EQ(pdftotext.exitCode(), 0) << path.toStdString();
-    return QString::fromUtf8(pdftotext.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
   }
 
   QTemporaryDir home_;
@@ -224,11 +217,11 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
                        .arg(DefaultNumber(1), one, QDir(out).filePath(DefaultNumber(1) + ".pdf"), DefaultNumber(2), two,
                             QDir(out).filePath(DefaultNumber(2) + ".pdf"))
                        .toStdString());
-  const QString certificate = PdfText(QDir(out).filePath(DefaultNumber(1) + ".pdf"));
+  const QString certificate = pdftest::CompactText(QDir(out).filePath(DefaultNumber(1) + ".pdf"));
   for (const QString& shown : {QStringLiteral("检定证书"), DefaultNumber(1), QStringLiteral("张伟"),
                                QStringLiteral("李娜"), QStringLiteral("王强"), QStringLiteral("有效期至：")})
     EXPECT_TRUE(certificate.contains(shown)) << shown.toStdString();
-  const QString notice = PdfText(QDir(out).filePath(DefaultNumber(2) + ".pdf"));
+  const QString notice = pdftest::CompactText(QDir(out).filePath(DefaultNumber(2) + ".pdf"));
   EXPECT_TRUE(notice.contains(QStringLiteral("检定结果通知书")));
   EXPECT_TRUE(notice.contains(QStringLiteral("不合格项目")));
 
@@ -276,7 +269,7 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
   const QString again = Folder(QStringLiteral("again"));
   r = Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(PdfText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(QStringLiteral("已被替代")));
+  EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(QStringLiteral("已被替代")));
   r = Cli({"certificate", "pdf", DefaultNumber(1), "1999-00001", "--database", location_, "-o", again});
   EXPECT_EQ(r.status, 64);
   EXPECT_NE(r.err.find("no document 1999-00001"), std::string::npos) << r.err;
@@ -296,7 +289,7 @@ TEST_P(IssuingProcesses, ANumberStaysWithItsDocumentWhenThePdfFails) {
   EXPECT_EQ(database_->documentRegister().front().document.number, DefaultNumber(1));
   const QString again = Folder(QStringLiteral("again"));
   EXPECT_EQ(Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again}).status, 0);
-  EXPECT_TRUE(PdfText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(DefaultNumber(1)));
+  EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(DefaultNumber(1)));
 }
 
 // The station's settings in the window's settings file: prefix, pattern, period, laboratory; a
@@ -325,7 +318,7 @@ TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
   const std::optional<db::Document> document = database_->documentByNumber(number);
   ASSERT_TRUE(document) << r.out;
   EXPECT_EQ(document->validUntil, database_->record(id.toLongLong())->verificationDate.addMonths(6).addDays(-1));
-  EXPECT_TRUE(PdfText(QDir(out).filePath(number + ".pdf")).contains(QStringLiteral("温州计量所")));
+  EXPECT_TRUE(pdftest::CompactText(QDir(out).filePath(number + ".pdf")).contains(QStringLiteral("温州计量所")));
 }
 
 // The audit covers the documents: a document row changed behind the program's back is named.

@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -18,16 +16,12 @@
 #include "db/Database.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
+#include "tests/report/PdfTools.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
 
-QString PdfText(const QString& path) {
-  QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  EXPECT_TRUE(pdftotext.waitForFinished(60000));
-  return QString::fromUtf8(pdftotext.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
-}
+using pdftest::CompactText;
 
 class CertificatesWindowTest : public WindowTest {
  protected:
@@ -86,7 +80,7 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
   EXPECT_EQ(notice.recordId, first);
   EXPECT_EQ(notice.kind, QLatin1String(db::kNoticeKind));
   EXPECT_TRUE(form->statusNotice().contains(notice.number)) << form->statusNotice().toStdString();
-  const QString text = PdfText(folder_.filePath(notice.number + QStringLiteral(".pdf")));
+  const QString text = CompactText(folder_.filePath(notice.number + QStringLiteral(".pdf")));
   for (const QString& shown : {notice.number, QStringLiteral("检定结果通知书"), QStringLiteral("王强"),
                                QStringLiteral("120℃温度偏差（表1）"), QStringLiteral("±0.3911℃")})
     EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
@@ -163,13 +157,13 @@ TEST_F(CertificatesWindowTest, TheRegisterFiltersExportsAndCorrects) {
     EXPECT_EQ(correction.replaces, old.id);
     EXPECT_EQ(correction.approver, QStringLiteral("赵敏"));
     EXPECT_TRUE(database_->document(old.id)->superseded);
-    EXPECT_TRUE(PdfText(folder_.filePath(correction.number + QStringLiteral(".pdf")))
+    EXPECT_TRUE(CompactText(folder_.filePath(correction.number + QStringLiteral(".pdf")))
                     .contains(QStringLiteral("代替编号") + old.number));
     ASSERT_TRUE(dialog.selectNumber(old.number));
     EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("RegisterCorrectButton"))->isEnabled());
     QFile::remove(folder_.filePath(old.number + QStringLiteral(".pdf")));
     dialog.exportPdf();
-    EXPECT_TRUE(PdfText(folder_.filePath(old.number + QStringLiteral(".pdf"))).contains(QStringLiteral("已被替代")));
+    EXPECT_TRUE(CompactText(folder_.filePath(old.number + QStringLiteral(".pdf"))).contains(QStringLiteral("已被替代")));
   });
   action("CertificateRegisterAction")->trigger();
   EXPECT_TRUE(ran);
