@@ -341,9 +341,9 @@ const std::vector<const Table*>& Tables() {
 
 const std::vector<ChainedTable>& ChainedTables() {
   static const std::vector<ChainedTable> list = {{&kRecords, "record"},
-                                                        {&kVoids, "void"},
-                                                        {&kDocuments, "document"},
-                                                        {&kSupersessions, "supersession"}};
+                                                 {&kVoids, "void"},
+                                                 {&kDocuments, "document"},
+                                                 {&kSupersessions, "supersession"}};
   return list;
 }
 

@@ -63,8 +63,7 @@ void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& 
 // The "previous hash" of the first entry: 64 zeros.
 QByteArray ChainStart();
 // An entry's chain hash (hex): over the previous entry's hash, its kind ("record", "void",
-// "document", "supersession"), its id,
-// its chain number and its digest.
+// "document", "supersession"), its id, its chain number and its digest.
 QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qint64 chainNo,
                      const QByteArray& digest);
 
