@@ -21,8 +21,8 @@ const QString kApproverKey = QStringLiteral("certificates/approver");
 
 Settings ReadSettings(const QSettings& settings) {
   Settings read;
-  read.laboratory = settings.value(kLaboratoryKey).toString().trimmed();
-  if (read.laboratory.isEmpty()) read.laboratory = QStringLiteral("温度计量实验室");
+  const QString laboratory = settings.value(kLaboratoryKey).toString().trimmed();
+  if (!laboratory.isEmpty()) read.laboratory = laboratory;
   read.numberPrefix = settings.value(kPrefixKey).toString();
   const QString pattern = settings.value(kPatternKey).toString();
   if (!pattern.isEmpty()) read.numberPattern = pattern;

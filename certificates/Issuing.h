@@ -27,7 +27,7 @@ class IssueError : public std::runtime_error {
 //                                  day plus the period
 //   certificates/verifier, …/checker, …/approver   the names given at the last issue
 struct Settings {
-  QString laboratory;
+  QString laboratory = QStringLiteral("温度计量实验室");
   QString numberPrefix;
   QString numberPattern = QString::fromLatin1(kDefaultPattern);
   int periodMonths = 12;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -289,6 +290,26 @@ TEST_F(Issuing, ACorrectionNamesTheOneItReplacesWhichIsPrintedSuperseded) {
   for (const QString& page : pageTexts)
     EXPECT_TRUE(page.contains(QStringLiteral("已被替代：本证书已由编号2025-00002代替，原因：出厂编号抄错")))
         << "on every page: " << page.toStdString();
+}
+
+// The printer gets every page the PDF has, the same texts on each. (Printed to a PDF file here, whose
+// text maps Qt's printer leaves as they are: a few ideographs read back as radicals, so the check
+// keeps to the digits.)
+TEST_F(Issuing, ThePrinterGetsTheSamePages) {
+  VerificationRecord record = FailingRecord();
+  const db::Document notice = Issue(Save(record));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString printed = folder_.filePath(QStringLiteral("printed.pdf"));
+  printer.setOutputFileName(printed);
+  certificates::PrintOn(printer, notice, *database_->record(notice.recordId));
+  ASSERT_EQ(A4PagesWithEmbeddedFonts(printed), 2);
+  for (int page = 1; page <= 2; ++page) {
+    const QString text = CompactText(printed, page);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("第%1.共2.$").arg(page)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2025-00001"))) << text.toStdString();
+  }
+  EXPECT_TRUE(CompactText(printed, 2).contains(QStringLiteral("△t=5.3623℃")));
 }
 
 TEST_F(Issuing, LongListsOfEquipmentGoOnToMorePagesEachNumbered) {
