@@ -1,5 +1,7 @@
-// vestrel-cli: batch verification on the command line. Qt Core only: the command line, the files
-// and the database; the verification itself is the engine's (Batch.h).
+// vestrel-cli: batch verification on the command line, and certificates issued from kept records.
+// Qt Core only: the command line, the files and the database; the verification itself is the
+// engine's (Batch.h), and the PDFs of issued documents are drawn by the helper vestrel-cli-pages,
+// which has the fonts and pages of the window's libraries.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/Certificates.h"
+#include "cli/Command.h"
 #include "db/Database.h"
 #include "db/StandardEntries.h"
 #include "record/Build.h"
@@ -27,18 +32,32 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;   // the command or its input as a whole is wrong
-constexpr int kExitOutput = 74;  // the output or the database could not be written
-constexpr int kExitInternal = 70;  // anything else that went wrong
+using cli::Failure;
+using cli::kExitInternal;
+using cli::kExitOutput;
+using cli::kExitUsage;
+using cli::OpenDatabase;
 
 const char* const kDescription = R"(Verifies industrial platinum resistance thermometers in a batch: every row of a CSV
 file is one verification run of the window, and every result comes out as the window shows it.
 
 Commands:
   verify INPUT     verify every row of INPUT, a CSV file ("-": standard input)
-  audit            check the tamper-evident chain of the records and voids of the database named
-                   by --database: exit 0 when it is intact, 1 naming the first record or void that
-                   does not match
+  audit            check the tamper-evident chain of the records, voids, issued documents and
+                   supersessions of the database named by --database: exit 0 when it is intact, 1
+                   naming the first entry that does not match
+  certificate issue RECORD...
+                   from each kept record (its number), issue a verification certificate (检定证书)
+                   when it passed, or a verification result notice (检定结果通知书) naming each
+                   failed item with its limit when it did not, numbered by the database, and write
+                   each as NUMBER.pdf into the folder of -o (default: the current folder). Needs
+                   --database, --verifier, --checker (another person than the verifier) and
+                   --approver; --replaces NUMBER --reason TEXT issue a correction in place of an
+                   issued document, which is marked superseded
+  certificate list print the register of issued documents (--format csv or jsonl, -o FILE)
+  certificate pdf NUMBER...
+                   write the PDFs of issued documents again into the folder of -o (a superseded
+                   one with its mark)
 
 Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
   serial    the thermometer's serial number
@@ -78,19 +97,19 @@ Output: standard output, or the file of -o, which is written beside its place an
 one only when the batch has finished; a device, a FIFO or a Unix socket named by -o is written to
 directly.
 
-Exit status: 0 every row verified and every verdict passed; 1 some thermometer failed; 2 some
-row could not be verified (2 wins over 1); 64 usage error (bad option, unreadable file, malformed
-CSV, unknown or missing column, a database that cannot be used); 74 the output or the database
-could not be written (the message says how many records were kept before).)";
+Certificates: the number is the station's prefix and pattern (settings certificates/number_prefix
+and certificates/number_pattern, default {year}-{seq:05}) with the year of the issue day and the
+year's next sequence number; a certificate is valid until the day before the verification day plus
+the period (certificates/period_months, default 12); the laboratory is laboratory/name. The
+settings are the window's, in ~/.config/Vestrel/Vestrel.conf.
 
-class Failure : public std::runtime_error {
- public:
-  Failure(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-  int status() const { return status_; }
-
- private:
-  int status_;
-};
+Exit status: 0 every row verified and every verdict passed (certificate: every record issued,
+certificate or notice alike); 1 some thermometer failed; 2 some row could not be verified (2 wins
+over 1); 64 usage error (bad option, unreadable file, malformed CSV, unknown or missing column, a
+database that cannot be used; certificate: a missing name, a checker who is the verifier, a record
+that is missing, void or has a document in force; nothing is issued); 74 the output or the
+database could not be written (the message says how many records were kept, or which documents
+were issued, before).)";
 
 std::string Local(const QString& text) { return text.toStdString(); }
 
@@ -196,19 +215,6 @@ class ProgressLine {
   std::size_t width_ = 0;
 };
 
-// The database of --database: a location that cannot be used, or a database that cannot be
-// opened, is a usage error whose message never repeats a password.
-std::unique_ptr<db::Database> OpenDatabase(const QString& text, db::Access access) {
-  if (text.isEmpty()) throw Failure(kExitUsage, "--database needs a location");
-  try {
-    db::OpenOptions options;
-    options.access = access;
-    return db::Database::open(db::ChooseLocation(text), options);
-  } catch (const db::DatabaseError& e) {
-    throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
-  }
-}
-
 int Audit(const QString& location) {
   const std::unique_ptr<db::Database> database = OpenDatabase(location, db::Access::ReadOnly);
   db::AuditResult result;
@@ -233,7 +239,9 @@ int Run(const QCoreApplication& app) {
   parser.setApplicationDescription(QString::fromUtf8(kDescription));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  const QCommandLineOption output({"o", "output"}, "Write the results to <file> (\"-\": standard output, the default).",
+  const QCommandLineOption output({"o", "output"},
+                                  "Write the results to <file> (\"-\": standard output, the default); certificate "
+                                  "issue and pdf: the folder of the PDFs.",
                                   "file", "-");
   const QCommandLineOption format("format",
                                   "Output format: csv (the default), jsonl (one JSON object a line) or xlsx (an "
@@ -259,9 +267,18 @@ int Run(const QCoreApplication& app) {
                                      "celsius");
   const QCommandLineOption insulationLimit(
       "insulation-limit", "With --save: the insulation resistance a thermometer needs, in MΩ (default 100).", "megohm");
+  const QCommandLineOption verifier("verifier", "certificate issue: the verifier (检定员) who signs.", "name");
+  const QCommandLineOption checker("checker", "certificate issue: the checker (核验员), another person than the verifier.",
+                                   "name");
+  const QCommandLineOption approver("approver", "certificate issue: the approver (批准人).", "name");
+  const QCommandLineOption replaces("replaces", "certificate issue: the number of the issued document a correction "
+                                                "replaces (needs --reason).",
+                                    "number");
+  const QCommandLineOption reason("reason", "certificate issue: why the document named by --replaces is replaced.",
+                                  "text");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
-                     insulationLimit});
-  parser.addPositionalArgument("command", "verify or audit");
+                     insulationLimit, verifier, checker, approver, replaces, reason});
+  parser.addPositionalArgument("command", "verify, audit or certificate");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
@@ -276,6 +293,27 @@ int Run(const QCoreApplication& app) {
   const QStringList arguments = parser.positionalArguments();
   if (arguments.isEmpty())
     throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
+  const std::initializer_list<const QCommandLineOption*> certificateOptions = {&verifier, &checker, &approver,
+                                                                               &replaces, &reason};
+  if (arguments[0] == "certificate") {
+    for (const QCommandLineOption* option : {&spreadsheet, &jobs, &save, &operatorName})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with certificate");
+    cli::CertificateOptions options;
+    options.database = parser.value(database);
+    options.verifier = parser.value(verifier);
+    options.checker = parser.value(checker);
+    options.approver = parser.value(approver);
+    options.replaces = parser.value(replaces);
+    options.reason = parser.value(reason);
+    options.outputSet = parser.isSet(output);
+    options.output = parser.value(output);
+    options.format = parser.value(format);
+    return cli::CertificateCommand(arguments.mid(1), options);
+  }
+  for (const QCommandLineOption* option : certificateOptions)
+    if (parser.isSet(*option))
+      throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is used with certificate only");
   if (arguments[0] == "audit") {
     if (arguments.size() != 1) throw Failure(kExitUsage, "audit takes no file (vestrel-cli audit --database LOCATION)");
     if (!parser.isSet(database)) throw Failure(kExitUsage, "audit needs --database");
@@ -286,7 +324,8 @@ int Run(const QCoreApplication& app) {
     return Audit(parser.value(database));
   }
   if (arguments[0] != "verify")
-    throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) + "' (the commands are verify and audit)");
+    throw Failure(kExitUsage,
+                  "unknown command '" + Local(arguments[0]) + "' (the commands are verify, audit and certificate)");
   if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
 
   cli::BatchOptions options;

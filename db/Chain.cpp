@@ -341,6 +341,47 @@ VerificationRecord RecordFrom(const Columns& c, const Session& session, const QS
   return r;
 }
 
+Cells CellsByName(const Table& table, const std::vector<std::pair<const char*, Cell>>& named) {
+  Cells cells;
+  for (const Column* column : ValueColumns(table)) {
+    const auto it = std::find_if(named.begin(), named.end(), [&](const auto& value) {
+      return std::strcmp(value.first, column->name) == 0;
+    });
+    if (it == named.end())
+      throw std::logic_error(std::string("no value for ") + table.name + "." + column->name);
+    cells.push_back(it->second);
+  }
+  if (cells.size() != named.size())
+    throw std::logic_error(std::string("values for columns that ") + table.name + " does not have");
+  return cells;
+}
+
+Cells StoredCells(const Table& table, const Columns& c) {
+  Cells cells;
+  for (const Column* column : ValueColumns(table)) {
+    const QVariant value = c[column->name];
+    switch (column->kind) {
+      case ColumnKind::Real:
+        cells.push_back(Cell::OfReal(value.toDouble()));
+        break;
+      case ColumnKind::Flag:
+      case ColumnKind::Integer:
+        cells.push_back(Cell::OfInteger(value.toLongLong()));
+        break;
+      case ColumnKind::Reference:
+        cells.push_back(Cell::OfReference(value.isNull() ? 0 : value.toLongLong()));
+        break;
+      case ColumnKind::Date:
+        cells.push_back(Cell::OfDate(DateFrom(value)));
+        break;
+      default:
+        cells.push_back(Cell::OfText(value.toString()));
+        break;
+    }
+  }
+  return cells;
+}
+
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt) {
   static const bool checked = (CheckOrder(VoidsTable(), kVoidCellColumns), true);
   (void)checked;
@@ -583,16 +624,15 @@ AuditResult AuditChain(const Session& session) {
     const Columns c(q);
     while (q.next()) {
       const qint64 number = c["chain_no"].toLongLong();
+      const qint64 id = c[table.keyColumn().name].toLongLong();
       QByteArray digest;
-      qint64 id = 0;
       if (&table == &RecordsTable()) {
-        const VerificationRecord r = RecordFrom(c, session, doing);
-        id = r.id;
-        digest = Digest(table, RecordCells(r));
-      } else {
-        id = c["record_id"].toLongLong();
+        digest = Digest(table, RecordCells(RecordFrom(c, session, doing)));
+      } else if (&table == &VoidsTable()) {
         digest = Digest(table, VoidCells(c["reason"].toString(), c["voided_by"].toString(),
                                          FromUtcText(c["voided_at"])));
+      } else {
+        digest = Digest(table, StoredCells(table, c));
       }
       s.page.emplace_back(number, id, c["chain_hash"].toString().toLatin1(), digest);
       s.after = number;

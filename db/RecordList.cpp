@@ -24,18 +24,6 @@ constexpr ListColumn kListColumns[] = {
 };
 constexpr int kListColumnCount = int(sizeof kListColumns / sizeof kListColumns[0]);
 
-// Text for LIKE ... ESCAPE '!': the person's text matches itself only.
-QString LikeContaining(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size() + 2);
-  for (const QChar c : text) {
-    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-      escaped += QLatin1Char('!');
-    escaped += c;
-  }
-  return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 }  // namespace
 
 Database::ListQuery Database::recordListQuery(const RecordFilter& filter, int orderColumn,
@@ -51,9 +39,7 @@ Database::ListQuery Database::recordListQuery(const RecordFilter& filter, int or
   QStringList conditions;
   if (!filter.serialContains.isEmpty()) {
     // Case is ignored: SQLite's LIKE for Latin letters, PostgreSQL's ILIKE for all.
-    conditions << (impl_->session.backend == Backend::PostgreSQL
-                       ? QStringLiteral("r.serial ILIKE ? ESCAPE '!'")
-                       : QStringLiteral("r.serial LIKE ? ESCAPE '!'"));
+    conditions << impl_->session.Containing(QStringLiteral("r.serial"));
     list.values << LikeContaining(filter.serialContains);
   }
   // Local calendar days, both ends included, as UTC bounds on the saved time.

@@ -96,6 +96,22 @@ void Session::Retrying(const std::function<void()>& body) const {
   }
 }
 
+QString Session::Containing(const QString& column) const {
+  return backend == Backend::PostgreSQL ? column + QStringLiteral(" ILIKE ? ESCAPE '!'")
+                                        : column + QStringLiteral(" LIKE ? ESCAPE '!'");
+}
+
+QString LikeContaining(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size() + 2);
+  for (const QChar c : text) {
+    if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+      escaped += QLatin1Char('!');
+    escaped += c;
+  }
+  return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 QVariant Session::Real(double value) const {
   if (backend == Backend::SQLite) return value;
   if (value == 0 && std::signbit(value)) return QStringLiteral("-0");

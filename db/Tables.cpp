@@ -1,6 +1,8 @@
 #include "db/internal/Tables.h"
 
 #include <QSqlQuery>
+#include <stdexcept>
+#include <string>
 
 namespace db {
 namespace {
@@ -114,6 +116,48 @@ const Table kVoids{"voids",
                    {{"voids_chain", "chain_no", true}},
                    true,
                    true};
+
+// An issued verification certificate (检定证书) or result notice (检定结果通知书): its number, the
+// record it was issued from, the three names, the day of issue and, for a certificate, the last
+// day of its validity. The number is the year's next sequence number written in the laboratory's
+// pattern; (year, sequence) and the number are each unique, so a number is never given twice.
+const Table kDocuments{"documents",
+                       {{"id", K::Key},
+                        {"number", K::UniqueText},
+                        {"year", K::Integer},
+                        {"sequence", K::Integer},
+                        {"kind", K::NonEmptyText},
+                        {"record_id", K::Reference, "records"},
+                        {"issued_on", K::Date},
+                        {"issued_at", K::Time},
+                        {"verifier", K::NonEmptyText},
+                        {"checker", K::NonEmptyText},
+                        {"approver", K::NonEmptyText},
+                        {"valid_until", K::Date},
+                        {"laboratory", K::Text},
+                        {"replaces", K::Reference, "documents", true},
+                        {"station", K::Text},
+                        {"program_version", K::Text},
+                        {"chain_no", K::ChainNumber, nullptr, false, "0"},
+                        {"chain_hash", K::Digest, nullptr, false, "''"}},
+                       {{"documents_sequence", "year, sequence", true},
+                        {"documents_record", "record_id"},
+                        {"documents_replaces", "replaces", true},
+                        {"documents_chain", "chain_no", true}},
+                       true,
+                       true};
+
+// A document that a later one replaces: kept, marked superseded by this row of its own.
+const Table kSupersessions{"supersessions",
+                           {{"document_id", K::KeyReference, "documents"},
+                            {"replaced_by", K::Reference, "documents"},
+                            {"reason", K::NonEmptyText},
+                            {"superseded_at", K::Time},
+                            {"chain_no", K::ChainNumber, nullptr, false, "0"},
+                            {"chain_hash", K::Digest, nullptr, false, "''"}},
+                           {{"supersessions_chain", "chain_no", true}},
+                           true,
+                           true};
 
 QString Name(const char* text) { return QString::fromLatin1(text); }
 
@@ -292,21 +336,33 @@ QString Table::key() const {
   return {};
 }
 
+const Column& Table::keyColumn() const {
+  for (const Column& c : columns)
+    if (c.kind == K::Key || c.kind == K::KeyReference) return c;
+  throw std::logic_error(std::string("the table ") + name + " has no key");
+}
+
 const Table& SchemaVersionTable() { return kSchemaVersion; }
 const Table& StandardsTable() { return kStandards; }
 const Table& CertificatesTable() { return kCertificates; }
 const Table& EquipmentTable() { return kEquipment; }
 const Table& RecordsTable() { return kRecords; }
 const Table& VoidsTable() { return kVoids; }
+const Table& DocumentsTable() { return kDocuments; }
+const Table& SupersessionsTable() { return kSupersessions; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
-                                                 &kEquipment, &kRecords, &kVoids};
+                                                 &kEquipment, &kRecords, &kVoids, &kDocuments,
+                                                 &kSupersessions};
   return list;
 }
 
 const std::vector<ChainedTable>& ChainedTables() {
-  static const std::vector<ChainedTable> list = {{&kRecords, "record"}, {&kVoids, "void"}};
+  static const std::vector<ChainedTable> list = {{&kRecords, "record"},
+                                                 {&kVoids, "void"},
+                                                 {&kDocuments, "document"},
+                                                 {&kSupersessions, "supersession"}};
   return list;
 }
 

@@ -108,6 +108,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   refreshButton_ = makeButton(QStringLiteral("RecordRefreshButton"), tr("刷新"));
   openButton_ = makeButton(QStringLiteral("RecordOpenButton"), tr("打开"));
   voidButton_ = makeButton(QStringLiteral("RecordVoidButton"), tr("作废…"));
+  issueButton_ = makeButton(QStringLiteral("RecordIssueButton"), tr("签发证书…"));
   exportButton_ = makeButton(QStringLiteral("RecordExportButton"), tr("导出 CSV/Excel…"));
   statusLabel_ = new QLabel(content_);
   statusLabel_->setObjectName(QStringLiteral("RecordStatusLabel"));
@@ -144,6 +145,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addWidget(openButton_);
   buttonRow->addWidget(voidButton_);
+  buttonRow->addWidget(issueButton_);
   buttonRow->addWidget(exportButton_);
   buttonRow->addSpacing(12);
   buttonRow->addWidget(statusLabel_, 1);
@@ -196,6 +198,12 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   });
   connect(openButton_, &QPushButton::clicked, this, [this] { openSelected(); });
   connect(voidButton_, &QPushButton::clicked, this, [this] { voidSelected(); });
+  connect(issueButton_, &QPushButton::clicked, this, [this] {
+    const QModelIndexList selected = table_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || model_->isVoid(selected.first().row())) return;
+    const qint64 id = model_->recordId(selected.first().row());
+    if (id != 0) emit issueRequested(id);
+  });
   connect(exportButton_, &QPushButton::clicked, this, [this] { exportRecords(); });
 
   setDatabase(nullptr);
@@ -386,6 +394,7 @@ void RecordsPage::updateActions() {
   const int row = selected.isEmpty() ? -1 : selected.first().row();
   openButton_->setEnabled(row >= 0);
   voidButton_->setEnabled(row >= 0 && !model_->isVoid(row));
+  issueButton_->setEnabled(row >= 0 && !model_->isVoid(row));
   exportButton_->setEnabled(database_ != nullptr);
 }
 

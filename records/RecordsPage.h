@@ -1,6 +1,7 @@
 // The records page of the main window: the kept verification records, newest first, with a filter
 // (serial number text, a range of local dates), sorting by any column, opening a record, voiding
-// one and exporting the filtered list as CSV or as an Excel workbook.
+// one, asking to issue a certificate or notice from one, and exporting the filtered list as CSV or
+// as an Excel workbook.
 //
 // The list reads the database lazily: the rows on screen and a block around them, more as the view
 // scrolls, so a database of a hundred thousand records opens as fast as one of ten.
@@ -89,6 +90,8 @@ class RecordsPage : public QWidget {
  signals:
   // The operator asked to see a record (double-click or 打开).
   void openRequested(qint64 id);
+  // The operator asked to issue a certificate or notice from a record that is not void (签发证书…).
+  void issueRequested(qint64 id);
   // A record was voided.
   void recordVoided(qint64 id);
   // The operator selected a record in the list (a click, the keys, selectRecord); not sent when a
@@ -133,6 +136,7 @@ class RecordsPage : public QWidget {
   QTableView* table_ = nullptr;
   QPushButton* openButton_ = nullptr;
   QPushButton* voidButton_ = nullptr;
+  QPushButton* issueButton_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   QLabel* statusLabel_ = nullptr;
   QLabel* chainWarning_ = nullptr;

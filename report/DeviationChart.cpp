@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "report/internal/Sheet.h"
+#include "report/Sheet.h"
 #include "report/internal/ToleranceBand.h"
 #include "calc/Tolerances.h"
 #include "record/Words.h"

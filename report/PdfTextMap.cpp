@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "report/internal/Sheet.h"
+#include "report/Sheet.h"
 
 namespace report {
 namespace {

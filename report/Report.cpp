@@ -1,23 +1,17 @@
 #include "report/Report.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFontMetricsF>
-#include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
+#include "report/Pages.h"
+#include "report/Sheet.h"
 #include "report/internal/DeviationChart.h"
-#include "report/internal/PdfTextMap.h"
-#include "report/internal/Sheet.h"
 #include "calc/Tolerances.h"
 #include "record/Build.h"
 #include "record/Words.h"
@@ -43,7 +37,6 @@ const QString kDash = QStringLiteral("—");
 
 const QString kExpiredMark = QStringLiteral("（证书已过期）");
 
-bool IsFail(const QString& verdict) { return verdict == QString::fromUtf8(calc::kFail); }
 
 QString OrDash(const QString& text) { return text.isEmpty() ? kDash : text; }
 
@@ -67,12 +60,7 @@ QString LocalTime(const QDateTime& at) {
   return at.isValid() ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : kDash;
 }
 
-struct Cell {
-  enum Kind { Label, Value, Head, Verdict, Absent, Alert };
-  QString text;
-  double width;  // mm
-  Kind kind = Value;
-};
+using sheet::Cell;
 
 class Page {
  public:
@@ -84,58 +72,13 @@ class Page {
 
   // One row of cells from the left margin.
   void row(double y, double height, const std::vector<Cell>& cells) {
-    if (measuring_) return;
-    double x = kLeft;
-    for (const Cell& cell : cells) {
-      const QRectF box = u_.rect(x, y, cell.width, height);
-      const bool shaded = cell.kind == Cell::Label || cell.kind == Cell::Head;
-      p_.setPen(u_.pen(sheet::kRule, 0.2));
-      p_.setBrush(shaded ? QBrush(sheet::kShade) : QBrush(Qt::NoBrush));
-      p_.drawRect(box);
-      p_.setBrush(Qt::NoBrush);
-      const QRectF inside = box.adjusted(u_.mm(kPadding), 0, -u_.mm(kPadding), 0);
-      QFont font = u_.font(8.5);
-      QColor ink = sheet::kInk;
-      switch (cell.kind) {
-        case Cell::Label:
-          font = u_.font(8);
-          break;
-        case Cell::Head:
-          font = u_.font(7.5, true);
-          break;
-        case Cell::Verdict:
-          font = u_.font(8.5, true);
-          if (IsFail(cell.text)) ink = sheet::kFail;
-          break;
-        case Cell::Absent:
-          ink = sheet::kMuted;
-          break;
-        case Cell::Alert:
-          ink = sheet::kFail;
-          break;
-        case Cell::Value:
-          break;
-      }
-      p_.setPen(ink);
-      sheet::DrawFitted(p_, u_, inside, Qt::AlignCenter, cell.text, font);
-      x += cell.width;
-    }
+    if (!measuring_) sheet::DrawRow(p_, u_, kLeft, y, height, cells);
   }
 
   // A section's heading bar; returns the y below it.
   double heading(double y, const QString& text) {
-    if (measuring_) return y + 7.5;
-    p_.setPen(Qt::NoPen);
-    p_.setBrush(sheet::kShade);
-    p_.drawRect(u_.rect(kLeft, y, kWidth, 6));
-    p_.setBrush(sheet::kInk);
-    p_.drawRect(u_.rect(kLeft, y, 1.2, 6));
-    p_.setBrush(Qt::NoBrush);
-    p_.setPen(sheet::kInk);
-    p_.setFont(u_.font(9.5, true));
-    sheet::DrawText(p_, u_.rect(kLeft + 3, y, kWidth - 3, 6), Qt::AlignLeft | Qt::AlignVCenter,
-                    text);
-    return y + 7.5;
+    if (measuring_) return y + sheet::kHeadingAdvance;
+    return sheet::DrawHeading(p_, u_, kLeft, y, kWidth, text);
   }
 
   // The height in mm of n lines of the font.
@@ -732,82 +675,52 @@ int PageCount(const record::VerificationRecord& record) { return HasSecondPage(r
 
 void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options, int pageNumber) {
-  const double unit =
-      std::min(page.width() / sheet::kPageWidth, page.height() / sheet::kPageHeight);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.translate(page.left() + (page.width() - unit * sheet::kPageWidth) / 2,
-                    page.top() + (page.height() - unit * sheet::kPageHeight) / 2);
-  const Units units(unit);
-  Page sheetPage(painter, units, record, PageCount(record));
-  if (pageNumber == 2)
-    sheetPage.renderSecond(options);
-  else
-    sheetPage.render(options);
-  painter.restore();
+  sheet::DrawOnSheet(painter, page, [&](const Units& units) {
+    Page sheetPage(painter, units, record, PageCount(record));
+    if (pageNumber == 2)
+      sheetPage.renderSecond(options);
+    else
+      sheetPage.render(options);
+  });
 }
+
+namespace {
+
+// The record's pages, for the PDF writer and the printer.
+DrawPage RecordPages(const record::VerificationRecord& record, const ReportOptions& options) {
+  return [&record, &options](QPainter& painter, const QRectF& sheet, int index) {
+    RenderRecord(painter, sheet, record, options, index + 1);
+  };
+}
+
+QString DocumentName(const record::VerificationRecord& record, const ReportOptions& options) {
+  return QStringLiteral("%1 %2").arg(options.title, record.serial);
+}
+
+}  // namespace
 
 void WritePdf(const QString& path, const record::VerificationRecord& record,
               const ReportOptions& options) {
-  // Drawn into memory first, so that a file is only written whole.
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  sheet::TextLog drawn;
-  {
-    QPdfWriter writer(&buffer);
-    writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    writer.setTitle(QStringLiteral("%1 %2").arg(options.title, record.serial));
-    writer.setCreator(QStringLiteral("Vestrel %1").arg(record.programVersion));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-      throw std::runtime_error("Cannot draw the record for " + path.toStdString());
-    }
-    for (int page = 1; page <= PageCount(record); ++page) {
-      if (page > 1 && !writer.newPage())
-        throw std::runtime_error("Cannot draw the record for " + path.toStdString());
-      RenderRecord(painter, QRectF(0, 0, writer.width(), writer.height()), record, options, page);
-    }
-    painter.end();
-  }
-  QByteArray pdf = buffer.data();
-  RepairTextMaps(pdf, TextMapCorrections(drawn.characters()));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-    throw std::runtime_error("Cannot write the record to " + path.toStdString() + ": " +
-                             file.errorString().toStdString());
-  }
+  WritePdfPages(path,
+                {DocumentName(record, options), QStringLiteral("Vestrel %1").arg(record.programVersion),
+                 QStringLiteral("the record")},
+                PageCount(record), RecordPages(record, options));
 }
 
 void PrintOn(QPrinter& printer, const record::VerificationRecord& record,
              const ReportOptions& options) {
-  printer.setFullPage(true);
-  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    throw std::runtime_error("Cannot start the printer " + printer.printerName().toStdString());
-  }
-  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-  for (int page = 1; page <= PageCount(record); ++page) {
-    if (page > 1 && !printer.newPage())
-      throw std::runtime_error("Cannot start a new page on the printer " + printer.printerName().toStdString());
-    RenderRecord(painter, QRectF(QPointF(0, 0), paper.size()), record, options, page);
-  }
-  painter.end();
+  PrintPages(printer, PageCount(record), RecordPages(record, options));
 }
 
 bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
                  const ReportOptions& options, const PrinterChooser& choose) {
+  if (!choose)
+    return PrintWithDialog(parent, DocumentName(record, options), PageCount(record),
+                           RecordPages(record, options));
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));
-  printer.setDocName(QStringLiteral("%1 %2").arg(options.title, record.serial));
-  if (choose) {
-    if (!choose(printer)) return false;
-  } else {
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
-  }
+  printer.setDocName(DocumentName(record, options));
+  if (!choose(printer)) return false;
   PrintOn(printer, record, options);
   return true;
 }

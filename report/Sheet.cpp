@@ -1,9 +1,12 @@
-#include "report/internal/Sheet.h"
+#include "report/Sheet.h"
 
 #include <QFontMetricsF>
 #include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
+
+#include "calc/Tolerances.h"
 
 namespace report::sheet {
 
@@ -123,6 +126,70 @@ double DrawWrapped(QPainter& painter, const QRectF& rect, int flags, const QStri
   if (draw)
     DrawLines(painter, rect, (flags & Qt::AlignHorizontal_Mask) | Qt::AlignTop, lines, font);
   return lines.height();
+}
+
+void DrawOnSheet(QPainter& painter, const QRectF& page, const std::function<void(const Units&)>& draw) {
+  const double unit = std::min(page.width() / kPageWidth, page.height() / kPageHeight);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.translate(page.left() + (page.width() - unit * kPageWidth) / 2,
+                    page.top() + (page.height() - unit * kPageHeight) / 2);
+  draw(Units(unit));
+  painter.restore();
+}
+
+void DrawRow(QPainter& painter, const Units& units, double x, double y, double height,
+             const std::vector<Cell>& cells) {
+  constexpr double kPadding = 1.2;  // mm, inside a cell
+  for (const Cell& cell : cells) {
+    const QRectF box = units.rect(x, y, cell.width, height);
+    const bool shaded = cell.kind == Cell::Label || cell.kind == Cell::Head;
+    painter.setPen(units.pen(kRule, 0.2));
+    painter.setBrush(shaded ? QBrush(kShade) : QBrush(Qt::NoBrush));
+    painter.drawRect(box);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inside = box.adjusted(units.mm(kPadding), 0, -units.mm(kPadding), 0);
+    QFont font = units.font(8.5);
+    QColor ink = kInk;
+    switch (cell.kind) {
+      case Cell::Label:
+        font = units.font(8);
+        break;
+      case Cell::Head:
+        font = units.font(7.5, true);
+        break;
+      case Cell::Verdict:
+        font = units.font(8.5, true);
+        if (cell.text == QString::fromUtf8(calc::kFail)) ink = kFail;
+        break;
+      case Cell::Absent:
+        ink = kMuted;
+        break;
+      case Cell::Alert:
+        ink = kFail;
+        break;
+      case Cell::Value:
+        break;
+    }
+    painter.setPen(ink);
+    DrawFitted(painter, units, inside, Qt::AlignCenter, cell.text, font);
+    x += cell.width;
+  }
+}
+
+double DrawHeading(QPainter& painter, const Units& units, double x, double y, double width,
+                   const QString& text) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kShade);
+  painter.drawRect(units.rect(x, y, width, 6));
+  painter.setBrush(kInk);
+  painter.drawRect(units.rect(x, y, 1.2, 6));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(kInk);
+  painter.setFont(units.font(9.5, true));
+  DrawText(painter, units.rect(x + 3, y, width - 3, 6), Qt::AlignLeft | Qt::AlignVCenter, text);
+  return y + kHeadingAdvance;
 }
 
 }  // namespace report::sheet

@@ -293,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+84"/>
+        <location filename="../ui/Commands.cpp" line="+89"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -338,7 +338,7 @@
         <translation>TabSheet3</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="-16"/>
+        <location filename="../ui/Commands.cpp" line="-19"/>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -361,6 +361,16 @@
         <location line="+1"/>
         <source>导出记录CSV…</source>
         <translation>Export records as CSV…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>签发证书…</source>
+        <translation>Issue certificate…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>证书台账…</source>
+        <translation>Certificate register…</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -411,7 +421,7 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+43"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -436,7 +446,8 @@ Qt %2</translation>
         <translation>Record %1 saved</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-70"/>
+        <location line="+80"/>
         <location line="+70"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
@@ -455,17 +466,18 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location line="+54"/>
+        <location line="+55"/>
+        <location line="+49"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-49"/>
+        <location line="-99"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+32"/>
         <source>记录 %1（%2）已作废。仍要导出为 PDF 吗？</source>
         <translation>Record %1 (%2) is void. Export it as PDF all the same?</translation>
     </message>
@@ -481,11 +493,12 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+50"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-43"/>
         <source>记录 %1（%2）已作废。仍要打印吗？</source>
         <translation>Record %1 (%2) is void. Print it all the same?</translation>
     </message>
@@ -505,7 +518,22 @@ Qt %2</translation>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+15"/>
+        <source>记录 %1 已作废，不能签发证书。</source>
+        <translation>Record %1 is void; no certificate can be issued from it.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>导出证书PDF</source>
+        <translation>Export certificate PDF</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 已签发</source>
+        <translation>%1 issued</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
@@ -523,6 +551,304 @@ Qt %2</translation>
         <location line="+23"/>
         <source>标准器 %1 的证书已超过有效期（有效期至 %2）</source>
         <translation>The certificate of standard thermometer %1 has expired (valid until %2)</translation>
+    </message>
+</context>
+<context>
+    <name>certificates::IssueDialog</name>
+    <message>
+        <location filename="../certificates/IssueDialog.cpp" line="+21"/>
+        <source>检定证书</source>
+        <translation>verification certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定结果通知书</source>
+        <translation>verification result notice</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>更正证书</source>
+        <translation>Correct a certificate</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>签发证书</source>
+        <translation>Issue a certificate</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>记录 %1：被检编号 %2，送检单位 %3，结论 %4。</source>
+        <translation>Record %1: UUT serial No. %2, client %3, verdict %4.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>（未填）</source>
+        <translation>(not given)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>将签发%1。</source>
+        <translation>A %1 will be issued.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>将签发%1，列出 %2 项不合格项目。</source>
+        <translation>A %1 will be issued, listing %2 failed item(s).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>新编号代替 %1，原件标记为已被替代。</source>
+        <translation>The new number replaces %1, which is marked superseded.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>签发</source>
+        <translation>Issue</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>检定员：</source>
+        <translation>Verifier:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>核验员：</source>
+        <translation>Checker:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>批准人：</source>
+        <translation>Approver:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>更正原因：</source>
+        <translation>Reason for the correction:</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>请填写检定员。</source>
+        <translation>Enter the verifier.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>请填写核验员。</source>
+        <translation>Enter the checker.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>请填写批准人。</source>
+        <translation>Enter the approver.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>核验员不能与检定员为同一人。</source>
+        <translation>The checker must be another person than the verifier.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>请填写更正原因。</source>
+        <translation>Enter the reason for the correction.</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>%1 %2 已签发，但其 PDF 未能写出：%3
+可在证书台账中再次导出。</source>
+        <translation>%1 %2 was issued, but its PDF could not be written: %3
+Export it again from the certificate register.</translation>
+    </message>
+</context>
+<context>
+    <name>certificates::Register</name>
+    <message>
+        <location filename="../certificates/Register.cpp" line="+21"/>
+        <source>证书编号</source>
+        <translation>Certificate number</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>类别</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>签发日期</source>
+        <translation>Issued on</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>记录号</source>
+        <translation>Record No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>出厂编号</source>
+        <translation>Serial No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定员</source>
+        <translation>Verifier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>核验员</source>
+        <translation>Checker</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>批准人</source>
+        <translation>Approver</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>有效期至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>替代</source>
+        <translation>Replaces</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+25"/>
+        <source>已被替代</source>
+        <translation>Superseded</translation>
+    </message>
+    <message>
+        <location line="-24"/>
+        <source>被替代为</source>
+        <translation>Superseded by</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>替代原因</source>
+        <translation>Reason for replacing</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>检定证书</source>
+        <translation>Verification certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定结果通知书</source>
+        <translation>Verification result notice</translation>
+    </message>
+</context>
+<context>
+    <name>certificates::RegisterDialog</name>
+    <message>
+        <location filename="../certificates/RegisterDialog.cpp" line="+49"/>
+        <source>证书台账</source>
+        <translation>Certificate register</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>编号包含…</source>
+        <translation>Number contains…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位包含…</source>
+        <translation>Client contains…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>出厂编号包含…</source>
+        <translation>Serial No. contains…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出PDF…</source>
+        <translation>Export PDF…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>打印…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>更正…</source>
+        <translation>Correct…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>导出CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>共 %1 份</source>
+        <translation>%1 document(s)</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>找不到记录 %1。</source>
+        <translation>Record %1 not found.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+29"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>已导出 %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>证书台账.csv</source>
+        <translation>certificate-register.csv</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>无法写入文件“%1”：%2</source>
+        <translation>Cannot write the file “%1”: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>已导出 %1 份到 %2</source>
+        <translation>Exported %1 document(s) to %2</translation>
     </message>
 </context>
 <context>
@@ -1067,6 +1393,11 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>签发证书…</source>
+        <translation>Issue certificate…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>导出 CSV/Excel…</source>
         <translation>Export CSV/Excel…</translation>
     </message>
@@ -1076,7 +1407,7 @@ Qt %2</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+156"/>
+        <location line="+163"/>
         <source>无法检查检定记录链：%1</source>
         <translation>The chain of verification records could not be checked: %1</translation>
     </message>
@@ -1093,7 +1424,7 @@ Qt %2</translation>
         <translation>Reading the verification records failed: %1</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+69"/>
         <source>已导出 %1 条记录到 %2</source>
         <translation>Exported %1 record(s) to %2</translation>
     </message>

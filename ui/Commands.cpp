@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "certificates/IssueDialog.h"
+#include "certificates/RegisterDialog.h"
 #include "ui/Platform.h"
 #include "record/Build.h"
 #include "record/Words.h"
@@ -71,6 +73,9 @@ void TForm1::createMenus() {
   action(file, "ExportPdfAction", tr("导出PDF…"), {}, &TForm1::exportPdf);
   action(file, "PrintAction", tr("打印…"), QKeySequence::Print, &TForm1::printRecord);
   action(file, "ExportCsvAction", tr("导出记录CSV…"), {}, &TForm1::exportRecordsCsv);
+  file->addSeparator();
+  action(file, "IssueCertificateAction", tr("签发证书…"), {}, &TForm1::issueCertificate);
+  action(file, "CertificateRegisterAction", tr("证书台账…"), {}, &TForm1::showCertificateRegister);
   file->addSeparator();
   action(file, "QuitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Button2Click);
   QMenu* standards = bar->addMenu(tr("标准器"));
@@ -144,6 +149,15 @@ records::RecordsPage* TForm1::recordsPage() {
   connect(recordsPage_, &records::RecordsPage::openRequested, this, &TForm1::openRecordById);
   connect(recordsPage_, &records::RecordsPage::recordSelected, this,
           [this](qint64 id) { recordInView_ = id; });
+  connect(recordsPage_, &records::RecordsPage::issueRequested, this, [this](qint64 id) {
+    std::optional<record::VerificationRecord> record;
+    if (!attempt([&] { record = database_->record(id); })) return;
+    if (!record) {
+      messageBox_(tr("找不到记录 %1。").arg(id));
+      return;
+    }
+    issueFrom(*record);
+  });
   recordsPage_->setDatabase(database_.get());
   recordsPage_->show();
   return recordsPage_;
@@ -292,7 +306,8 @@ std::optional<record::VerificationRecord> TForm1::recordForReport(const QString&
     messageBox_(tr("找不到记录 %1。").arg(id));
     return std::nullopt;
   }
-  if (record->voided && !questionBox_(voidQuestion.arg(QString::number(record->id), record->serial)))
+  if (record->voided && !voidQuestion.isEmpty() &&
+      !questionBox_(voidQuestion.arg(QString::number(record->id), record->serial)))
     return std::nullopt;
   return record;
 }
@@ -350,6 +365,47 @@ void TForm1::manageEquipment() {
   }
   standards::EquipmentDialog dialog(*database_, this);
   dialog.exec();
+}
+
+void TForm1::issueCertificate() {
+  const std::optional<record::VerificationRecord> record = recordForReport();
+  if (!record) return;
+  issueFrom(*record);
+}
+
+void TForm1::issueFrom(const record::VerificationRecord& record) {
+  if (record.voided) {
+    messageBox_(tr("记录 %1 已作废，不能签发证书。").arg(record.id));
+    return;
+  }
+  certificates::WindowIssuing with;
+  with.fillDialog = issueDetails_ ? issueDetails_ : [](certificates::IssueDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+  };
+  with.pdfPath = [this](const QString& suggested) {
+    return askExportPath(tr("导出证书PDF"), suggested, tr("PDF (*.pdf)"));
+  };
+  with.message = messageBox_;
+  const std::optional<db::Document> issued =
+      certificates::IssueInWindow(*database_, record, nullptr, with);
+  if (!issued) return;
+  notice_->setText(tr("%1 已签发").arg(issued->number));
+  notice_->show();
+  QTimer::singleShot(5000, this, &TForm1::showStandardNotice);
+}
+
+void TForm1::showCertificateRegister() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用。"));
+    return;
+  }
+  certificates::RegisterDialog dialog(*database_, this);
+  dialog.setMessageBox(messageBox_);
+  if (askFileName_)
+    dialog.setFileChooser([this](const QString& suggested, const QString&) { return askFileName_(suggested); });
+  if (issueDetails_) dialog.setCorrectionDialog(issueDetails_);
+  if (registerRunner_) registerRunner_(dialog);
+  else dialog.exec();
 }
 
 void TForm1::manageStandards() {

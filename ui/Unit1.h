@@ -19,6 +19,10 @@ namespace records {
 class RecordsPage;
 class SaveRecordDialog;
 }  // namespace records
+namespace certificates {
+class IssueDialog;
+class RegisterDialog;
+}  // namespace certificates
 
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
@@ -67,6 +71,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void exportPdf();
   void printRecord();
   void exportRecordsCsv();
+  // Issues a certificate or a result notice from the record the print commands work on (the one
+  // selected on the records page, else the one saved or opened last), and opens the register of
+  // issued documents.
+  void issueCertificate();
+  void showCertificateRegister();
   void manageStandards();
   void manageEquipment();
   void about();
@@ -77,6 +86,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void setFileNameAsker(std::function<QString(const QString& suggested)> ask) { askFileName_ = std::move(ask); }
   // In place of the print dialog: sets up the printer and returns false to cancel.
   void setPrinterChooser(report::PrinterChooser choose) { choosePrinter_ = std::move(choose); }
+  // The issue dialog (fill it and return true to issue) and the register dialog (run it in place of
+  // its exec()).
+  void setIssueDetails(std::function<bool(certificates::IssueDialog&)> fill) { issueDetails_ = std::move(fill); }
+  void setRegisterRunner(std::function<void(certificates::RegisterDialog&)> run) { registerRunner_ = std::move(run); }
 
   // The record saved or opened last, 0 when none.
   qint64 lastRecordId() const { return lastRecordId_; }
@@ -122,9 +135,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showResultLook();
   bool attempt(const std::function<void()>& action);
   void openRecordById(qint64 id);
-  std::optional<record::VerificationRecord> recordForReport(const QString& voidQuestion);
+  // The record in view; a void one only after voidQuestion (%1 its number, %2 its serial) is
+  // answered yes, or always when no question is given.
+  std::optional<record::VerificationRecord> recordForReport(const QString& voidQuestion = QString());
   void fill(void (verification::Engine::*handler)(verification::Sheet&), record::Readings grid);
   void readingsChanged(record::Readings grid);
+  void issueFrom(const record::VerificationRecord& record);
   report::ReportOptions reportOptions() const;
   QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
   void localiseDesignedNumbers();
@@ -158,4 +174,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   std::function<bool(records::SaveRecordDialog&)> saveDetails_;
   std::function<QString(const QString&)> askFileName_;
   report::PrinterChooser choosePrinter_;
+  std::function<bool(certificates::IssueDialog&)> issueDetails_;
+  std::function<void(certificates::RegisterDialog&)> registerRunner_;
 };

@@ -1,10 +1,11 @@
-// The rows of the records and voids as stored, and their place in the tamper-evident chain.
+// The rows of the chained tables as stored (records, voids, issued documents, supersessions), and
+// their place in the tamper-evident chain.
 //
-// Every record and every void is an entry of one chain, in the order they were kept: entry n
-// carries chain_no n and chain_hash = SHA-256 over the hash of entry n − 1, its kind, its id, n and
-// the digest of everything else it stores (a canonical form of its values, written here once for
-// storing and for checking). A changed value changes the digest; a removed or inserted entry
-// breaks the numbering or the link to the entry before.
+// Every record, void, document and supersession is an entry of one chain, in the order they were
+// kept: entry n carries chain_no n and chain_hash = SHA-256 over the hash of entry n − 1, its kind,
+// its id, n and the digest of everything else it stores (a canonical form of its values, written
+// here once for storing and for checking). A changed value changes the digest; a removed or
+// inserted entry breaks the numbering or the link to the entry before.
 #pragma once
 
 #include <QByteArray>
@@ -41,6 +42,13 @@ using Cells = std::vector<Cell>;
 Cells RecordCells(const VerificationRecord& record);
 // The record of a row read with ColumnList(RecordsTable(), alias) (the void's fields stay empty).
 VerificationRecord RecordFrom(const Columns& columns, const Session& session, const QString& doing);
+// The values of a chained row given by column name, put in the order of the table's description
+// (without its key and the chain's columns); every one of those columns must be named once.
+Cells CellsByName(const Table& table, const std::vector<std::pair<const char*, Cell>>& named);
+// The values of a row as stored, read by name with ColumnList(table, alias), without its key and
+// the chain's columns: texts and times as their texts, dates as days, references as ids (0 for
+// NULL). The rows of documents and supersessions are made and checked in this form.
+Cells StoredCells(const Table& table, const Columns& columns);
 // A void's values without its key and the chain's columns.
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt);
 
@@ -55,8 +63,8 @@ void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& 
 
 // The "previous hash" of the first entry: 64 zeros.
 QByteArray ChainStart();
-// An entry's chain hash (hex): over the previous entry's hash, its kind ("record", "void"), its id,
-// its chain number and its digest.
+// An entry's chain hash (hex): over the previous entry's hash, its kind ("record", "void",
+// "document", "supersession"), its id, its chain number and its digest.
 QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qint64 chainNo,
                      const QByteArray& digest);
 

@@ -49,6 +49,10 @@ struct Session {
   // Runs a prepared query again with its bound values.
   void Exec(QSqlQuery& query, const QString& doing) const;
 
+  // A condition that the column contains the bound text of LikeContaining, without regard to case
+  // (SQLite's LIKE for Latin letters, PostgreSQL's ILIKE for all).
+  QString Containing(const QString& column) const;
+
   // A double to bind, exactly: PostgreSQL gets the shortest text that reads back to the same
   // bits (Qt's own formatting writes -0.0 as "0"), SQLite the double itself.
   QVariant Real(double value) const;
@@ -92,6 +96,10 @@ QString AtStart(const QString& place);
 
 // A person's text as messages show it: quoted, cut short when long, a NUL byte shown as \0.
 QString Quoted(const QString& text);
+
+// Text for LIKE … ESCAPE '!' that the person's text matches itself only (% and _ are no
+// wildcards), anywhere in the column.
+QString LikeContaining(const QString& text);
 
 // Values bound as text, so that a null one is a typed NULL.
 QVariant TextOrNull(const QString& text);

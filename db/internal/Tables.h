@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 4;
+constexpr int kDescribedVersion = 5;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -67,6 +67,8 @@ struct Table {
   const Column* column(const QString& name) const;
   // The key column's name ("id", "record_id").
   QString key() const;
+  // The key column itself.
+  const Column& keyColumn() const;
 };
 
 const Table& SchemaVersionTable();
@@ -75,12 +77,14 @@ const Table& CertificatesTable();
 const Table& EquipmentTable();
 const Table& RecordsTable();
 const Table& VoidsTable();
+const Table& DocumentsTable();
+const Table& SupersessionsTable();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.
 struct ChainedTable {
   const Table* table;
-  const char* kind;  // "record", "void"
+  const char* kind;  // "record", "void", "document", "supersession"
 };
 const std::vector<ChainedTable>& ChainedTables();
 

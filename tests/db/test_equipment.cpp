@@ -238,9 +238,8 @@ Version3 MakeVersion3(const db::Location& location) {
     s.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {3}, doing);
     if (s.backend == Backend::SQLite)
       s.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(db::kSqliteApplicationId), doing);
-    // The triggers and indexes as the program makes them after a migration.
-    db::DropTriggers(s, doing);
-    for (const QString& statement : db::DerivedStatements(s.backend)) s.RunPlain(statement, doing);
+    // (The triggers and indexes of version 3 are not made: opening drops the derived objects before
+    // it migrates and makes those of the program's version after, so they do not matter here.)
 
     // The record and its void, kept as the program keeps them.
     made.record = dbtest::SampleRecord(3);
@@ -250,7 +249,8 @@ Version3 MakeVersion3(const db::Location& location) {
     made.record.a8 = -2e-4;
     made.record.b8 = -3e-5;
     made.record.w100 = 1.3926;
-    db::ChainHead head = db::LockChain(s, doing);
+    // The chain's first entries (at version 3 the chain has records and voids only).
+    db::ChainHead head{0, db::ChainStart()};
     made.record.id = db::NextId(s, db::RecordsTable(), doing);
     const db::Cells cells = db::RecordCells(made.record);
     ++head.number;
@@ -289,8 +289,7 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
   }
 
   const std::unique_ptr<Database> database = Database::open(location());
-  EXPECT_EQ(database->schemaVersion(), 4);
-  EXPECT_EQ(Database::currentSchemaVersion(), 4);
+  EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
   const db::AuditResult audit = database->audit();
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 2);

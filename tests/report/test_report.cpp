@@ -23,6 +23,7 @@
 #include "report/internal/PdfTextMap.h"
 #include "report/Report.h"
 #include "report/internal/ToleranceBand.h"
+#include "tests/report/PdfTools.h"
 #include "calc/Tolerances.h"
 
 namespace {
@@ -166,29 +167,9 @@ VerificationRecord CompleteRecord() {
   return r;
 }
 
-struct Tool {
-  QString out;
-  int exitCode;
-};
-
-Tool RunTool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(60000)) return {QString(), -1};
-  return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
-}
-
-// The PDF's text without any white space, so that the layout's line breaks and columns do not
-// matter.
-QString CompactText(const QString& pdf) {
-  const Tool tool =
-      RunTool(QStringLiteral("pdftotext"),
-              {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-  EXPECT_EQ(tool.exitCode, 0) << "pdftotext " << pdf.toStdString();
-  QString text = tool.out;
-  text.remove(QRegularExpression(QStringLiteral("\\s")));
-  return text;
-}
+using pdftest::CompactText;
+using pdftest::RunTool;
+using pdftest::Tool;
 
 // The words of the page, tallest first, as pdftotext places them.
 QStringList WordsByHeight(const QString& pdf) {
@@ -209,40 +190,15 @@ QStringList WordsByHeight(const QString& pdf) {
   return texts;
 }
 
-// The page count and page size of pdfinfo, and that every font of pdffonts is embedded.
+// The pages are A4 with every font embedded, and there are so many.
 void ExpectA4PagesWithEmbeddedFonts(const QString& pdf, int pages) {
-  const Tool info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-  ASSERT_EQ(info.exitCode, 0) << info.out.toStdString();
-  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
-      << info.out.toStdString();
-  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:.*\\(A4\\)"))))
-      << info.out.toStdString();
-
-  const Tool fonts = RunTool(QStringLiteral("pdffonts"), {pdf});
-  ASSERT_EQ(fonts.exitCode, 0);
-  const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  ASSERT_GE(lines.size(), 3) << "no fonts: " << fonts.out.toStdString();
-  for (qsizetype i = 2; i < lines.size(); ++i) {
-    // name type encoding emb sub uni object-number generation
-    const QStringList columns = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    ASSERT_GE(columns.size(), 6) << lines[i].toStdString();
-    EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes"))
-        << "not embedded: " << lines[i].toStdString();
-  }
+  EXPECT_EQ(pdftest::A4PagesWithEmbeddedFonts(pdf), pages);
 }
 
 void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) { ExpectA4PagesWithEmbeddedFonts(pdf, 1); }
 
 // The text of one page.
-QString CompactPageText(const QString& pdf, int page) {
-  const Tool tool = RunTool(QStringLiteral("pdftotext"),
-                            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                             QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-  EXPECT_EQ(tool.exitCode, 0);
-  QString text = tool.out;
-  text.remove(QRegularExpression(QStringLiteral("\\s")));
-  return text;
-}
+QString CompactPageText(const QString& pdf, int page) { return pdftest::CompactText(pdf, page); }
 
 // A page drawn into an image, its red pixels counted (the fail colour of the page).
 int RedPixels(const VerificationRecord& record, int page) {

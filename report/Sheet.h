@@ -1,5 +1,7 @@
-// Drawing on the record's page in millimetres of an A4 sheet, whatever the device's resolution:
-// positions, pens and fonts are given in mm and points and turned into the device's units here.
+// Drawing printed pages (the verification record, issued certificates and notices) in millimetres
+// of an A4 sheet, whatever the device's resolution: positions, pens and fonts are given in mm and
+// points and turned into the device's units here; the rows of cells and the section headings the
+// pages share.
 #pragma once
 
 #include <QColor>
@@ -10,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <Qt>
+#include <functional>
+#include <vector>
 
 namespace report::sheet {
 
@@ -95,5 +99,29 @@ void DrawFitted(QPainter& painter, const Units& units, const QRectF& rect, int f
 // Returns the height of the lines.
 double DrawWrapped(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                    const QFont& font, bool draw = true);
+
+// Draws on an A4 sheet: page is the whole sheet in the painter's coordinates (its top left corner
+// and size); draw gets the units of the sheet scaled into it, centred, with antialiasing on.
+void DrawOnSheet(QPainter& painter, const QRectF& page, const std::function<void(const Units&)>& draw);
+
+// One cell of a table row: a caption (shaded), a value, a column head (shaded, bold), a verdict
+// (bold, red when it fails), an absent value (muted) or a value that calls for attention (red, e.g.
+// a certificate past its due date).
+struct Cell {
+  enum Kind { Label, Value, Head, Verdict, Absent, Alert };
+  QString text;
+  double width;  // mm
+  Kind kind = Value;
+};
+
+// A row of cells from x (mm), each framed, its text centred and fitted.
+void DrawRow(QPainter& painter, const Units& units, double x, double y, double height,
+             const std::vector<Cell>& cells);
+
+// A section's heading bar of the width; returns the y below it (mm).
+double DrawHeading(QPainter& painter, const Units& units, double x, double y, double width,
+                   const QString& text);
+// The height a heading takes with the space below it (mm).
+inline constexpr double kHeadingAdvance = 7.5;
 
 }  // namespace report::sheet

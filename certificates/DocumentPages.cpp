@@ -1,0 +1,495 @@
+#include "certificates/DocumentPages.h"
+
+#include <QPainterPath>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "calc/Tolerances.h"
+#include "certificates/Contents.h"
+#include "report/Pages.h"
+#include "report/Sheet.h"
+
+namespace certificates {
+namespace {
+
+namespace sheet = report::sheet;
+using sheet::Cell;
+using sheet::Units;
+
+constexpr double kLeft = 20;            // mm
+constexpr double kWidth = 170;          // mm
+constexpr double kContentTop = 26;      // mm, below the running head of the pages after the first
+constexpr double kContentBottom = 279;  // mm, above the footer
+constexpr double kRow = 7;              // mm, a table row
+constexpr double kHead = 9.6;           // mm, a table head of two lines
+constexpr double kGap = 4;              // mm, after a section
+
+const QString kDash = QStringLiteral("—");
+const QString kBasis = QStringLiteral("JJG 229-2010《工业铂、铜热电阻检定规程》");
+
+QString Day(const QDate& day) {
+  return day.isValid() ? QStringLiteral("%1年%2月%3日")
+                             .arg(day.year())
+                             .arg(day.month(), 2, 10, QLatin1Char('0'))
+                             .arg(day.day(), 2, 10, QLatin1Char('0'))
+                       : kDash;
+}
+
+QString OrDash(const QString& text) { return text.trimmed().isEmpty() ? kDash : text; }
+
+bool IsCertificate(const db::Document& d) { return d.kind == QLatin1String(db::kCertificateKind); }
+
+QString NumberCaption(const db::Document& d) {
+  return IsCertificate(d) ? QStringLiteral("证书编号") : QStringLiteral("通知书编号");
+}
+
+// The stored words of a record in the document's language; another text as it is.
+QString Worded(const QString& stored, std::initializer_list<std::pair<const char*, const char*>> words) {
+  for (const auto& [word, shown] : words)
+    if (stored == QLatin1String(word)) return QString::fromUtf8(shown);
+  return OrDash(stored);
+}
+
+// A part of the pages after the first: its height and how it is drawn at y (mm). A part that keeps
+// with the next (a heading, a table's head) goes on the page of the part after it.
+struct Block {
+  double height = 0;
+  bool keepWithNext = false;
+  std::function<void(QPainter&, const Units&, double y)> draw;
+};
+
+Block Heading(const QString& text) {
+  return {sheet::kHeadingAdvance, true, [text](QPainter& p, const Units& u, double y) {
+            sheet::DrawHeading(p, u, kLeft, y, kWidth, text);
+          }};
+}
+
+Block Row(std::vector<Cell> cells, double height = kRow, bool keepWithNext = false) {
+  return {height, keepWithNext, [cells = std::move(cells), height](QPainter& p, const Units& u, double y) {
+            sheet::DrawRow(p, u, kLeft, y, height, cells);
+          }};
+}
+
+Block Gap() { return {kGap, false, nullptr}; }
+
+// Lines of text across the page, as many as given.
+Block Paragraph(const QString& text, int lines) {
+  constexpr double kLine = 5;
+  return {kLine * lines + 1, false, [text, lines](QPainter& p, const Units& u, double y) {
+            p.setPen(sheet::kInk);
+            sheet::DrawWrapped(p, u.rect(kLeft, y, kWidth, kLine * lines + 1), Qt::AlignLeft, text,
+                               u.font(9));
+          }};
+}
+
+std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationRecord& r) {
+  const auto field = [&r](const char* name) { return r.fields.value(QString::fromLatin1(name)); };
+  std::vector<Block> blocks;
+
+  // The basis and the conditions.
+  const double l = 28;
+  const double v = kWidth / 2 - l;
+  blocks.push_back(Heading(QStringLiteral("一、检定依据及检定条件")));
+  blocks.push_back(Row({{QStringLiteral("检定依据"), l, Cell::Label}, {kBasis, kWidth - l}}));
+  blocks.push_back(Row({{QStringLiteral("检定地点"), l, Cell::Label},
+                        {OrDash(r.place), v},
+                        {QStringLiteral("检定类别"), l, Cell::Label},
+                        {Worded(r.verificationKind, {{"first", "首次检定"}, {"subsequent", "后续检定"}}), v}}));
+  blocks.push_back(Row({{QStringLiteral("环境温度"), l, Cell::Label},
+                        {r.ambient.isEmpty() ? kDash : QStringLiteral("%1 ℃").arg(r.ambient), v},
+                        {QStringLiteral("相对湿度"), l, Cell::Label},
+                        {r.humidity.isEmpty() ? kDash : QStringLiteral("%1 %RH").arg(r.humidity), v}}));
+  blocks.push_back(Row({{QStringLiteral("检定日期"), l, Cell::Label},
+                        {Day(VerifiedOn(r)), v},
+                        {QStringLiteral("感温元件"), l, Cell::Label},
+                        {Worded(r.elementType, {{"wire-wound", "绕线型"}, {"film", "薄膜型"}}), v}}));
+  blocks.push_back(Gap());
+
+  // The standard and the other equipment, with the certificate each had that day.
+  const double w[6] = {40, 24, 26, 32, 26, 22};
+  blocks.push_back(Heading(QStringLiteral("二、使用的计量标准器及配套设备")));
+  blocks.push_back(Row({{QStringLiteral("名称"), w[0], Cell::Head},
+                        {QStringLiteral("型号"), w[1], Cell::Head},
+                        {QStringLiteral("编号"), w[2], Cell::Head},
+                        {QStringLiteral("证书编号"), w[3], Cell::Head},
+                        {QStringLiteral("证书有效期至"), w[4], Cell::Head},
+                        {QStringLiteral("状态"), w[5], Cell::Head}},
+                       kHead, true));
+  const auto state = [](bool inForce) {
+    return inForce ? Cell{QStringLiteral("有效"), 0} : Cell{QStringLiteral("已过期"), 0, Cell::Verdict};
+  };
+  const auto equipmentRow = [&](const QString& name, const QString& model, const QString& serial,
+                                const QString& certificate, const QDate& due, bool inForce) {
+    Cell status = state(inForce);
+    status.width = w[5];
+    return Row({{OrDash(name), w[0]},
+                {OrDash(model), w[1]},
+                {OrDash(serial), w[2]},
+                {OrDash(certificate), w[3]},
+                {due.isValid() ? due.toString(Qt::ISODate) : kDash, w[4]},
+                status});
+  };
+  QString standardCertificate = r.certificateNumber;
+  if (standardCertificate.isEmpty() && r.certificateId == 0)
+    standardCertificate = QStringLiteral("（内置证书）");
+  blocks.push_back(equipmentRow(r.standardGrade.isEmpty() ? QStringLiteral("标准铂电阻温度计")
+                                                          : r.standardGrade,
+                                QString(), r.standardSerial, standardCertificate, r.certificateDue,
+                                !r.standardExpired));
+  for (const record::VerificationRecord::Equipment& e : r.equipment) {
+    const QString kind = Worded(e.kind, {{"bath", "恒温槽"},
+                                         {"ice-point", "冰点器"},
+                                         {"bridge", "测温电桥"},
+                                         {"meter", "测量仪表"}});
+    blocks.push_back(equipmentRow(e.name.isEmpty() ? kind : e.name, e.model, e.serial,
+                                  e.certificateNumber, e.due, e.inForce));
+  }
+  blocks.push_back(Gap());
+
+  // The results as the run showed them.
+  const double p = 24;
+  const double c[6] = {26, 24, 20, 26, 28, 22};
+  blocks.push_back(Heading(QStringLiteral("三、检定结果")));
+  blocks.push_back(Row({{QStringLiteral("检定点"), p, Cell::Head},
+                        {QStringLiteral("修正后电阻\nRt' / Ω"), c[0], Cell::Head},
+                        {QStringLiteral("表5 允差\n/ Ω"), c[1], Cell::Head},
+                        {QStringLiteral("表5\n结论"), c[2], Cell::Head},
+                        {QStringLiteral("温度偏差\n△t / ℃"), c[3], Cell::Head},
+                        {QStringLiteral("表1 允差\n/ ℃"), c[4], Cell::Head},
+                        {QStringLiteral("表1\n结论"), c[5], Cell::Head}},
+                       kHead, true));
+  const QString third = field("Edit35").trimmed().isEmpty()
+                            ? QStringLiteral("t ℃")
+                            : QStringLiteral("%1 ℃").arg(field("Edit35").trimmed());
+  struct Point {
+    QString name;
+    const char *resistance, *table5, *verdict5, *deviation, *table1, *verdict1;
+  };
+  const Point points[3] = {
+      {QStringLiteral("0 ℃"), "Edit11", "Edit14", "Edit17", "Edit23", "Edit26", "Edit29"},
+      {QStringLiteral("100 ℃"), "Edit12", "Edit15", "Edit18", "Edit24", "Edit27", "Edit30"},
+      {third, "Edit13", nullptr, nullptr, "Edit25", "Edit28", "Edit31"}};
+  for (const Point& point : points) {
+    blocks.push_back(
+        Row({{point.name, p, Cell::Label},
+             {field(point.resistance), c[0]},
+             point.table5 ? Cell{QStringLiteral("±%1").arg(field(point.table5)), c[1]}
+                          : Cell{kDash, c[1], Cell::Absent},
+             point.verdict5 ? Cell{field(point.verdict5), c[2], Cell::Verdict}
+                            : Cell{kDash, c[2], Cell::Absent},
+             {field(point.deviation), c[3]},
+             {QStringLiteral("±%1").arg(field(point.table1)), c[4]},
+             {field(point.verdict1), c[5], Cell::Verdict}}));
+  }
+  blocks.push_back(Row({{QStringLiteral("α / ℃⁻¹"), p, Cell::Label},
+                        {field("Edit32"), c[0] + c[1]},
+                        {QStringLiteral("△α / ℃⁻¹"), c[2], Cell::Label},
+                        {field("Edit19"), c[3] + c[4]},
+                        {field("Edit34"), c[5], Cell::Verdict}}));
+  blocks.push_back(Row({{QStringLiteral("△α 允许范围"), p, Cell::Label},
+                        {QStringLiteral("%1 ～ %2 ℃⁻¹").arg(field("Edit16"), field("Edit33")),
+                         kWidth - p}}));
+  if (!r.appearance.isEmpty() || !r.insulation.isEmpty()) {
+    QString appearance = OrDash(r.appearance);
+    if (!r.appearanceRemark.isEmpty()) appearance += QStringLiteral("（%1）").arg(r.appearanceRemark);
+    QString insulation = kDash;
+    if (!r.insulation.isEmpty()) {
+      insulation = QStringLiteral("%1 MΩ").arg(r.insulation);
+      if (!r.insulationLimit.isEmpty()) insulation += QStringLiteral("（≥ %1 MΩ）").arg(r.insulationLimit);
+    }
+    blocks.push_back(Row({{QStringLiteral("外观"), p, Cell::Label},
+                          {appearance, c[0] + c[1]},
+                          {QStringLiteral("绝缘电阻"), c[2], Cell::Label},
+                          {insulation, c[3] + c[4]},
+                          {OrDash(r.insulationVerdict), c[5], Cell::Verdict}}));
+  }
+  blocks.push_back(Gap());
+
+  // What failed, on a notice.
+  if (!IsCertificate(d)) {
+    const double f[3] = {50, 66, 54};
+    blocks.push_back(Heading(QStringLiteral("四、不合格项目")));
+    blocks.push_back(Row({{QStringLiteral("项目"), f[0], Cell::Head},
+                          {QStringLiteral("测得值"), f[1], Cell::Head},
+                          {QStringLiteral("允差（要求）"), f[2], Cell::Head}},
+                         kRow, true));
+    const QList<FailedItem> items = FailedItems(r);
+    for (const FailedItem& item : items)
+      blocks.push_back(Row({{item.item, f[0], Cell::Label}, {item.measured, f[1]}, {item.limit, f[2]}}));
+    if (items.isEmpty())
+      blocks.push_back(Row({{QStringLiteral("总结论"), f[0], Cell::Label},
+                            {OrDash(r.overallVerdict), f[1], Cell::Verdict},
+                            {kDash, f[2], Cell::Absent}}));
+    blocks.push_back(Gap());
+  }
+
+  // The conclusion.
+  blocks.push_back(Row({{QStringLiteral("检定结论"), l, Cell::Label},
+                        {IsCertificate(d) ? QString::fromUtf8(calc::kPass)
+                                          : QString::fromUtf8(calc::kFail),
+                         kWidth - l, Cell::Verdict}},
+                       kRow + 2, true));
+  blocks.push_back(Paragraph(
+      IsCertificate(d)
+          ? QStringLiteral("说明：经检定，该温度计符合 JJG 229-2010 的要求。本证书的检定结果仅对所检"
+                           "器具检定时的状态有效，有效期至 %1。")
+                .arg(Day(d.validUntil))
+          : QStringLiteral("说明：经检定，该温度计不符合 JJG 229-2010 的要求，不合格项目见上表。"),
+      2));
+  return blocks;
+}
+
+// Where each part goes: the pages after the first, each a list of (part, y).
+using PageParts = std::vector<std::pair<const Block*, double>>;
+
+std::vector<PageParts> Paginate(const std::vector<Block>& blocks) {
+  std::vector<PageParts> pages(1);
+  double y = kContentTop;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    // A part with those it keeps with must fit below y, else a new page starts (unless this one
+    // holds nothing yet).
+    double together = blocks[i].height;
+    for (std::size_t k = i; k + 1 < blocks.size() && blocks[k].keepWithNext; ++k)
+      together += blocks[k + 1].height;
+    if (y + together > kContentBottom && !pages.back().empty()) {
+      pages.emplace_back();
+      y = kContentTop;
+    }
+    if (pages.back().empty() && !blocks[i].draw) continue;  // no gap at the top of a page
+    pages.back().emplace_back(&blocks[i], y);
+    y += blocks[i].height;
+  }
+  return pages;
+}
+
+class Pages {
+ public:
+  Pages(const db::Document& d, const record::VerificationRecord& r)
+      : d_(d), r_(r), blocks_(DataBlocks(d, r)), parts_(Paginate(blocks_)) {}
+
+  int count() const { return 1 + static_cast<int>(parts_.size()); }
+
+  void draw(QPainter& p, const Units& u, int index) const {
+    if (index == 0) {
+      cover(p, u);
+    } else {
+      runningHead(p, u);
+      for (const auto& [block, y] : parts_[static_cast<std::size_t>(index - 1)])
+        if (block->draw) block->draw(p, u, y);
+    }
+    footer(p, u, index);
+    stamp(p, u);
+  }
+
+ private:
+  void cover(QPainter& p, const Units& u) const;
+  void runningHead(QPainter& p, const Units& u) const;
+  void footer(QPainter& p, const Units& u, int index) const;
+  void stamp(QPainter& p, const Units& u) const;
+
+  const db::Document& d_;
+  const record::VerificationRecord& r_;
+  std::vector<Block> blocks_;
+  std::vector<PageParts> parts_;
+};
+
+void Pages::cover(QPainter& p, const Units& u) const {
+  p.setPen(sheet::kInk);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 22, kWidth, 10), Qt::AlignCenter, d_.laboratory,
+                    u.font(17, true, sheet::Face::Serif));
+  QFont title = u.font(28, true, sheet::Face::Serif);
+  title.setLetterSpacing(QFont::PercentageSpacing, IsCertificate(d_) ? 150 : 115);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 36, kWidth, 16), Qt::AlignCenter, KindTitle(d_.kind), title);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 55, kWidth, 7), Qt::AlignCenter,
+                    QStringLiteral("%1：%2").arg(NumberCaption(d_), d_.number), u.font(11));
+  if (d_.replaces != 0) {
+    p.setPen(sheet::kMuted);
+    sheet::DrawFitted(p, u, u.rect(kLeft, 62, kWidth, 5.5), Qt::AlignCenter,
+                      QStringLiteral("本%1代替编号 %2").arg(IsCertificate(d_) ? QStringLiteral("证书")
+                                                                        : QStringLiteral("通知书"),
+                                                       d_.replacesNumber),
+                      u.font(9));
+    p.setPen(sheet::kInk);
+  }
+
+  // The client, the thermometer and the conclusion.
+  const double l = 36;
+  const double rowHeight = 10.5;
+  QString model = r_.model;
+  if (!r_.sensor.isEmpty())
+    model = model.isEmpty() ? r_.sensor : QStringLiteral("%1　%2").arg(model, r_.sensor);
+  QString conclusion;
+  if (IsCertificate(d_)) {
+    conclusion = r_.accuracyClass.isEmpty()
+                     ? QString::fromUtf8(calc::kPass)
+                     : QStringLiteral("合格（%1 级）").arg(r_.accuracyClass);
+  } else {
+    conclusion = QStringLiteral("不合格（见“不合格项目”）");
+  }
+  const std::pair<QString, QString> rows[] = {
+      {QStringLiteral("送检单位"), OrDash(r_.client)},
+      {QStringLiteral("单位地址"), OrDash(r_.clientAddress)},
+      {QStringLiteral("计量器具名称"), QStringLiteral("工业铂电阻温度计")},
+      {QStringLiteral("型号 / 规格"), OrDash(model)},
+      {QStringLiteral("出厂编号"), OrDash(r_.serial)},
+      {QStringLiteral("制造单位"), OrDash(r_.maker)},
+      {QStringLiteral("准确度等级"), OrDash(r_.accuracyClass)},
+      {QStringLiteral("检定依据"), kBasis},
+      {QStringLiteral("检定结论"), conclusion},
+  };
+  double y = 74;
+  for (const auto& [caption, value] : rows) {
+    p.setPen(sheet::kInk);
+    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, l - 4, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      caption, u.font(10.5));
+    const bool verdict = caption == QStringLiteral("检定结论");
+    if (verdict && !IsCertificate(d_)) p.setPen(sheet::kFail);
+    sheet::DrawFitted(p, u, u.rect(kLeft + l, y, kWidth - l - 4, rowHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, value, u.font(10.5, verdict));
+    p.setPen(u.pen(sheet::kRule, 0.2));
+    p.drawLine(QPointF(u.mm(kLeft + l), u.mm(y + rowHeight - 1.5)),
+               QPointF(u.mm(kLeft + kWidth - 4), u.mm(y + rowHeight - 1.5)));
+    y += rowHeight;
+  }
+
+  // The three names as given when issuing, and the dates.
+  y += 10;
+  const std::pair<QString, QString> names[] = {{QStringLiteral("批  准  人"), d_.approver},
+                                               {QStringLiteral("核  验  员"), d_.checker},
+                                               {QStringLiteral("检  定  员"), d_.verifier}};
+  for (const auto& [caption, name] : names) {
+    p.setPen(sheet::kInk);
+    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, l - 4, 9), Qt::AlignLeft | Qt::AlignVCenter, caption,
+                      u.font(10.5));
+    sheet::DrawFitted(p, u, u.rect(kLeft + l, y, 70, 9), Qt::AlignLeft | Qt::AlignVCenter, name,
+                      u.font(11));
+    p.setPen(u.pen(sheet::kRule, 0.2));
+    p.drawLine(QPointF(u.mm(kLeft + l), u.mm(y + 7.5)), QPointF(u.mm(kLeft + l + 70), u.mm(y + 7.5)));
+    y += 10;
+  }
+  y += 6;
+  std::vector<std::pair<QString, QString>> dates = {{QStringLiteral("检定日期"), Day(VerifiedOn(r_))}};
+  if (IsCertificate(d_)) dates.emplace_back(QStringLiteral("有效期至"), Day(d_.validUntil));
+  dates.emplace_back(QStringLiteral("签发日期"), Day(d_.issuedOn));
+  for (const auto& [caption, day] : dates) {
+    p.setPen(sheet::kInk);
+    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, kWidth - 8, 7.5), Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("%1：%2").arg(caption, day), u.font(10.5, caption == QStringLiteral("有效期至")));
+    y += 8;
+  }
+  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth / 2, y + 4, kWidth / 2 - 4, 7),
+                    Qt::AlignRight | Qt::AlignVCenter, d_.laboratory, u.font(10.5));
+}
+
+void Pages::runningHead(QPainter& p, const Units& u) const {
+  p.setPen(sheet::kMuted);
+  const QFont font = u.font(8.5);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 12, kWidth / 2, 5), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("%1　%2").arg(d_.laboratory, KindTitle(d_.kind)), font);
+  p.setPen(sheet::kInk);
+  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth / 2, 12, kWidth / 2, 5),
+                    Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("%1：%2").arg(NumberCaption(d_), d_.number), u.font(9, true));
+  p.setPen(u.pen(sheet::kInk, 0.4));
+  p.drawLine(QPointF(u.mm(kLeft), u.mm(18.5)), QPointF(u.mm(kLeft + kWidth), u.mm(18.5)));
+}
+
+void Pages::footer(QPainter& p, const Units& u, int index) const {
+  const double y = 283;
+  p.setPen(u.pen(sheet::kRule, 0.2));
+  p.drawLine(QPointF(u.mm(kLeft), u.mm(y)), QPointF(u.mm(kLeft + kWidth), u.mm(y)));
+  p.setPen(sheet::kMuted);
+  const QFont font = u.font(8.5);
+  sheet::DrawFitted(p, u, u.rect(kLeft, y + 0.8, kWidth / 2, 4.5), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("%1：%2").arg(NumberCaption(d_), d_.number), font);
+  p.setPen(sheet::kInk);
+  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth / 2, y + 0.8, kWidth / 2, 4.5),
+                    Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("第 %1 页　共 %2 页").arg(index + 1).arg(count()), font);
+}
+
+// A superseded document keeps its pages, each marked with the number that replaced it: a line of
+// text at the top of the page, and a stamp across it drawn as outlines (not text, so that a reader
+// copying or searching the page meets the words once, in order).
+void Pages::stamp(QPainter& p, const Units& u) const {
+  if (!d_.superseded) return;
+  p.setPen(sheet::kFail);
+  sheet::DrawFitted(p, u, u.rect(kLeft, 5, kWidth, 5.5), Qt::AlignCenter,
+                    QStringLiteral("已被替代：本%1已由编号 %2 代替，原因：%3")
+                        .arg(IsCertificate(d_) ? QStringLiteral("证书") : QStringLiteral("通知书"),
+                             d_.replacedByNumber, d_.supersedeReason),
+                    u.font(9, true));
+  p.save();
+  p.translate(u.mm(sheet::kPageWidth / 2), u.mm(150));
+  p.rotate(-24);
+  const QColor red(0xc0, 0x10, 0x10, 90);
+  p.setPen(u.pen(red, 1.4));
+  p.drawRoundedRect(u.rect(-70, -26, 140, 52), u.mm(4), u.mm(4));
+  const auto outline = [&](const QString& text, const QFont& font, double centreY) {
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF box = path.boundingRect();
+    path.translate(-box.center().x(), u.mm(centreY) - box.center().y());
+    p.fillPath(path, red);
+  };
+  QFont big = u.font(46, true, sheet::Face::Serif);
+  big.setLetterSpacing(QFont::PercentageSpacing, 110);
+  outline(QStringLiteral("已被替代"), big, -6);
+  outline(QStringLiteral("由编号 %1 代替").arg(d_.replacedByNumber), u.font(13, true), 15);
+  p.restore();
+}
+
+report::DrawPage DrawWith(const Pages& pages) {
+  return [&pages](QPainter& painter, const QRectF& sheetRect, int index) {
+    sheet::DrawOnSheet(painter, sheetRect, [&](const Units& units) { pages.draw(painter, units, index); });
+  };
+}
+
+}  // namespace
+
+int PageCount(const db::Document& document, const record::VerificationRecord& record) {
+  return Pages(document, record).count();
+}
+
+void RenderPage(QPainter& painter, const QRectF& sheetRect, int index, const db::Document& document,
+                const record::VerificationRecord& record) {
+  const Pages pages(document, record);
+  DrawWith(pages)(painter, sheetRect, index);
+}
+
+void WritePdf(const QString& path, const db::Document& document,
+              const record::VerificationRecord& record) {
+  const Pages pages(document, record);
+  report::WritePdfPages(path,
+                        {QStringLiteral("%1 %2").arg(KindTitle(document.kind), document.number),
+                         QStringLiteral("Vestrel %1").arg(document.programVersion),
+                         QStringLiteral("document %1").arg(document.number)},
+                        pages.count(), DrawWith(pages));
+}
+
+void PrintOn(QPrinter& printer, const db::Document& document,
+             const record::VerificationRecord& record) {
+  const Pages pages(document, record);
+  report::PrintPages(printer, pages.count(), DrawWith(pages));
+}
+
+bool PrintDocument(QWidget* parent, const db::Document& document,
+                   const record::VerificationRecord& record) {
+  const Pages pages(document, record);
+  return report::PrintWithDialog(parent,
+                                 QStringLiteral("%1 %2").arg(KindTitle(document.kind), document.number),
+                                 pages.count(), DrawWith(pages));
+}
+
+QString PdfFileName(const db::Document& document) {
+  QString name = document.number;
+  for (QChar& c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+      c = QLatin1Char('_');
+  if (name.startsWith(QLatin1Char('.')) || name.isEmpty()) name.prepend(QLatin1Char('_'));
+  return name + QStringLiteral(".pdf");
+}
+
+}  // namespace certificates

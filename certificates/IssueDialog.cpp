@@ -1,0 +1,171 @@
+#include "certificates/IssueDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "certificates/Contents.h"
+#include "certificates/DocumentPages.h"
+
+namespace certificates {
+namespace {
+
+// The document's name in the window's language.
+QString KindName(const QString& kind) {
+  return kind == QLatin1String(db::kCertificateKind) ? IssueDialog::tr("检定证书")
+                                                     : IssueDialog::tr("检定结果通知书");
+}
+
+QLineEdit* MakeEdit(const QString& objectName, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(objectName);
+  return edit;
+}
+
+}  // namespace
+
+IssueDialog::IssueDialog(const record::VerificationRecord& record, const db::Document* replacing,
+                         const Signatures& names, QWidget* parent)
+    : QDialog(parent), replacing_(replacing != nullptr) {
+  setObjectName(QStringLiteral("IssueDialog"));
+  setWindowTitle(replacing_ ? tr("更正证书") : tr("签发证书"));
+  const bool certificate = KindFor(record) == QLatin1String(db::kCertificateKind);
+
+  auto* summary = new QLabel(this);
+  summary->setObjectName(QStringLiteral("IssueSummary"));
+  summary->setTextFormat(Qt::PlainText);
+  summary->setWordWrap(true);
+  QString text = tr("记录 %1：被检编号 %2，送检单位 %3，结论 %4。")
+                     .arg(record.id)
+                     .arg(record.serial, record.client.isEmpty() ? tr("（未填）") : record.client,
+                          record.overallVerdict);
+  text += QLatin1Char('\n');
+  text += certificate ? tr("将签发%1。").arg(KindName(QString::fromLatin1(db::kCertificateKind)))
+                      : tr("将签发%1，列出 %2 项不合格项目。")
+                            .arg(KindName(QString::fromLatin1(db::kNoticeKind)))
+                            .arg(FailedItems(record).size());
+  if (replacing_) text += QLatin1Char('\n') + tr("新编号代替 %1，原件标记为已被替代。").arg(replacing->number);
+  summary->setText(text);
+
+  verifierEdit_ = MakeEdit(QStringLiteral("IssueVerifierEdit"), this);
+  checkerEdit_ = MakeEdit(QStringLiteral("IssueCheckerEdit"), this);
+  approverEdit_ = MakeEdit(QStringLiteral("IssueApproverEdit"), this);
+  problemLabel_ = new QLabel(this);
+  problemLabel_->setObjectName(QStringLiteral("IssueProblemLabel"));
+  problemLabel_->setTextFormat(Qt::PlainText);
+  QPalette look = problemLabel_->palette();
+  look.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+  problemLabel_->setPalette(look);
+
+  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons_->setObjectName(QStringLiteral("IssueButtons"));
+  buttons_->button(QDialogButtonBox::Ok)->setText(tr("签发"));
+  buttons_->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+
+  auto* form = new QFormLayout;
+  form->addRow(tr("检定员："), verifierEdit_);
+  form->addRow(tr("核验员："), checkerEdit_);
+  form->addRow(tr("批准人："), approverEdit_);
+  if (replacing_) {
+    reasonEdit_ = MakeEdit(QStringLiteral("IssueReasonEdit"), this);
+    form->addRow(tr("更正原因："), reasonEdit_);
+    connect(reasonEdit_, &QLineEdit::textChanged, this, [this] { update(); });
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(summary);
+  layout->addLayout(form);
+  layout->addWidget(problemLabel_);
+  layout->addWidget(buttons_);
+  setMinimumWidth(440);
+
+  for (QLineEdit* edit : {verifierEdit_, checkerEdit_, approverEdit_})
+    connect(edit, &QLineEdit::textChanged, this, [this] { update(); });
+  connect(buttons_, &QDialogButtonBox::accepted, this, &IssueDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  setSignatures(names);
+  update();
+}
+
+Signatures IssueDialog::signatures() const {
+  return {verifierEdit_->text().trimmed(), checkerEdit_->text().trimmed(),
+          approverEdit_->text().trimmed()};
+}
+
+QString IssueDialog::reason() const { return reasonEdit_ ? reasonEdit_->text().trimmed() : QString(); }
+
+void IssueDialog::setSignatures(const Signatures& names) {
+  verifierEdit_->setText(names.verifier);
+  checkerEdit_->setText(names.checker);
+  approverEdit_->setText(names.approver);
+}
+
+void IssueDialog::setReason(const QString& reason) {
+  if (reasonEdit_) reasonEdit_->setText(reason);
+}
+
+QString IssueDialog::problem() const {
+  switch (CheckSignatures(signatures())) {
+    case SignatureFault::NoVerifier:
+      return tr("请填写检定员。");
+    case SignatureFault::NoChecker:
+      return tr("请填写核验员。");
+    case SignatureFault::NoApprover:
+      return tr("请填写批准人。");
+    case SignatureFault::CheckerIsVerifier:
+      return tr("核验员不能与检定员为同一人。");
+    case SignatureFault::None:
+      break;
+  }
+  if (replacing_ && reason().isEmpty()) return tr("请填写更正原因。");
+  return {};
+}
+
+void IssueDialog::update() {
+  const QString said = problem();
+  problemLabel_->setText(said);
+  buttons_->button(QDialogButtonBox::Ok)->setEnabled(said.isEmpty());
+}
+
+void IssueDialog::accept() {
+  if (!problem().isEmpty()) return;
+  QDialog::accept();
+}
+
+std::optional<db::Document> IssueInWindow(db::Database& database,
+                                          const record::VerificationRecord& record,
+                                          const db::Document* replacing, const WindowIssuing& with) {
+  QSettings settings;
+  IssueDialog dialog(record, replacing, RememberedSignatures(settings));
+  if (!with.fillDialog(dialog)) return std::nullopt;
+  IssueRequest request;
+  request.recordId = record.id;
+  request.names = dialog.signatures();
+  request.replaces = replacing ? replacing->id : 0;
+  request.reason = dialog.reason();
+  db::Document issued;
+  try {
+    issued = Issue(database, request, ReadSettings(settings));
+  } catch (const std::exception& error) {
+    with.message(QString::fromUtf8(error.what()));
+    return std::nullopt;
+  }
+  RememberSignatures(settings, request.names);
+  const QString path = with.pdfPath(PdfFileName(issued));
+  if (!path.isEmpty()) {
+    try {
+      WritePdf(path, issued, record);
+    } catch (const std::exception& error) {
+      with.message(IssueDialog::tr("%1 %2 已签发，但其 PDF 未能写出：%3\n可在证书台账中再次导出。")
+                       .arg(KindName(issued.kind), issued.number, QString::fromUtf8(error.what())));
+    }
+  }
+  return issued;
+}
+
+}  // namespace certificates

@@ -1,0 +1,66 @@
+// Issuing a certificate or a result notice from a kept verification record, and issuing a
+// corrected one in place of a document already issued; the station's settings that shape them.
+#pragma once
+
+#include <QDate>
+#include <QSettings>
+#include <QString>
+#include <stdexcept>
+
+#include "certificates/Numbering.h"
+#include "db/Database.h"
+
+namespace certificates {
+
+// A document cannot be issued for a reason of its own (not the database's); the message says why.
+class IssueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The station's settings (in the program's settings file, next to laboratory/name):
+//   laboratory/name                the laboratory's name on the documents
+//   certificates/number_prefix     text in front of every number (default: none)
+//   certificates/number_pattern    the number pattern (default "{year}-{seq:05}", see NumberPattern)
+//   certificates/period_months     the period of verification in months (default 12): a
+//                                  certificate is valid until the day before the verification
+//                                  day plus the period
+//   certificates/verifier, …/checker, …/approver   the names given at the last issue
+struct Settings {
+  QString laboratory = QStringLiteral("温度计量实验室");
+  QString numberPrefix;
+  QString numberPattern = QString::fromLatin1(kDefaultPattern);
+  int periodMonths = 12;
+};
+// The settings found; a missing or empty one takes its default, and a laboratory without a name is
+// "温度计量实验室". A period that is not a whole number from 1 to 240 is refused with IssueError.
+Settings ReadSettings(const QSettings& settings);
+
+// The three people who sign a document.
+struct Signatures {
+  QString verifier;  // 检定员
+  QString checker;   // 核验员
+  QString approver;  // 批准人
+};
+enum class SignatureFault { None, NoVerifier, NoChecker, NoApprover, CheckerIsVerifier };
+// Each must be named (blanks around a name do not count), and the checker is another person than
+// the verifier.
+SignatureFault CheckSignatures(const Signatures& names);
+Signatures RememberedSignatures(const QSettings& settings);
+void RememberSignatures(QSettings& settings, const Signatures& names);
+
+struct IssueRequest {
+  qint64 recordId = 0;
+  Signatures names;         // trimmed before they are stored
+  QDate issuedOn;           // null: today
+  qint64 replaces = 0;      // the document a correction replaces, 0 when none
+  QString reason;           // why it is replaced
+};
+
+// Issues the document the record gets (see KindFor), numbered by the settings' pattern, valid (a
+// certificate) for the settings' period, naming the laboratory, this station and program version.
+// Throws IssueError for names that may not sign, a number pattern that cannot make numbers, a
+// record that does not exist or is void; db::DatabaseError as Database::issueDocument does.
+db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings);
+
+}  // namespace certificates

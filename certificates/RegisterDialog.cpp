@@ -1,0 +1,268 @@
+#include "certificates/RegisterDialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "certificates/DocumentPages.h"
+#include "certificates/Register.h"
+
+namespace certificates {
+namespace {
+
+QDateEdit* MakeDateEdit(const QString& objectName, QWidget* parent) {
+  auto* edit = new QDateEdit(QDate::currentDate(), parent);
+  edit->setObjectName(objectName);
+  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  edit->setCalendarPopup(true);
+  edit->setEnabled(false);
+  return edit;
+}
+
+QLineEdit* MakeFilter(const QString& objectName, const QString& placeholder, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(objectName);
+  edit->setPlaceholderText(placeholder);
+  edit->setClearButtonEnabled(true);
+  return edit;
+}
+
+}  // namespace
+
+RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
+    : QDialog(parent), database_(database) {
+  setObjectName(QStringLiteral("RegisterDialog"));
+  setWindowTitle(tr("证书台账"));
+  chooser_ = [this](const QString& suggested, const QString& fileFilter) {
+    const QString start =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggested);
+    return QFileDialog::getSaveFileName(this, windowTitle(), start, fileFilter);
+  };
+  message_ = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  fillCorrection_ = [](IssueDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+
+  numberFilter_ = MakeFilter(QStringLiteral("RegisterNumberFilter"), tr("编号包含…"), this);
+  clientFilter_ = MakeFilter(QStringLiteral("RegisterClientFilter"), tr("送检单位包含…"), this);
+  serialFilter_ = MakeFilter(QStringLiteral("RegisterSerialFilter"), tr("出厂编号包含…"), this);
+  fromCheck_ = new QCheckBox(tr("从"), this);
+  fromCheck_->setObjectName(QStringLiteral("RegisterFromCheck"));
+  fromDate_ = MakeDateEdit(QStringLiteral("RegisterFromDate"), this);
+  toCheck_ = new QCheckBox(tr("到"), this);
+  toCheck_->setObjectName(QStringLiteral("RegisterToCheck"));
+  toDate_ = MakeDateEdit(QStringLiteral("RegisterToDate"), this);
+
+  table_ = new QTableWidget(this);
+  table_->setObjectName(QStringLiteral("RegisterTable"));
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setAlternatingRowColors(true);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->setVisible(false);
+  QStringList captions;
+  for (const RegisterColumn& column : RegisterColumns())
+    captions << QCoreApplication::translate("certificates::Register", column.caption);
+  table_->setColumnCount(static_cast<int>(captions.size()));
+  table_->setHorizontalHeaderLabels(captions);
+  table_->horizontalHeader()->setStretchLastSection(true);
+
+  const auto makeButton = [this](const QString& objectName, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+  };
+  auto* refreshButton = makeButton(QStringLiteral("RegisterRefreshButton"), tr("刷新"));
+  pdfButton_ = makeButton(QStringLiteral("RegisterPdfButton"), tr("导出PDF…"));
+  printButton_ = makeButton(QStringLiteral("RegisterPrintButton"), tr("打印…"));
+  correctButton_ = makeButton(QStringLiteral("RegisterCorrectButton"), tr("更正…"));
+  csvButton_ = makeButton(QStringLiteral("RegisterCsvButton"), tr("导出CSV…"));
+  statusLabel_ = new QLabel(this);
+  statusLabel_->setObjectName(QStringLiteral("RegisterStatusLabel"));
+  statusLabel_->setTextFormat(Qt::PlainText);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  close->button(QDialogButtonBox::Close)->setText(tr("关闭"));
+
+  auto* filterRow = new QHBoxLayout;
+  filterRow->addWidget(numberFilter_, 1);
+  filterRow->addWidget(clientFilter_, 2);
+  filterRow->addWidget(serialFilter_, 1);
+  filterRow->addWidget(fromCheck_);
+  filterRow->addWidget(fromDate_);
+  filterRow->addWidget(toCheck_);
+  filterRow->addWidget(toDate_);
+  filterRow->addWidget(refreshButton);
+  auto* buttonRow = new QHBoxLayout;
+  for (QPushButton* button : {pdfButton_, printButton_, correctButton_, csvButton_})
+    buttonRow->addWidget(button);
+  buttonRow->addWidget(statusLabel_, 1);
+  buttonRow->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(filterRow);
+  layout->addWidget(table_, 1);
+  layout->addLayout(buttonRow);
+  resize(980, 520);
+
+  for (QLineEdit* edit : {numberFilter_, clientFilter_, serialFilter_})
+    connect(edit, &QLineEdit::returnPressed, this, [this] { refresh(); });
+  connect(fromCheck_, &QCheckBox::toggled, this, [this](bool on) {
+    fromDate_->setEnabled(on);
+    refresh();
+  });
+  connect(toCheck_, &QCheckBox::toggled, this, [this](bool on) {
+    toDate_->setEnabled(on);
+    refresh();
+  });
+  connect(fromDate_, &QDateEdit::dateChanged, this, [this] {
+    if (fromCheck_->isChecked()) refresh();
+  });
+  connect(toDate_, &QDateEdit::dateChanged, this, [this] {
+    if (toCheck_->isChecked()) refresh();
+  });
+  connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+  connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+  connect(pdfButton_, &QPushButton::clicked, this, [this] { exportPdf(); });
+  connect(printButton_, &QPushButton::clicked, this, [this] { printSelected(); });
+  connect(correctButton_, &QPushButton::clicked, this, [this] { correctSelected(); });
+  connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  refresh();
+}
+
+db::DocumentFilter RegisterDialog::filter() const {
+  db::DocumentFilter filter;
+  filter.numberContains = numberFilter_->text().trimmed();
+  filter.clientContains = clientFilter_->text().trimmed();
+  filter.serialContains = serialFilter_->text().trimmed();
+  if (fromCheck_->isChecked()) filter.from = fromDate_->date();
+  if (toCheck_->isChecked()) filter.to = toDate_->date();
+  return filter;
+}
+
+void RegisterDialog::refresh() {
+  const std::optional<db::RegisterEntry> before = selected();
+  try {
+    entries_ = database_.documentRegister(filter());
+  } catch (const std::exception& error) {
+    message_(QString::fromUtf8(error.what()));
+    return;
+  }
+  table_->clearContents();
+  table_->setRowCount(static_cast<int>(entries_.size()));
+  for (int row = 0; row < entries_.size(); ++row) {
+    const QStringList values = RegisterValues(entries_[row], Audience::Person);
+    for (int column = 0; column < values.size(); ++column)
+      table_->setItem(row, column, new QTableWidgetItem(values[column]));
+  }
+  table_->resizeColumnsToContents();
+  statusLabel_->setText(tr("共 %1 份").arg(entries_.size()));
+  if (before) selectNumber(before->document.number);
+  updateButtons();
+}
+
+std::optional<db::RegisterEntry> RegisterDialog::selected() const {
+  const QList<QTableWidgetItem*> items = table_->selectedItems();
+  if (items.isEmpty()) return std::nullopt;
+  const int row = items.first()->row();
+  if (row < 0 || row >= entries_.size()) return std::nullopt;
+  return entries_[row];
+}
+
+bool RegisterDialog::selectNumber(const QString& number) {
+  for (int row = 0; row < entries_.size(); ++row) {
+    if (entries_[row].document.number != number) continue;
+    table_->selectRow(row);
+    return true;
+  }
+  return false;
+}
+
+void RegisterDialog::updateButtons() {
+  const std::optional<db::RegisterEntry> entry = selected();
+  pdfButton_->setEnabled(entry.has_value());
+  printButton_->setEnabled(entry.has_value());
+  correctButton_->setEnabled(entry && !entry->document.superseded);
+}
+
+std::optional<record::VerificationRecord> RegisterDialog::recordOf(const db::Document& document) {
+  try {
+    std::optional<record::VerificationRecord> record = database_.record(document.recordId);
+    if (!record) message_(tr("找不到记录 %1。").arg(document.recordId));
+    return record;
+  } catch (const std::exception& error) {
+    message_(QString::fromUtf8(error.what()));
+  }
+  return std::nullopt;
+}
+
+void RegisterDialog::exportPdf() {
+  const std::optional<db::RegisterEntry> entry = selected();
+  if (!entry) return;
+  const std::optional<record::VerificationRecord> record = recordOf(entry->document);
+  if (!record) return;
+  const QString path = chooser_(PdfFileName(entry->document), tr("PDF (*.pdf)"));
+  if (path.isEmpty()) return;
+  try {
+    WritePdf(path, entry->document, *record);
+    statusLabel_->setText(tr("已导出 %1").arg(QDir::toNativeSeparators(path)));
+  } catch (const std::exception& error) {
+    message_(QString::fromUtf8(error.what()));
+  }
+}
+
+void RegisterDialog::printSelected() {
+  const std::optional<db::RegisterEntry> entry = selected();
+  if (!entry) return;
+  const std::optional<record::VerificationRecord> record = recordOf(entry->document);
+  if (!record) return;
+  try {
+    PrintDocument(this, entry->document, *record);
+  } catch (const std::exception& error) {
+    message_(QString::fromUtf8(error.what()));
+  }
+}
+
+void RegisterDialog::correctSelected() {
+  const std::optional<db::RegisterEntry> entry = selected();
+  if (!entry || entry->document.superseded) return;
+  const std::optional<record::VerificationRecord> record = recordOf(entry->document);
+  if (!record) return;
+  const std::optional<db::Document> correction = IssueInWindow(
+      database_, *record, &entry->document,
+      {fillCorrection_, [this](const QString& suggested) { return chooser_(suggested, tr("PDF (*.pdf)")); },
+       message_});
+  if (!correction) return;
+  refresh();
+  selectNumber(correction->number);
+  emit issued(*correction);
+}
+
+void RegisterDialog::exportCsv() {
+  const QString path = chooser_(tr("证书台账.csv"), tr("CSV 文件 (*.csv)"));
+  if (path.isEmpty()) return;
+  const std::string bytes = RegisterCsv(entries_, Audience::Person);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+      !file.commit()) {
+    message_(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return;
+  }
+  statusLabel_->setText(tr("已导出 %1 份到 %2").arg(entries_.size()).arg(QDir::toNativeSeparators(path)));
+}
+
+}  // namespace certificates

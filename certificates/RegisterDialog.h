@@ -1,0 +1,81 @@
+// The register (台账) of issued documents in the window: number, day of issue, client, serial,
+// kind and whether it was superseded, filtered by number, client, serial and days of issue; a
+// document's PDF written again or printed (a superseded one with its mark), a correction issued in
+// place of one, and the filtered register exported as CSV.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+#include <optional>
+
+#include "certificates/IssueDialog.h"
+#include "db/Database.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace certificates {
+
+class RegisterDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  RegisterDialog(db::Database& database, QWidget* parent = nullptr);
+
+  // The boxes that wait for a person; tests put answers in their place.
+  // The file to write (empty: cancelled), given a suggested name and the dialog's file filter.
+  using FileChooser = std::function<QString(const QString& suggested, const QString& filter)>;
+  void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  void setMessageBox(std::function<void(const QString&)> box) { message_ = std::move(box); }
+  // The dialog of a correction.
+  void setCorrectionDialog(std::function<bool(IssueDialog&)> fill) { fillCorrection_ = std::move(fill); }
+
+  // Reads the register again with the filter shown.
+  void refresh();
+  db::DocumentFilter filter() const;
+  const QList<db::RegisterEntry>& entries() const { return entries_; }
+  // The selected document; none when no row is selected.
+  std::optional<db::RegisterEntry> selected() const;
+  bool selectNumber(const QString& number);
+
+  // The buttons' actions, on the selected document (the CSV export on the whole filtered list).
+  void exportPdf();
+  void printSelected();
+  void correctSelected();
+  void exportCsv();
+
+ signals:
+  // A correction was issued.
+  void issued(const db::Document& document);
+
+ private:
+  void updateButtons();
+  std::optional<record::VerificationRecord> recordOf(const db::Document& document);
+
+  db::Database& database_;
+  QList<db::RegisterEntry> entries_;
+  FileChooser chooser_;
+  std::function<void(const QString&)> message_;
+  std::function<bool(IssueDialog&)> fillCorrection_;
+
+  QLineEdit* numberFilter_ = nullptr;
+  QLineEdit* clientFilter_ = nullptr;
+  QLineEdit* serialFilter_ = nullptr;
+  QCheckBox* fromCheck_ = nullptr;
+  QDateEdit* fromDate_ = nullptr;
+  QCheckBox* toCheck_ = nullptr;
+  QDateEdit* toDate_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QPushButton* pdfButton_ = nullptr;
+  QPushButton* printButton_ = nullptr;
+  QPushButton* correctButton_ = nullptr;
+  QPushButton* csvButton_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+};
+
+}  // namespace certificates

@@ -1,0 +1,264 @@
+#include "cli/Certificates.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "certificates/Issuing.h"
+#include "certificates/Numbering.h"
+#include "certificates/Register.h"
+#include "cli/Batch.h"
+#include "cli/Command.h"
+#include "cli/Output.h"
+
+namespace cli {
+namespace {
+
+std::string Local(const QString& text) { return text.toStdString(); }
+
+[[noreturn]] void Usage(const std::string& message) { throw Failure(kExitUsage, message); }
+
+// The station's settings file of the window (laboratory name, number pattern, period); only read.
+certificates::Settings StationSettings() {
+  const QSettings file(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vestrel"),
+                       QStringLiteral("Vestrel"));
+  try {
+    certificates::Settings settings = certificates::ReadSettings(file);
+    certificates::NumberPattern(settings.numberPrefix, settings.numberPattern);
+    return settings;
+  } catch (const certificates::IssueError& e) {
+    Usage(std::string("the station's settings cannot be used: ") + e.what());
+  } catch (const certificates::PatternError& e) {
+    Usage(std::string("the station's number pattern cannot make numbers: ") + e.what());
+  }
+}
+
+// The folder the PDFs go to: it must exist and be writable.
+QDir OutputFolder(const CertificateOptions& options) {
+  const QString path = options.outputSet ? options.output : QStringLiteral(".");
+  const QFileInfo info(path);
+  if (!info.isDir()) Usage("-o names the folder of the PDFs: " + Local(path) + " is no folder");
+  if (!info.isWritable()) Usage("the folder " + Local(path) + " cannot be written");
+  return QDir(path);
+}
+
+void Refuse(const char* command, std::initializer_list<std::pair<bool, const char*>> set) {
+  for (const auto& [isSet, name] : set)
+    if (isSet) Usage(std::string(name) + " is not used with certificate " + command);
+}
+
+// The helper that draws the PDFs, in libexec/vestrel beside the folder of this program.
+QString PagesHelper() {
+  const QString path = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                           .filePath(QStringLiteral("../libexec/vestrel/vestrel-cli-pages")));
+  if (!QFileInfo(path).isExecutable())
+    Usage("cannot write PDFs: their helper " + Local(path) +
+          " is not installed (it is built with the window, VESTREL_BUILD_UI)");
+  return path;
+}
+
+struct Written {
+  int status = 0;
+  QStringList paths;  // the PDFs written, in order
+  std::string error;  // the helper's message when it failed
+};
+
+// Has the helper write the documents' PDFs into the folder.
+Written WritePdfs(const QString& helper, const QString& database, const QDir& folder,
+                  const QStringList& numbers) {
+  QProcess process;
+  process.start(helper, QStringList{QStringLiteral("--database"), database, QStringLiteral("-o"),
+                                    folder.path(), QStringLiteral("--")} +
+                            numbers);
+  Written written;
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+    written.status = kExitInternal;
+    written.error = "the helper " + Local(helper) + " did not finish: " + Local(process.errorString());
+    return written;
+  }
+  written.status = process.exitCode();
+  written.paths = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  written.error = QString::fromUtf8(process.readAllStandardError()).trimmed().toStdString();
+  return written;
+}
+
+int Issue(const QStringList& operands, const CertificateOptions& options) {
+  if (operands.isEmpty()) Usage("certificate issue needs the numbers of the records to issue from");
+  if (options.database.isEmpty()) Usage("certificate issue needs --database");
+  const certificates::Signatures names{options.verifier, options.checker, options.approver};
+  switch (certificates::CheckSignatures(names)) {
+    case certificates::SignatureFault::None:
+      break;
+    case certificates::SignatureFault::NoVerifier:
+      Usage("certificate issue needs --verifier NAME");
+    case certificates::SignatureFault::NoChecker:
+      Usage("certificate issue needs --checker NAME");
+    case certificates::SignatureFault::NoApprover:
+      Usage("certificate issue needs --approver NAME");
+    case certificates::SignatureFault::CheckerIsVerifier:
+      Usage("the checker must be another person than the verifier (--checker, --verifier)");
+  }
+  if (options.format != QLatin1String("csv")) Usage("--format is used with certificate list only");
+  std::vector<qint64> ids;
+  QSet<qint64> seen;
+  for (const QString& operand : operands) {
+    bool ok = false;
+    const qint64 id = operand.toLongLong(&ok);
+    if (!ok || id < 1) Usage("'" + Local(operand) + "' is not the number of a record");
+    if (seen.contains(id)) Usage("record " + std::to_string(id) + " is named twice");
+    seen.insert(id);
+    ids.push_back(id);
+  }
+  if (options.replaces.isEmpty() != options.reason.trimmed().isEmpty())
+    Usage("a correction needs both --replaces NUMBER and --reason TEXT");
+  if (!options.replaces.isEmpty() && ids.size() != 1)
+    Usage("a correction (--replaces) is issued from one record");
+  const certificates::Settings settings = StationSettings();
+  const QDir folder = OutputFolder(options);
+  const QString helper = PagesHelper();
+  const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadWrite);
+
+  // Everything that would refuse a record is looked at before the first document is issued.
+  std::optional<db::Document> replaced;
+  std::vector<record::VerificationRecord> records;
+  try {
+    if (!options.replaces.isEmpty()) {
+      replaced = database->documentByNumber(options.replaces);
+      if (!replaced) Usage("there is no document " + Local(options.replaces));
+      if (replaced->superseded)
+        Usage("document " + Local(replaced->number) + " was superseded already by " +
+              Local(replaced->replacedByNumber));
+    }
+    for (const qint64 id : ids) {
+      std::optional<record::VerificationRecord> record = database->record(id);
+      if (!record) Usage("there is no record " + std::to_string(id));
+      if (record->voided) Usage("record " + std::to_string(id) + " is void");
+      db::DocumentFilter ofRecord;
+      ofRecord.recordId = id;
+      for (const db::RegisterEntry& entry : database->documentRegister(ofRecord))
+        if (!entry.document.superseded && (!replaced || entry.document.id != replaced->id))
+          Usage("record " + std::to_string(id) + " has document " + Local(entry.document.number) +
+                " in force already (a correction names it with --replaces)");
+      records.push_back(*record);
+    }
+  } catch (const db::DatabaseError& e) {
+    Usage(std::string("cannot read the database: ") + e.what());
+  }
+
+  // Each document is issued in a transaction of its own; its number is kept whatever comes after.
+  std::vector<db::Document> documents;
+  QStringList numbers;
+  const auto issuedText = [&numbers] {
+    return numbers.isEmpty() ? std::string("nothing was issued")
+                             : "issued: " + Local(numbers.join(QStringLiteral(", ")));
+  };
+  for (const record::VerificationRecord& record : records) {
+    certificates::IssueRequest request;
+    request.recordId = record.id;
+    request.names = names;
+    request.replaces = replaced ? replaced->id : 0;
+    request.reason = options.reason;
+    try {
+      documents.push_back(certificates::Issue(*database, request, settings));
+    } catch (const std::exception& e) {
+      throw Failure(kExitOutput, "issuing from record " + std::to_string(record.id) + " failed: " + e.what() +
+                                     "; " + issuedText());
+    }
+    numbers << documents.back().number;
+  }
+  const Written written = WritePdfs(helper, options.database, folder, numbers);
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const db::Document& d = documents[i];
+    std::string line = Local(d.kind) + " " + Local(d.number) + " from record " + std::to_string(d.recordId);
+    if (static_cast<qsizetype>(i) < written.paths.size())
+      line += ": " + Local(written.paths[static_cast<qsizetype>(i)]);
+    std::printf("%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  if (written.status != 0)
+    throw Failure(kExitOutput, "the PDFs could not all be written (" + written.error + "); the documents stay " +
+                                   issuedText() + "; write their PDFs again with vestrel-cli certificate pdf");
+  return 0;
+}
+
+int List(const QStringList& operands, const CertificateOptions& options) {
+  if (!operands.isEmpty()) Usage("certificate list takes no operands");
+  if (options.database.isEmpty()) Usage("certificate list needs --database");
+  Refuse("list",
+         {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
+          {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},
+          {!options.reason.isEmpty(), "--reason"}});
+  const bool jsonl = options.format == QLatin1String("jsonl");
+  if (!jsonl && options.format != QLatin1String("csv"))
+    Usage("unknown format '" + Local(options.format) + "' (csv or jsonl)");
+  const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadOnly);
+  QList<db::RegisterEntry> entries;
+  try {
+    entries = database->documentRegister();
+  } catch (const db::DatabaseError& e) {
+    Usage(std::string("cannot read the database: ") + e.what());
+  }
+  std::string text;
+  if (jsonl) {
+    const std::vector<certificates::RegisterColumn>& columns = certificates::RegisterColumns();
+    for (const db::RegisterEntry& entry : entries) {
+      const QStringList values = certificates::RegisterValues(entry, certificates::Audience::Program);
+      text += '{';
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) text += ',';
+        AppendJsonString(text, columns[c].name);
+        text += ':';
+        AppendJsonString(text, Local(values[static_cast<qsizetype>(c)]));
+      }
+      text += "}\n";
+    }
+  } else {
+    text = certificates::RegisterCsv(entries, certificates::Audience::Program);
+  }
+  try {
+    Output out(options.outputSet ? Local(options.output) : std::string("-"));
+    out.write(text);
+    out.finish();
+  } catch (const OutputError& e) {
+    throw Failure(kExitOutput, e.what());
+  }
+  return 0;
+}
+
+int Pdf(const QStringList& numbers, const CertificateOptions& options) {
+  if (numbers.isEmpty()) Usage("certificate pdf needs the numbers of issued documents");
+  if (options.database.isEmpty()) Usage("certificate pdf needs --database");
+  Refuse("pdf",
+         {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
+          {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},
+          {!options.reason.isEmpty(), "--reason"},
+          {options.format != QLatin1String("csv"), "--format"}});
+  const QDir folder = OutputFolder(options);
+  const Written written = WritePdfs(PagesHelper(), options.database, folder, numbers);
+  for (const QString& path : written.paths) std::printf("%s\n", Local(path).c_str());
+  std::fflush(stdout);
+  if (written.status != 0) throw Failure(written.status, written.error);
+  return 0;
+}
+
+}  // namespace
+
+int CertificateCommand(const QStringList& arguments, const CertificateOptions& options) {
+  const QString command = arguments.value(0);
+  const QStringList operands = arguments.mid(1);
+  if (command == QLatin1String("issue")) return Issue(operands, options);
+  if (command == QLatin1String("list")) return List(operands, options);
+  if (command == QLatin1String("pdf")) return Pdf(operands, options);
+  if (command.isEmpty()) Usage("certificate needs issue, list or pdf");
+  Usage("unknown certificate command '" + Local(command) + "' (issue, list or pdf)");
+}
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+// vestrel-cli certificate: issuing certificates and result notices from kept records, the
+// register of issued documents, and their PDFs written again.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+struct CertificateOptions {
+  QString database;
+  QString verifier, checker, approver;
+  QString replaces;  // issue: the number of the document a correction replaces
+  QString reason;    // why it is replaced
+  // issue, pdf: the folder of the PDFs (the current folder when not set); list: the file of the
+  // register ("-": standard output, the default).
+  QString output;
+  bool outputSet = false;
+  QString format = QStringLiteral("csv");  // list: csv or jsonl
+};
+
+// Runs "certificate issue RECORD…", "certificate list" or "certificate pdf NUMBER…" (arguments:
+// the words after "certificate"). Returns the exit status (0: done); throws cli::Failure with
+// kExitUsage for a usage error, before anything is issued or written, and with kExitOutput when a
+// document or a file could not be written (the message says what was issued before).
+int CertificateCommand(const QStringList& arguments, const CertificateOptions& options);
+
+}  // namespace cli

@@ -1,0 +1,82 @@
+// vestrel-cli-pages: draws the PDFs of issued documents for vestrel-cli, with the window's page
+// parts (Qt GUI and fonts, on no screen), so that vestrel-cli itself needs Qt Core only.
+//   vestrel-cli-pages --database LOCATION -o FOLDER [--] NUMBER...
+// writes FOLDER/<number>.pdf for each issued document (a superseded one with its mark), printing
+// each path on a line of its own once it is written.
+// Exit status: 0 written; 64 a usage error, a database that cannot be used or a number that was
+// never issued (nothing written); 74 a file could not be written.
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "certificates/DocumentPages.h"
+#include "cli/Command.h"
+#include "vestrel/Version.h"
+
+namespace {
+
+using cli::Failure;
+
+std::string Local(const QString& text) { return text.toStdString(); }
+
+int Run(const QCoreApplication& app) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Writes the PDFs of issued documents for vestrel-cli."));
+  const QCommandLineOption database("database", "The laboratory's database.", "location");
+  const QCommandLineOption output({"o", "output"}, "The folder of the PDFs.", "folder");
+  parser.addOptions({database, output});
+  parser.addPositionalArgument("number", "The number of an issued document.", "NUMBER...");
+  if (!parser.parse(app.arguments())) throw Failure(cli::kExitUsage, Local(parser.errorText()));
+  const QStringList numbers = parser.positionalArguments();
+  if (!parser.isSet(database) || !parser.isSet(output) || numbers.isEmpty())
+    throw Failure(cli::kExitUsage, "usage: vestrel-cli-pages --database LOCATION -o FOLDER NUMBER...");
+  const QDir folder(parser.value(output));
+  const std::unique_ptr<db::Database> store = cli::OpenDatabase(parser.value(database), db::Access::ReadOnly);
+
+  std::vector<std::pair<db::Document, record::VerificationRecord>> documents;
+  try {
+    for (const QString& number : numbers) {
+      const std::optional<db::Document> document = store->documentByNumber(number);
+      if (!document) throw Failure(cli::kExitUsage, "there is no document " + Local(number));
+      const std::optional<record::VerificationRecord> record = store->record(document->recordId);
+      if (!record) throw Failure(cli::kExitUsage, "the record of document " + Local(number) + " cannot be found");
+      documents.emplace_back(*document, *record);
+    }
+  } catch (const db::DatabaseError& e) {
+    throw Failure(cli::kExitUsage, std::string("cannot read the database: ") + e.what());
+  }
+  for (const auto& [document, record] : documents) {
+    const QString path = folder.filePath(certificates::PdfFileName(document));
+    try {
+      certificates::WritePdf(path, document, record);
+    } catch (const std::exception& e) {
+      throw Failure(cli::kExitOutput, e.what());
+    }
+    std::printf("%s\n", Local(QDir::toNativeSeparators(path)).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The pages are drawn with fonts, which need Qt's GUI application; no screen is ever used.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setApplicationName("vestrel-cli-pages");
+  QCoreApplication::setApplicationVersion(VESTREL_VERSION);
+  try {
+    return Run(app);
+  } catch (const Failure& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return e.status();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return cli::kExitInternal;
+  }
+}

@@ -1,0 +1,74 @@
+#include "report/Pages.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <stdexcept>
+#include <string>
+
+#include "report/Sheet.h"
+#include "report/internal/PdfTextMap.h"
+
+namespace report {
+
+void WritePdfPages(const QString& path, const PdfInfo& info, int pages, const DrawPage& draw) {
+  // Drawn into memory first, so that a file is only written whole.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  sheet::TextLog drawn;
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setTitle(info.title);
+    writer.setCreator(info.creator);
+    QPainter painter;
+    if (!painter.begin(&writer))
+      throw std::runtime_error("Cannot draw " + info.what.toStdString() + " for " + path.toStdString());
+    for (int index = 0; index < pages; ++index) {
+      if (index > 0) writer.newPage();
+      draw(painter, QRectF(0, 0, writer.width(), writer.height()), index);
+    }
+    painter.end();
+  }
+  QByteArray pdf = buffer.data();
+  RepairTextMaps(pdf, TextMapCorrections(drawn.characters()));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    throw std::runtime_error("Cannot write " + info.what.toStdString() + " to " + path.toStdString() +
+                             ": " + file.errorString().toStdString());
+  }
+}
+
+void PrintPages(QPrinter& printer, int pages, const DrawPage& draw) {
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    throw std::runtime_error("Cannot start the printer " + printer.printerName().toStdString());
+  }
+  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+  for (int index = 0; index < pages; ++index) {
+    if (index > 0 && !printer.newPage())
+      throw std::runtime_error("Cannot start page " + std::to_string(index + 1) + " on the printer " +
+                               printer.printerName().toStdString());
+    draw(painter, QRectF(QPointF(0, 0), paper.size()), index);
+  }
+  painter.end();
+}
+
+bool PrintWithDialog(QWidget* parent, const QString& documentName, int pages, const DrawPage& draw) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setDocName(documentName);
+  QPrintDialog dialog(&printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  PrintPages(printer, pages, draw);
+  return true;
+}
+
+}  // namespace report

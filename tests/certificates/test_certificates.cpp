@@ -1,0 +1,404 @@
+// Issuing on a real SQLite file and the documents read back from real PDF files with poppler's
+// tools: the number patterns, what a document says from the record's stored texts (its kind, the
+// failed items with their limits, the validity), the station's settings, the register's CSV, and
+// the pages of a certificate, a notice and a superseded document.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <memory>
+#include <string>
+
+#include "certificates/Contents.h"
+#include "certificates/DocumentPages.h"
+#include "certificates/Issuing.h"
+#include "certificates/Numbering.h"
+#include "certificates/Register.h"
+#include "db/Database.h"
+#include "tests/report/PdfTools.h"
+
+namespace {
+
+using certificates::NumberPattern;
+using record::VerificationRecord;
+
+// The window's texts of the default readings at class A: the third point fails Table 1.
+const std::pair<const char*, const char*> kFailingRun[] = {
+    {"ComboBox1", "Pt100"}, {"ComboBox2", "A"},      {"ComboBox3", "7056"},     {"CheckBox1", "0"},
+    {"Edit1", "25.9470"},   {"Edit2", "100.0011"},   {"Edit3", "36.1368"},      {"Edit4", "138.5010"},
+    {"Edit5", "37.65855"},  {"Edit6", "146.2800"},   {"Edit35", "120"},         {"Edit108", "4"},
+    {"Edit7", "绕线元件-100～450,膜式元件-30～300"},  {"Edit10", "0.0042"},      {"Edit11", "99.9995"},
+    {"Edit14", "0.059"},    {"Edit17", "合格"},      {"Edit20", "-0.0014"},     {"Edit23", "-0.0014"},
+    {"Edit26", "0.1500"},   {"Edit29", "合格"},      {"Edit9", "0.0035"},       {"Edit12", "138.4997"},
+    {"Edit15", "0.133"},    {"Edit18", "合格"},      {"Edit21", "-0.0154"},     {"Edit24", "-0.0154"},
+    {"Edit27", "0.3500"},   {"Edit30", "合格"},      {"Edit8", "-4.7999"},      {"Edit13", "148.0894"},
+    {"Edit22", "5.3623"},   {"Edit25", "5.3623"},    {"Edit28", "0.3911"},      {"Edit31", "不合格"},
+    {"Edit32", "0.00385004066"},                     {"Edit19", "-9.59336424959823E-7"},
+    {"Edit33", "6.90331722704715E-6"},               {"Edit16", "-7.09668277295285E-6"},
+    {"Edit34", "合格"},
+};
+
+VerificationRecord FailingRecord() {
+  VerificationRecord r;
+  r.savedAt = QDateTime(QDate(2025, 3, 14), QTime(6, 30, 5), QTimeZone::utc());
+  r.station = QStringLiteral("STATION-3");
+  r.operatorName = QStringLiteral("王丽");
+  r.serial = QStringLiteral("PT-2025-0917");
+  r.maker = QStringLiteral("上海自动化仪表三厂");
+  r.model = QStringLiteral("WZP-231");
+  r.sensor = QStringLiteral("Pt100");
+  r.accuracyClass = QStringLiteral("A");
+  r.standardSerial = QStringLiteral("7056");
+  r.certificateNumber = QStringLiteral("JZ-2024-0386");
+  r.certificateDue = QDate(2025, 11, 30);
+  r.a8 = -2.413e-4;
+  r.b8 = -2.8e-5;
+  r.rtp = 25.9476;
+  r.w100 = 1.39267;
+  for (const auto& [name, text] : kFailingRun) r.fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
+  r.overallVerdict = QStringLiteral("不合格");
+  r.programVersion = QStringLiteral("2.1");
+  r.client = QStringLiteral("华东电力设备检修有限公司");
+  r.clientAddress = QStringLiteral("上海市徐汇区漕溪路 1 号");
+  r.verificationDate = QDate(2025, 3, 13);
+  r.place = QStringLiteral("本院二楼温度室");
+  r.verificationKind = QStringLiteral("subsequent");
+  r.elementType = QStringLiteral("wire-wound");
+  r.ambient = QStringLiteral("20.5");
+  r.humidity = QStringLiteral("55");
+  r.standardGrade = QStringLiteral("二等标准铂电阻温度计");
+  r.standardExpired = true;
+  r.equipment = {{QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("RTS-300"),
+                  QStringLiteral("B-17"), QStringLiteral("JZ-2024-88"), QDate(2026, 1, 31), true},
+                 {QStringLiteral("bridge"), QString(), QStringLiteral("F-700"), QStringLiteral("E-2"),
+                  QStringLiteral("JZ-2023-07"), QDate(2025, 1, 31), false}};
+  return r;
+}
+
+// The same thermometer with a third point inside its tolerance.
+VerificationRecord PassingRecord() {
+  VerificationRecord r = FailingRecord();
+  r.fields[QStringLiteral("Edit25")] = QStringLiteral("0.0487");
+  r.fields[QStringLiteral("Edit31")] = QStringLiteral("合格");
+  r.overallVerdict = QStringLiteral("合格");
+  r.appearance = QStringLiteral("合格");
+  r.insulation = QStringLiteral("250");
+  r.insulationLimit = QStringLiteral("100");
+  r.insulationVerdict = QStringLiteral("合格");
+  return r;
+}
+
+using pdftest::A4PagesWithEmbeddedFonts;
+using pdftest::CompactText;
+
+TEST(NumberPattern, WritesTheYearAndTheSequenceNumberAsThePatternSays) {
+  struct Case {
+    const char *prefix, *pattern;
+    int year;
+    qint64 sequence;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"", certificates::kDefaultPattern, 2025, 17, "2025-00017"},
+      {"JD", certificates::kDefaultPattern, 2025, 1, "JD2025-00001"},
+      {"", certificates::kDefaultPattern, 2025, 1234567, "2025-1234567"},  // wider than its width
+      {"", "温检字[{year}]第{seq:04}号", 2026, 3, "温检字[2026]第0003号"},
+      {"R-", "{seq}-{year}", 2025, 42, "R-42-2025"},
+      {"", "{year}{seq:9}", 2025, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    if (*c.number == '\0') {
+      EXPECT_THROW(NumberPattern(QString::fromUtf8(c.prefix), QString::fromUtf8(c.pattern)), certificates::PatternError);
+      continue;
+    }
+    EXPECT_EQ(NumberPattern(QString::fromUtf8(c.prefix), QString::fromUtf8(c.pattern)).format(c.year, c.sequence),
+              QString::fromUtf8(c.number));
+  }
+}
+
+TEST(NumberPattern, RefusesPatternsThatCouldRepeatANumberOrCannotNameAFile) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "{seq:05}"},                // no year: every year would start again at the same numbers
+      {"", "{year}"},                  // no sequence number
+      {"", "{year}-{seq}-{seq}"},      // twice
+      {"", "{year}{year}{seq}"},       // twice
+      {"", "{yy}-{seq}"},              // unknown field
+      {"", "{year}-{seq:00}"},         // no width
+      {"", "{year-{seq}"},             // a brace that opens no field
+      {"", "{year}}-{seq}"},           // a brace that closes none
+      {"", "{year}/{seq}"},            // a slash cannot be in a file name
+      {"A{", "{year}-{seq}"},          // a brace in the prefix
+      {"A\n", "{year}-{seq}"},         // a control character
+      {"", "{year}\t{seq}"},
+  };
+  for (const auto& [prefix, pattern] : refused)
+    EXPECT_THROW(NumberPattern(QString::fromUtf8(prefix), QString::fromUtf8(pattern)), certificates::PatternError)
+        << prefix << pattern;
+}
+
+TEST(Contents, FailedItemsComeWithTheMeasuredTextAndItsLimitAsStored) {
+  const VerificationRecord failing = FailingRecord();
+  QList<certificates::FailedItem> items = certificates::FailedItems(failing);
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0].item, "120 ℃ 温度偏差（表1）");
+  EXPECT_EQ(items[0].measured, "△t = 5.3623 ℃");
+  EXPECT_EQ(items[0].limit, "±0.3911 ℃");
+  EXPECT_EQ(certificates::KindFor(failing), QLatin1String(db::kNoticeKind));
+
+  const VerificationRecord passing = PassingRecord();
+  EXPECT_TRUE(certificates::FailedItems(passing).isEmpty());
+  EXPECT_EQ(certificates::KindFor(passing), QLatin1String(db::kCertificateKind));
+
+  // Every kind of item, in the record page's order; the texts are the stored ones.
+  VerificationRecord all = passing;
+  for (const char* verdict : {"Edit17", "Edit18", "Edit29", "Edit30", "Edit31", "Edit34"})
+    all.fields[QString::fromLatin1(verdict)] = QStringLiteral("不合格");
+  all.appearance = QStringLiteral("不合格");
+  all.appearanceRemark = QStringLiteral("保护管弯曲");
+  all.insulation = QStringLiteral("12");
+  all.insulationVerdict = QStringLiteral("不合格");
+  items = certificates::FailedItems(all);
+  const std::pair<const char*, const char*> expected[] = {
+      {"Rt' = 99.9995 Ω", "±0.059 Ω"},
+      {"Rt' = 138.4997 Ω", "±0.133 Ω"},
+      {"△t = -0.0014 ℃", "±0.1500 ℃"},
+      {"△t = -0.0154 ℃", "±0.3500 ℃"},
+      {"△t = 0.0487 ℃", "±0.3911 ℃"},
+      {"α = 0.00385004066 ℃⁻¹，△α = -9.59336424959823E-7 ℃⁻¹", "△α：-7.09668277295285E-6 ～ 6.90331722704715E-6 ℃⁻¹"},
+      {"保护管弯曲", "符合 JJG 229-2010 的外观要求"},
+      {"12 MΩ", "≥ 100 MΩ"},
+  };
+  ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].measured, QString::fromUtf8(expected[i].first)) << i;
+    EXPECT_EQ(items[i].limit, QString::fromUtf8(expected[i].second)) << i;
+  }
+  // An overall "合格" with a failed appearance is no certificate.
+  VerificationRecord scratched = passing;
+  scratched.appearance = QStringLiteral("不合格");
+  EXPECT_EQ(certificates::KindFor(scratched), QLatin1String(db::kNoticeKind));
+}
+
+TEST(Contents, ACertificateIsValidUntilTheDayBeforeTheNextVerification) {
+  VerificationRecord r = PassingRecord();
+  EXPECT_EQ(certificates::ValidUntil(r, 12), QDate(2026, 3, 12));
+  EXPECT_EQ(certificates::ValidUntil(r, 6), QDate(2025, 9, 12));
+  r.verificationDate = QDate(2024, 2, 29);
+  EXPECT_EQ(certificates::ValidUntil(r, 12), QDate(2025, 2, 27));  // next on 28 February
+  r.verificationDate = QDate();  // kept without one: the day it was saved, locally
+  EXPECT_EQ(certificates::ValidUntil(r, 12), r.savedAt.toLocalTime().date().addYears(1).addDays(-1));
+}
+
+class Issuing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    database_ = db::Database::open(db::ParseLocation(folder_.filePath(QStringLiteral("lab.sqlite"))));
+    settings_.laboratory = QStringLiteral("市计量测试院 温度室");
+  }
+
+  qint64 Save(const VerificationRecord& record) { return database_->saveRecord(record); }
+
+  db::Document Issue(qint64 recordId, qint64 replaces = 0, const QString& reason = QString()) {
+    certificates::IssueRequest request;
+    request.recordId = recordId;
+    request.names = {QStringLiteral(" 张伟 "), QStringLiteral("李娜"), QStringLiteral("王强")};
+    request.issuedOn = QDate(2025, 3, 20);
+    request.replaces = replaces;
+    request.reason = reason;
+    return certificates::Issue(*database_, request, settings_);
+  }
+
+  // Writes the document's PDF and returns its text without white space; each page's in pageTexts.
+  QString Pdf(const db::Document& document, int* pages = nullptr, QStringList* pageTexts = nullptr) {
+    const QString path = folder_.filePath(certificates::PdfFileName(document));
+    certificates::WritePdf(path, document, *database_->record(document.recordId));
+    const int count = A4PagesWithEmbeddedFonts(path);
+    if (pages) *pages = count;
+    EXPECT_EQ(count, certificates::PageCount(document, *database_->record(document.recordId)));
+    const QString copy = QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(path).fileName());
+    QFile::remove(copy);
+    QFile::copy(path, copy);  // beside the test, for a look at the pages
+    if (pageTexts)
+      for (int page = 1; page <= count; ++page) *pageTexts << CompactText(path, page);
+    return CompactText(path);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<db::Database> database_;
+  certificates::Settings settings_;
+};
+
+TEST_F(Issuing, ACertificateShowsItsNumberNamesValidityAndEveryPageItsPlace) {
+  const db::Document certificate = Issue(Save(PassingRecord()));
+  EXPECT_EQ(certificate.number, "2025-00001");
+  EXPECT_EQ(certificate.kind, QLatin1String(db::kCertificateKind));
+  EXPECT_EQ(certificate.verifier, "张伟");  // trimmed
+  EXPECT_EQ(certificate.validUntil, QDate(2026, 3, 12));
+  int pages = 0;
+  QStringList pageTexts;
+  const QString text = Pdf(certificate, &pages, &pageTexts);
+  EXPECT_EQ(pages, 2);
+  for (const char* shown :
+       {"市计量测试院温度室", "检定证书", "证书编号：2025-00001", "华东电力设备检修有限公司", "PT-2025-0917",
+        "WZP-231", "上海自动化仪表三厂", "JJG229-2010", "合格（A级）", "批准人王强", "核验员李娜", "检定员张伟",
+        "有效期至：2026年03月12日", "检定日期：2025年03月13日", "签发日期：2025年03月20日", "第1页共2页",
+        "第2页共2页", "二等标准铂电阻温度计", "JZ-2024-0386", "已过期", "恒温油槽", "JZ-2024-88", "测温电桥",
+        "本院二楼温度室", "后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  for (int page = 1; page <= pageTexts.size(); ++page) {
+    EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("证书编号：2025-00001"))) << page;
+    EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("第%1页共2页").arg(page))) << page;
+  }
+  EXPECT_FALSE(text.contains(QStringLiteral("不合格项目")));
+}
+
+TEST_F(Issuing, ANoticeNamesEachFailedItemWithItsLimitAndHasNoValidity) {
+  VerificationRecord record = FailingRecord();
+  record.insulation = QStringLiteral("12");
+  record.insulationLimit = QStringLiteral("100");
+  record.insulationVerdict = QStringLiteral("不合格");
+  const db::Document notice = Issue(Save(record));
+  EXPECT_EQ(notice.kind, QLatin1String(db::kNoticeKind));
+  EXPECT_FALSE(notice.validUntil.isValid());
+  const QString text = Pdf(notice);
+  for (const char* shown : {"检定结果通知书", "通知书编号：2025-00001", "不合格项目", "120℃温度偏差（表1）",
+                            "△t=5.3623℃", "±0.3911℃", "绝缘电阻", "12MΩ", "≥100MΩ", "批准人王强",
+                            "核验员李娜", "检定员张伟", "第2页共2页"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  // No validity of its own (the equipment's certificates keep theirs: 证书有效期至).
+  EXPECT_FALSE(text.contains(QStringLiteral("有效期至："))) << text.toStdString();
+}
+
+TEST_F(Issuing, ACorrectionNamesTheOneItReplacesWhichIsPrintedSuperseded) {
+  const db::Document original = Issue(Save(PassingRecord()));
+  VerificationRecord corrected = PassingRecord();
+  corrected.serial = QStringLiteral("PT-2025-0971");
+  const db::Document correction = Issue(Save(corrected), original.id, QStringLiteral("出厂编号抄错"));
+  EXPECT_EQ(correction.number, "2025-00002");
+  EXPECT_TRUE(Pdf(correction).contains(QStringLiteral("本证书代替编号2025-00001")));
+  EXPECT_FALSE(Pdf(correction).contains(QStringLiteral("已被替代")));
+  QStringList pageTexts;
+  const QString old = Pdf(*database_->document(original.id), nullptr, &pageTexts);
+  ASSERT_EQ(pageTexts.size(), 2);
+  for (const QString& page : pageTexts)
+    EXPECT_TRUE(page.contains(QStringLiteral("已被替代：本证书已由编号2025-00002代替，原因：出厂编号抄错")))
+        << "on every page: " << page.toStdString();
+}
+
+// The printer gets every page the PDF has, the same texts on each. (Printed to a PDF file here, whose
+// text maps Qt's printer leaves as they are: a few ideographs read back as radicals, so the check
+// keeps to the digits.)
+TEST_F(Issuing, ThePrinterGetsTheSamePages) {
+  VerificationRecord record = FailingRecord();
+  const db::Document notice = Issue(Save(record));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString printed = folder_.filePath(QStringLiteral("printed.pdf"));
+  printer.setOutputFileName(printed);
+  certificates::PrintOn(printer, notice, *database_->record(notice.recordId));
+  ASSERT_EQ(A4PagesWithEmbeddedFonts(printed), 2);
+  for (int page = 1; page <= 2; ++page) {
+    const QString text = CompactText(printed, page);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("第%1.共2.$").arg(page)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2025-00001"))) << text.toStdString();
+  }
+  EXPECT_TRUE(CompactText(printed, 2).contains(QStringLiteral("△t=5.3623℃")));
+}
+
+TEST_F(Issuing, LongListsOfEquipmentGoOnToMorePagesEachNumbered) {
+  VerificationRecord record = PassingRecord();
+  for (int i = 0; i < 45; ++i)
+    record.equipment.append({QStringLiteral("meter"), QStringLiteral("数字多用表 %1").arg(i), QStringLiteral("M-%1").arg(i),
+                             QStringLiteral("S-%1").arg(i), QStringLiteral("C-%1").arg(i), QDate(2026, 1, 1), true});
+  int pages = 0;
+  QStringList pageTexts;
+  const QString text = Pdf(Issue(Save(record)), &pages, &pageTexts);
+  ASSERT_GE(pages, 3);
+  for (int page = 1; page <= pageTexts.size(); ++page) {
+    EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("第%1页共%2页").arg(page).arg(pages))) << page;
+    EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("证书编号：2025-00001"))) << page;
+  }
+  EXPECT_TRUE(text.contains(QStringLiteral("数字多用表44")));
+  EXPECT_TRUE(text.contains(QStringLiteral("有效期至：2026年03月12日")));
+}
+
+TEST_F(Issuing, TheStationsSettingsShapeNumberAndValidityAndWrongOnesAreRefused) {
+  const QString file = folder_.filePath(QStringLiteral("station.conf"));
+  {
+    QSettings station(file, QSettings::IniFormat);
+    station.setValue(QStringLiteral("laboratory/name"), QStringLiteral("温州计量所"));
+    station.setValue(QStringLiteral("certificates/number_prefix"), QStringLiteral("WZ"));
+    station.setValue(QStringLiteral("certificates/number_pattern"), QStringLiteral("({year}){seq:03}"));
+    station.setValue(QStringLiteral("certificates/period_months"), QStringLiteral("6"));
+  }
+  settings_ = certificates::ReadSettings(QSettings(file, QSettings::IniFormat));
+  EXPECT_EQ(settings_.laboratory, "温州计量所");
+  const db::Document document = Issue(Save(PassingRecord()));
+  EXPECT_EQ(document.number, "WZ(2025)001");
+  EXPECT_EQ(document.validUntil, QDate(2025, 9, 12));
+  EXPECT_EQ(document.laboratory, "温州计量所");
+
+  // Nothing set: the defaults.
+  const certificates::Settings defaults =
+      certificates::ReadSettings(QSettings(folder_.filePath(QStringLiteral("none.conf")), QSettings::IniFormat));
+  EXPECT_EQ(defaults.laboratory, "温度计量实验室");
+  EXPECT_EQ(defaults.numberPattern, "{year}-{seq:05}");
+  EXPECT_EQ(defaults.numberPrefix, "");
+  EXPECT_EQ(defaults.periodMonths, 12);
+  for (const char* period : {"0", "241", "1.5", "一年"}) {
+    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("certificates/period_months"), QString::fromUtf8(period));
+    EXPECT_THROW(certificates::ReadSettings(QSettings(file, QSettings::IniFormat)), certificates::IssueError) << period;
+  }
+
+  // What issuing refuses before it asks the database for a number.
+  const int before = static_cast<int>(database_->documentRegister().size());
+  settings_.numberPattern = QStringLiteral("{seq}");
+  EXPECT_THROW(Issue(Save(PassingRecord())), certificates::IssueError);
+  settings_.numberPattern = QString::fromLatin1(certificates::kDefaultPattern);
+  settings_.numberPrefix.clear();
+  const qint64 voided = Save(PassingRecord());
+  database_->voidRecord(voided, QStringLiteral("重做"), QStringLiteral("李娜"));
+  EXPECT_THROW(Issue(voided), certificates::IssueError);
+  EXPECT_THROW(Issue(voided + 100), certificates::IssueError);
+  certificates::IssueRequest same;
+  same.recordId = Save(PassingRecord());
+  same.names = {QStringLiteral("张伟"), QStringLiteral(" 张伟"), QStringLiteral("王强")};
+  EXPECT_THROW(certificates::Issue(*database_, same, settings_), certificates::IssueError);
+  EXPECT_EQ(database_->documentRegister().size(), before);
+  // The default pattern again: the year's sequence goes on whatever the pattern was.
+  EXPECT_EQ(Issue(same.recordId).number, "2025-00002");
+}
+
+TEST_F(Issuing, TheRegisterAsCsvForProgramsAndForPeople) {
+  VerificationRecord record = PassingRecord();
+  record.client = QStringLiteral("=HYPERLINK(\"x\")");
+  const db::Document first = Issue(Save(record));
+  Issue(Save(FailingRecord()), 0);
+  Issue(Save(PassingRecord()), first.id, QStringLiteral("更正"));
+  const QList<db::RegisterEntry> entries = database_->documentRegister();
+  const std::string program = certificates::RegisterCsv(entries, certificates::Audience::Program);
+  EXPECT_EQ(program.substr(0, program.find("\r\n")),
+            "number,kind,issued_on,record,serial,client,verifier,checker,approver,valid_until,replaces,"
+            "superseded,superseded_by,supersede_reason");
+  EXPECT_NE(program.find("\r\n2025-00001,certificate,2025-03-20,1,PT-2025-0917,\"=HYPERLINK(\"\"x\"\")\",张伟,李娜,王强,"
+                         "2026-03-12,,1,2025-00003,更正\r\n"),
+            std::string::npos)
+      << program;
+  EXPECT_NE(program.find("\r\n2025-00002,notice,2025-03-20,2,"), std::string::npos) << program;
+  EXPECT_NE(program.find(",2025-00001,0,,\r\n"), std::string::npos) << program;
+  const std::string person = certificates::RegisterCsv(entries, certificates::Audience::Person);
+  EXPECT_EQ(person.rfind("\xEF\xBB\xBF证书编号,类别,签发日期", 0), 0u) << person;
+  EXPECT_NE(person.find("检定证书"), std::string::npos);
+  EXPECT_NE(person.find("检定结果通知书"), std::string::npos);
+  EXPECT_NE(person.find("已被替代"), std::string::npos);
+  EXPECT_NE(person.find("\"'=HYPERLINK(\"\"x\"\")\""), std::string::npos) << "a formula is made harmless: " << person;
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// vestrel-cli certificate as stations and scripts run it: real processes on a real SQLite file and
+// on the PostgreSQL server of scripts/with-postgres.sh; four stations issuing at once, the exit
+// statuses and messages, the register as CSV and JSON lines, PDFs read back, corrections, a PDF
+// that cannot be written, the station's settings, and the audit over documents.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "csv/CsvReader.h"
+#include "db/Database.h"
+#include "tests/support/Database.h"
+#include "tests/report/PdfTools.h"
+
+namespace db {
+void PrintTo(Backend backend, std::ostream* out) { *out << dbtest::BackendName(backend); }
+}  // namespace db
+
+namespace {
+
+using db::Backend;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The year of documents issued today, and a number of the default pattern.
+int ThisYear() { return QDate::currentDate().year(); }
+QString DefaultNumber(qint64 sequence) {
+  return QStringLiteral("%1-%2").arg(ThisYear()).arg(sequence, 5, 10, QLatin1Char('0'));
+}
+
+class IssuingProcesses : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+    ASSERT_TRUE(home_.isValid());
+    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
+    database_ = db::Database::open(scratch_->location());
+    location_ = GetParam() == Backend::SQLite ? scratch_->location().file
+                                              : QStringLiteral("postgresql://") + scratch_->location().display();
+  }
+
+  // A record as the window keeps it; passing or failing by its stored verdicts.
+  qint64 Save(int n, bool passed = true) {
+    record::VerificationRecord r = dbtest::SampleRecord(n);
+    for (const char* verdict : {"Edit17", "Edit18", "Edit29", "Edit30", "Edit31", "Edit34"})
+      r.fields[QString::fromLatin1(verdict)] = QStringLiteral("合格");
+    if (!passed) r.fields[QStringLiteral("Edit31")] = QStringLiteral("不合格");
+    r.overallVerdict = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
+    r.appearance.clear();
+    r.insulationVerdict.clear();
+    return database_->saveRecord(r);
+  }
+
+  // The program with the station's settings of this test (none unless it writes them).
+  QProcess* Start(const QStringList& arguments) {
+    auto* process = new QProcess;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(VESTREL_CLI), arguments);
+    return process;
+  }
+  static Result Finish(QProcess* process) {
+    Result r;
+    EXPECT_TRUE(process->waitForFinished(300000));
+    r.status = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    r.out = process->readAllStandardOutput().toStdString();
+    r.err = process->readAllStandardError().toStdString();
+    delete process;
+    return r;
+  }
+  Result Cli(const QStringList& arguments) { return Finish(Start(arguments)); }
+
+  QStringList Names() const {
+    return {"--verifier", "张伟", "--checker", "李娜", "--approver", "王强"};
+  }
+  Result Issue(const QStringList& records, const QString& folder, const QStringList& more = {}) {
+    return Cli(QStringList{"certificate", "issue"} + records + QStringList{"--database", location_, "-o", folder} +
+               Names() + more);
+  }
+
+  QString Folder(const QString& name) {
+    const QString path = home_.filePath(name);
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+  }
+
+  QTemporaryDir home_;
+  std::unique_ptr<dbtest::Scratch> scratch_;
+  std::unique_ptr<db::Database> database_;
+  QString location_;
+};
+
+// Four stations issue at once from records of their own, one document a transaction: the numbers
+// of the year are 1 … N with no gap and no repeat, every record has exactly one, every PDF is
+// there, and the chain is intact.
+TEST_P(IssuingProcesses, FourStationsAtOnceGetEveryNumberOnce) {
+  constexpr int kStations = 4, kEach = 6;
+  std::vector<QStringList> records(kStations);
+  QSet<qint64> all;
+  for (int i = 0; i < kStations * kEach; ++i) {
+    const qint64 id = Save(i, i % 3 != 0);
+    records[static_cast<std::size_t>(i % kStations)] << QString::number(id);
+    all.insert(id);
+  }
+  std::vector<QProcess*> stations;
+  for (int s = 0; s < kStations; ++s)
+    stations.push_back(Start(QStringList{"certificate", "issue"} + records[static_cast<std::size_t>(s)] +
+                             QStringList{"--database", location_, "-o", Folder(QStringLiteral("station%1").arg(s))} +
+                             Names()));
+  for (QProcess* station : stations) {
+    const Result r = Finish(station);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(QString::fromStdString(r.out).count(QLatin1Char('\n')), kEach) << r.out;
+  }
+
+  const QList<db::RegisterEntry> entries = database_->documentRegister();
+  ASSERT_EQ(entries.size(), kStations * kEach);
+  QList<qint64> sequences;
+  QSet<QString> numbers;
+  QSet<qint64> issuedFrom;
+  for (const db::RegisterEntry& e : entries) {
+    EXPECT_EQ(e.document.year, ThisYear());
+    sequences << e.document.sequence;
+    numbers.insert(e.document.number);
+    issuedFrom.insert(e.document.recordId);
+    EXPECT_EQ(e.document.number, DefaultNumber(e.document.sequence));
+    int found = 0;
+    for (int s = 0; s < kStations; ++s)
+      found += QFile::exists(QDir(home_.filePath(QStringLiteral("station%1").arg(s)))
+                                 .filePath(e.document.number + QStringLiteral(".pdf")));
+    EXPECT_EQ(found, 1) << e.document.number.toStdString();
+  }
+  std::sort(sequences.begin(), sequences.end());
+  QList<qint64> expected;
+  for (qint64 n = 1; n <= kStations * kEach; ++n) expected << n;
+  EXPECT_EQ(sequences, expected);
+  EXPECT_EQ(numbers.size(), kStations * kEach);
+  EXPECT_EQ(issuedFrom, all);
+
+  const Result audit = Cli({"audit", "--database", location_});
+  EXPECT_EQ(audit.status, 0) << audit.err;
+  EXPECT_NE(audit.out.find("is intact"), std::string::npos) << audit.out;
+}
+
+// What a script meets: refusals that issue and write nothing, the documents and their PDFs, the
+// register in both formats, a correction, PDFs written again.
+TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
+  const qint64 passed = Save(1);
+  const qint64 failed = Save(2, false);
+  const qint64 voided = Save(3);
+  database_->voidRecord(voided, QStringLiteral("重做"), QStringLiteral("李娜"));
+  const QString out = Folder(QStringLiteral("out"));
+  const QString one = QString::number(passed), two = QString::number(failed);
+
+  struct Refused {
+    const char* what;
+    QStringList arguments;
+    const char* says;
+  };
+  const std::vector<Refused> refused = {
+      {"a checker who is the verifier",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--verifier", "张伟", "--checker",
+                   "张伟", "--approver", "王强"},
+       "another person"},
+      {"no approver",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--verifier", "张伟", "--checker",
+                   "李娜"},
+       "--approver"},
+      {"no such record", QStringList{"certificate", "issue", one, "9999", "--database", location_, "-o", out} + Names(),
+       "no record 9999"},
+      {"a void record", QStringList{"certificate", "issue", one, QString::number(voided), "--database", location_, "-o", out} + Names(),
+       "is void"},
+      {"a record twice", QStringList{"certificate", "issue", one, one, "--database", location_, "-o", out} + Names(),
+       "named twice"},
+      {"no record at all", QStringList{"certificate", "issue", "--database", location_, "-o", out} + Names(),
+       "numbers of the records"},
+      {"an output that is no folder",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", home_.filePath("none")} + Names(),
+       "no folder"},
+      {"a correction without a reason",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--replaces", "x"} + Names(),
+       "--reason"},
+      {"the batch's options", QStringList{"certificate", "issue", one, "--database", location_, "--jobs", "2"} + Names(),
+       "--jobs"},
+      {"names with verify", QStringList{"verify", "-", "--verifier", "张伟"}, "certificate only"},
+      {"an unknown word", QStringList{"certificate", "sign", one, "--database", location_}, "issue, list or pdf"},
+  };
+  for (const Refused& r : refused) {
+    const Result result = Cli(r.arguments);
+    EXPECT_EQ(result.status, 64) << r.what << ": " << result.err;
+    EXPECT_NE(result.err.find(r.says), std::string::npos) << r.what << ": " << result.err;
+  }
+  EXPECT_TRUE(database_->documentRegister().isEmpty());
+  EXPECT_TRUE(QDir(out).isEmpty());
+
+  // Both records: a certificate and a notice, each with its PDF.
+  Result r = Issue({one, two}, out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, QStringLiteral("certificate %1 from record %2: %3\nnotice %4 from record %5: %6\n")
+                       .arg(DefaultNumber(1), one, QDir(out).filePath(DefaultNumber(1) + ".pdf"), DefaultNumber(2), two,
+                            QDir(out).filePath(DefaultNumber(2) + ".pdf"))
+                       .toStdString());
+  const QString certificate = pdftest::CompactText(QDir(out).filePath(DefaultNumber(1) + ".pdf"));
+  for (const QString& shown : {QStringLiteral("检定证书"), DefaultNumber(1), QStringLiteral("张伟"),
+                               QStringLiteral("李娜"), QStringLiteral("王强"), QStringLiteral("有效期至：")})
+    EXPECT_TRUE(certificate.contains(shown)) << shown.toStdString();
+  const QString notice = pdftest::CompactText(QDir(out).filePath(DefaultNumber(2) + ".pdf"));
+  EXPECT_TRUE(notice.contains(QStringLiteral("检定结果通知书")));
+  EXPECT_TRUE(notice.contains(QStringLiteral("不合格项目")));
+
+  // A record with a document in force gets no second one.
+  r = Issue({one}, out);
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("in force already"), std::string::npos) << r.err;
+
+  // A correction from the same record replaces the certificate.
+  r = Issue({one}, out, {"--replaces", DefaultNumber(1), "--reason", "批准人签名有误"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Issue({one}, out, {"--replaces", DefaultNumber(1), "--reason", "again"});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("superseded already"), std::string::npos) << r.err;
+
+  // The register: CSV with the column "number", and JSON lines.
+  r = Cli({"certificate", "list", "--database", location_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<csv::Record> rows = csv::ReadAll(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  const csv::Record& header = rows[0];
+  const auto column = [&](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  ASSERT_LT(column("number"), header.size());
+  EXPECT_EQ(rows[1][column("number")], DefaultNumber(1).toStdString());
+  EXPECT_EQ(rows[1][column("kind")], "certificate");
+  EXPECT_EQ(rows[1][column("superseded")], "1");
+  EXPECT_EQ(rows[1][column("superseded_by")], DefaultNumber(3).toStdString());
+  EXPECT_EQ(rows[2][column("kind")], "notice");
+  EXPECT_EQ(rows[2][column("valid_until")], "");
+  EXPECT_EQ(rows[3][column("replaces")], DefaultNumber(1).toStdString());
+  EXPECT_EQ(rows[3][column("supersede_reason")], "");
+  r = Cli({"certificate", "list", "--database", location_, "--format", "jsonl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QStringList lines = QString::fromStdString(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+  EXPECT_EQ(first.value("number").toString(), DefaultNumber(1));
+  EXPECT_EQ(first.value("supersede_reason").toString(), "批准人签名有误");
+  EXPECT_EQ(first.value("serial").toString(), database_->record(passed)->serial);
+  EXPECT_EQ(Cli({"certificate", "list", "--database", location_, "--format", "xlsx"}).status, 64);
+
+  // The PDFs again, into another folder; the superseded one with its mark.
+  const QString again = Folder(QStringLiteral("again"));
+  r = Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(QStringLiteral("已被替代")));
+  r = Cli({"certificate", "pdf", DefaultNumber(1), "1999-00001", "--database", location_, "-o", again});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("no document 1999-00001"), std::string::npos) << r.err;
+}
+
+// A number, once given, stays with its document when its PDF cannot be written afterwards: the
+// program says so (74) and the PDF can be written again.
+TEST_P(IssuingProcesses, ANumberStaysWithItsDocumentWhenThePdfFails) {
+  const qint64 id = Save(1);
+  const QString out = Folder(QStringLiteral("out"));
+  ASSERT_TRUE(QDir(out).mkdir(DefaultNumber(1) + ".pdf"));  // a folder where the file would go
+  const Result r = Issue({QString::number(id)}, out);
+  EXPECT_EQ(r.status, 74);
+  EXPECT_NE(r.err.find("stay issued: " + DefaultNumber(1).toStdString()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("certificate pdf"), std::string::npos) << r.err;
+  ASSERT_EQ(database_->documentRegister().size(), 1);
+  EXPECT_EQ(database_->documentRegister().front().document.number, DefaultNumber(1));
+  const QString again = Folder(QStringLiteral("again"));
+  EXPECT_EQ(Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again}).status, 0);
+  EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(DefaultNumber(1)));
+}
+
+// The station's settings in the window's settings file: prefix, pattern, period, laboratory; a
+// pattern that cannot make numbers is a usage error before anything is issued.
+TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
+  const QString file = home_.filePath(QStringLiteral("config/Vestrel/Vestrel.conf"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  const auto write = [&](const QString& text) {
+    QFile conf(file);
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(text.toUtf8());
+  };
+  write(QStringLiteral("[certificates]\nnumber_pattern={seq}\n"));
+  const QString out = Folder(QStringLiteral("out"));
+  const QString id = QString::number(Save(1));
+  Result r = Issue({id}, out);
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("{year}"), std::string::npos) << r.err;
+  EXPECT_TRUE(database_->documentRegister().isEmpty());
+
+  write(QStringLiteral("[laboratory]\nname=温州计量所\n[certificates]\nnumber_prefix=WZ\n"
+                       "number_pattern=\"{year}{seq:03}\"\nperiod_months=6\n"));
+  r = Issue({id}, out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QString number = QStringLiteral("WZ%1").arg(ThisYear()) + QStringLiteral("001");
+  const std::optional<db::Document> document = database_->documentByNumber(number);
+  ASSERT_TRUE(document) << r.out;
+  EXPECT_EQ(document->validUntil, database_->record(id.toLongLong())->verificationDate.addMonths(6).addDays(-1));
+  EXPECT_TRUE(pdftest::CompactText(QDir(out).filePath(number + ".pdf")).contains(QStringLiteral("温州计量所")));
+}
+
+// The audit covers the documents: a document row changed behind the program's back is named.
+TEST_P(IssuingProcesses, TheAuditNamesAChangedDocument) {
+  const qint64 id = Save(1);
+  ASSERT_EQ(Issue({QString::number(id)}, Folder(QStringLiteral("out"))).status, 0);
+  const qint64 document = database_->documentRegister().front().document.id;
+  {
+    dbtest::Raw raw(scratch_->location());
+    raw.Exec(GetParam() == Backend::SQLite ? QStringLiteral("DROP TRIGGER documents_kept_update")
+                                           : QStringLiteral("ALTER TABLE documents DISABLE TRIGGER USER"));
+    raw.Exec(QStringLiteral("UPDATE documents SET checker = '张伟'"));
+  }
+  const Result r = Cli({"audit", "--database", location_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(QStringLiteral("document %1 (entry 2 of the chain) does not match its hash")
+                           .arg(document)
+                           .toStdString()),
+            std::string::npos)
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(cli, IssuingProcesses, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& param) {
+                           return dbtest::BackendName(param.param);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
