@@ -4,6 +4,7 @@
 #include "cli/SessionCommand.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,7 +210,7 @@ SessionCommand::SessionCommand(QCommandLineParser& parser)
             "address"),
       profile_("profile",
                "session: the instrument profile, a built-in one (scpi-scanner-fres, the default; scpi-scanner-read; "
-               "scpi-thermometry-readout) or one the database keeps.",
+               "scpi-thermometry-readout), one the database keeps, or a file with a profile's text form.",
                "name"),
       plan_("plan", "session: the plan, a CSV file with the columns channel, serial, sensor, class, standard, t.", "file"),
       standardChannel_("standard-channel", "session: the standard's channel (default 0).", "n"),
@@ -317,8 +318,18 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
     plan = session->plan();
   } else {
     try {
-      where.profile = station::FindProfile(parser.isSet(profile_) ? parser.value(profile_) : QStringLiteral("scpi-scanner-fres"),
-                                           database.get());
+      const QString name = parser.isSet(profile_) ? parser.value(profile_) : QStringLiteral("scpi-scanner-fres");
+      // A file with a profile's text form, when no profile has that name.
+      if (!instruments::BuiltInProfile(name) && QFileInfo(name).isFile()) {
+        const std::string text = ReadFile(name);
+        try {
+          where.profile = instruments::ParseProfile(QByteArray::fromStdString(text));
+        } catch (const instruments::ProfileError& e) {
+          Usage("--profile " + name.toStdString() + ": " + e.what());
+        }
+      } else {
+        where.profile = station::FindProfile(name, database.get());
+      }
     } catch (const instruments::ProfileError& e) {
       Usage("--profile: " + std::string(e.what()));
     } catch (const db::DatabaseError& e) {

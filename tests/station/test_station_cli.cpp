@@ -205,6 +205,11 @@ TEST_F(StationCli, WithoutSaveTheDatabaseIsOnlyRead) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
     EXPECT_TRUE(Has(r.out, "\"serial\":\"WZPK-118\"")) << r.out;
+    // The same profile from its file, without the database.
+    const Result fromFile = RunCli({"session", "--instrument", a, "--bath", a, "--plan", plan_, "--count", "1", "--stability",
+                                    "1/0.1", "--profile", profile, "--format", "jsonl"});
+    EXPECT_EQ(fromFile.status, 1) << fromFile.err;
+    EXPECT_EQ(fromFile.out, r.out);
   }
   {
     Simulator simulator(sim(false, {"--settle", "0", "--profile", profile, "--fault", "drop-after=10"}));
@@ -257,6 +262,8 @@ TEST_F(StationCli, UsageErrorsAreRefusedBeforeAnythingIsReadOrWritten) {
       {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--stability", "10"}, "--stability: the stability \"10\" is not MK/SECONDS"},
       {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--profile", "nothing"},
        "--profile: there is no instrument profile \"nothing\" (there are: scpi-scanner-fres"},
+      {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--profile", plan_},
+       "--profile " + plan_.toStdString() + ": instrument profile: not JSON"},
       {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--save"}, "--save needs --database"},
       {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--save", "--database", database}, "--save needs --operator NAME"},
       {{"session", "--instrument", a, "--bath", a, "--plan", plan_, "--operator", "x"}, "--operator is used with --save only"},
