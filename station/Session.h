@@ -98,7 +98,9 @@ class Session : public QObject {
     std::shared_ptr<Clock> clock;  // the system's when none
   };
 
-  // A new session. The plan is checked (PlanError); nothing is opened yet.
+  // A new session. The plan is checked (PlanError), the profile too (instruments::ProfileError),
+  // and a bath controller needs the profile's set point command (SessionError); nothing is opened
+  // yet.
   Session(Plan plan, Station station, Options options, QObject* parent = nullptr);
   ~Session() override;
 
@@ -135,7 +137,8 @@ class Session : public QObject {
 
  public slots:
   // Begins, continues after a pause, or goes on after the operator moved the load; returns when
-  // the session pauses, waits for the operator again, or has finished. Does nothing when Finished.
+  // the session pauses, waits for the operator again, or has finished. Does nothing when Finished,
+  // or when it is working already. A stop() asked for before it began is forgotten.
   void run();
   // Asks a working run() to pause at its next step (a reading, or a sample of the standard).
   void stop();

@@ -354,6 +354,26 @@ TEST_F(StationSession, WithoutABathControllerTheOperatorMovesTheLoad) {
   ExpectEveryStepOnceFromTheTruth(plan, session.readings());
 }
 
+// A bath controller of its own: the set points go to it, over a connection of their own, and the
+// meter's readings come from the other device.
+TEST_F(StationSession, ABathControllerAtAnotherAddressTakesTheSetPoints) {
+  Simulator meter(sim({"--settle", "0"}));
+  Simulator bath(sim({"--settle", "0"}));
+  station::Plan plan = stationtest::PlanOf(kTruth, 1);
+  plan.thermometers = {plan.thermometers.front()};
+  station::Station two = At(meter.address());
+  two.bath = instruments::ParseAddress(bath.address());
+  Session session(plan, two, Options());
+  session.run();
+  ASSERT_EQ(session.state(), Session::State::Finished) << session.pauseMessage().toStdString();
+  const instruments::Range celsius{-50, 300};
+  EXPECT_EQ(instruments::Instrument(two.bath.value(), two.profile).readSetPoint(celsius).value, 150);
+  EXPECT_EQ(instruments::Instrument(two.meter, two.profile).readSetPoint(celsius).value, 20) << "the meter's bath never moved";
+  // So the meter's readings are those of its bath at 20 °C, the 0 °C truth drifted, at every point.
+  for (const station::Reading& r : session.readings())
+    EXPECT_NE(r.reply.toStdString(), stationtest::TruthText(kTruth, r.channel, r.point)) << r.number;
+}
+
 // The window's way: the session on a worker thread, followed by its signals on this one; a stop
 // pauses it at its next step, and it goes on when run again.
 TEST_F(StationSession, OnAWorkerThreadItStopsWhenAskedAndGoesOn) {
