@@ -202,6 +202,9 @@ class Database {
   // kept, a number that is not the next one (the readings are numbered 1, 2, … without gaps).
   void addStationReading(qint64 sessionId, const StationReadingRow& reading);
   std::optional<StationSessionRow> stationSession(qint64 id) const;
+  // The sessions whose records were not kept yet (running, paused or finished), newest first: the
+  // ones a station may continue.
+  QList<StationSessionRow> openStationSessions() const;
   // A session's readings in the order taken.
   QList<StationReadingRow> stationReadings(qint64 sessionId) const;
   // Keeps the records of a session in one transaction with its state ("kept") and the records'

@@ -119,14 +119,9 @@ void Database::addStationReading(qint64 sessionId, const StationReadingRow& r) {
   });
 }
 
-std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
-  QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.id = ?")
-                          .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
-                      {id}, QStringLiteral("read session %1").arg(id));
-  const Columns c(q);
-  if (!q.next()) return std::nullopt;
+namespace {
+
+StationSessionRow SessionFrom(const Columns& c) {
   StationSessionRow row;
   row.id = c["id"].toLongLong();
   row.plan = c["plan"].toString();
@@ -139,6 +134,31 @@ std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
   row.updatedAt = FromUtcText(c["updated_at"]);
   row.records = c["records"].toString();
   return row;
+}
+
+}  // namespace
+
+std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.id = ?")
+                          .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
+                      {id}, QStringLiteral("read session %1").arg(id));
+  const Columns c(q);
+  if (!q.next()) return std::nullopt;
+  return SessionFrom(c);
+}
+
+QList<StationSessionRow> Database::openStationSessions() const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.state <> ? ORDER BY s.started_at DESC, s.id DESC")
+                          .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
+                      {kKept}, QStringLiteral("read the open sessions"));
+  const Columns c(q);
+  QList<StationSessionRow> list;
+  while (q.next()) list << SessionFrom(c);
+  return list;
 }
 
 QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {

@@ -206,6 +206,12 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
     EXPECT_EQ(Count(raw, "station_readings"), 3);
   }
 
+  const qint64 other = database->addStationSession(QStringLiteral("{}"), QStringLiteral("{}"), QString());
+  QList<db::StationSessionRow> open = database->openStationSessions();
+  ASSERT_EQ(open.size(), 2);
+  EXPECT_EQ(open[0].id, other) << "newest first";
+  EXPECT_EQ(open[1].id, id);
+
   std::vector<db::PreparedRecord> records;
   records.emplace_back(dbtest::SampleRecord(1));
   records.emplace_back(dbtest::SampleRecord(2));
@@ -221,6 +227,9 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
   EXPECT_NE(again.find(QStringLiteral("numbers %1,%2").arg(ids[0]).arg(ids[1]).toStdString()), std::string::npos) << again;
   Refusal([&] { database->addStationReading(id, Reading(4, 1)); });
   Refusal([&] { database->setStationSessionState(id, QStringLiteral("running"), {}); });
+  open = database->openStationSessions();
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0].id, other) << "a session whose records were kept is no longer open";
   dbtest::Raw raw(location());
   EXPECT_EQ(Count(raw, "records"), 2);
   EXPECT_EQ(Count(raw, "station_readings"), 3);
