@@ -17,7 +17,7 @@ build=build-bench
 results=$build/bench-results
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli
+cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli bench_station
 mkdir -p "$results"
 
 run() {
@@ -34,8 +34,9 @@ run bench_startup --benchmark_repetitions="$startup_reps" --benchmark_enable_ran
 run bench_records
 # The batch keeping records needs a PostgreSQL server: a throwaway one for this benchmark.
 scripts/with-postgres.sh bash -c "$(declare -f run); build=$build results=$results; run bench_cli --benchmark_repetitions=3"
+run bench_station
 
 echo
-echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; records page under 200 ms, a save under 50 ms; batch at 20,000 rows/s or more)"
+echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; records page under 200 ms, a save under 50 ms; batch at 20,000 rows/s or more; a station session of 20 thermometers under 10 s, its memory flat over ten simulated hours)"
 grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt
 sed -n '/^Start-up to the first painted window/,$p' "$results/bench_startup.txt"

@@ -26,6 +26,7 @@
 #include "db/StandardEntries.h"
 #include "record/Build.h"
 #include "cli/Output.h"
+#include "cli/SessionCommand.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
 #include "xlsx/SheetWriter.h"
@@ -58,6 +59,9 @@ Commands:
   certificate pdf NUMBER...
                    write the PDFs of issued documents again into the folder of -o (a superseded
                    one with its mark)
+  session          run a verification station's session: the thermometers of --plan in one bath,
+                   read through the meter of --instrument behind a channel scanner, the bath moved
+                   by the controller of --bath (see Session below)
 
 Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
   serial    the thermometer's serial number
@@ -103,13 +107,31 @@ year's next sequence number; a certificate is valid until the day before the ver
 the period (certificates/period_months, default 12); the laboratory is laboratory/name. The
 settings are the window's, in ~/.config/Vestrel/Vestrel.conf.
 
+Session: vestrel-cli session --instrument ADDRESS --bath ADDRESS [--profile NAME] --plan PLAN.csv
+    [--standard-channel N] [--count N] [--stability MK/SECONDS] [-o FILE] [--format csv|jsonl]
+    [--database LOCATION --save --operator NAME] [--resume N]
+Addresses: tcp://HOST:PORT or serial:DEVICE?baud=9600&parity=none&bits=8&stop=1&flow=none; --bath
+may be the --instrument address (one connection serves both). The plan: a CSV file with the columns
+channel, serial, sensor, class, standard, t (up to 20 thermometers, each four-wire; one standard and
+one t in every row, t empty for 120). At each point (0 °C, 100 °C, t) the bath is set, the
+standard's temperature (from its resistance and certificate) watched until it stays within the
+--stability band (default 10/600: 10 mK over 600 s), then for each thermometer the standard, the
+thermometer and the standard again are read --count times (default 4). Each thermometer is then
+verified as the window verifies the same readings averaged by its four-wire fill; the output has
+the columns of verify, one row per thermometer, rs0 ... rit holding the averaged readings. With
+--database and --save the session and its readings are kept as they are taken, and each
+thermometer's record (with its raw readings) at the end; --resume N continues such a session
+(after a fault, or a restart) with its own plan and settings on the addresses given now. Without
+--save nothing is written to the database.
+
 Exit status: 0 every row verified and every verdict passed (certificate: every record issued,
 certificate or notice alike); 1 some thermometer failed; 2 some row could not be verified (2 wins
 over 1); 64 usage error (bad option, unreadable file, malformed CSV, unknown or missing column, a
 database that cannot be used; certificate: a missing name, a checker who is the verifier, a record
 that is missing, void or has a document in force; nothing is issued); 74 the output or the
 database could not be written (the message says how many records were kept, or which documents
-were issued, before).)";
+were issued, before); 75 a session paused on an instrument's fault (the message names the
+instrument, the channel and the reply, and the session to continue when it is kept).)";
 
 std::string Local(const QString& text) { return text.toStdString(); }
 
@@ -278,7 +300,8 @@ int Run(const QCoreApplication& app) {
                                   "text");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
                      insulationLimit, verifier, checker, approver, replaces, reason});
-  parser.addPositionalArgument("command", "verify, audit or certificate");
+  const cli::SessionCommand session(parser);
+  parser.addPositionalArgument("command", "verify, audit, certificate or session");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
@@ -293,6 +316,19 @@ int Run(const QCoreApplication& app) {
   const QStringList arguments = parser.positionalArguments();
   if (arguments.isEmpty())
     throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
+  if (arguments[0] == "session") {
+    if (arguments.size() != 1) throw Failure(kExitUsage, "session takes no file (its plan is --plan PLAN.csv)");
+    if (parser.isSet(jobs)) throw Failure(kExitUsage, "--jobs is not used with session");
+    try {
+      return session.run(parser, {parser.value(output), parser.value(format), parser.isSet(spreadsheet),
+                                  parser.isSet(database), parser.value(database), parser.isSet(save),
+                                  parser.isSet(operatorName), parser.value(operatorName)});
+    } catch (const cli::CommandFailure& e) {
+      throw Failure(e.status(), e.what());
+    }
+  }
+  if (const QString given = session.firstGiven(parser); !given.isEmpty())
+    throw Failure(kExitUsage, Local(given) + " is used with session only");
   const std::initializer_list<const QCommandLineOption*> certificateOptions = {&verifier, &checker, &approver,
                                                                                &replaces, &reason};
   if (arguments[0] == "certificate") {
@@ -324,8 +360,8 @@ int Run(const QCoreApplication& app) {
     return Audit(parser.value(database));
   }
   if (arguments[0] != "verify")
-    throw Failure(kExitUsage,
-                  "unknown command '" + Local(arguments[0]) + "' (the commands are verify, audit and certificate)");
+    throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) +
+                                  "' (the commands are verify, audit, certificate and session)");
   if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
 
   cli::BatchOptions options;

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "db/Station.h"
 #include "record/VerificationRecord.h"
 
 namespace db {
@@ -295,6 +296,30 @@ class Database {
   // kept: each entry's stored values against its hash, and each hash against the one before.
   AuditResult audit() const;
 
+  // ---- the verification station ----
+  // The laboratory's instrument profiles, by name.
+  QList<InstrumentProfileRow> instrumentProfiles() const;
+  // Adds a profile, or replaces the text of the one of that name.
+  void saveInstrumentProfile(const QString& name, const QByteArray& text);
+  // A new session, "running", begun now on this station; returns its number.
+  qint64 addStationSession(const QString& plan, const QString& settings, const QString& operatorName);
+  // Where a session stands: "running", "paused" (with the message why) or "finished". A session
+  // whose records were kept ("kept") is not changed any more (DatabaseError).
+  void setStationSessionState(qint64 id, const QString& state, const QString& message);
+  // Keeps one reading of a session. Refused: a session that does not exist or whose records were
+  // kept, a number that is not the next one (the readings are numbered 1, 2, … without gaps).
+  void addStationReading(qint64 sessionId, const StationReadingRow& reading);
+  std::optional<StationSessionRow> stationSession(qint64 id) const;
+  // The sessions whose records were not kept yet (running, paused or finished), newest first: the
+  // ones a station may continue.
+  QList<StationSessionRow> openStationSessions() const;
+  // A session's readings in the order taken.
+  QList<StationReadingRow> stationReadings(qint64 sessionId) const;
+  // Keeps the records of a session in one transaction with its state ("kept") and the records'
+  // numbers, which it returns. Refused when the session's records were kept before, and as
+  // saveRecords refuses.
+  QList<qint64> keepStationRecords(qint64 sessionId, const std::vector<PreparedRecord>& records);
+
   // The connection, for the records page's query model (reading only). On PostgreSQL it may be
   // replaced by a new one after a server stopped answering; ask for it again before each use.
   QSqlDatabase connection() const;
@@ -314,6 +339,9 @@ class Database {
  private:
   friend class Action;
   Database();
+  // saveRecords' transaction, with more work of the caller's in it before the commit.
+  QList<qint64> saveRecordsThen(const std::vector<PreparedRecord>& records, const QString& doing,
+                                const std::function<void(const QList<qint64>& ids)>& then);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

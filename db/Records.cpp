@@ -93,10 +93,15 @@ QList<qint64> Database::saveRecords(const QList<VerificationRecord>& records) {
 
 QList<qint64> Database::saveRecords(const std::vector<PreparedRecord>& records) {
   const Action action(*impl_);
-  const Session& s = impl_->session;
   const QString doing = records.size() == 1
                             ? QStringLiteral("save the record")
                             : QStringLiteral("save %1 records").arg(records.size());
+  return saveRecordsThen(records, doing, {});
+}
+
+QList<qint64> Database::saveRecordsThen(const std::vector<PreparedRecord>& records, const QString& doing,
+                                        const std::function<void(const QList<qint64>& ids)>& then) {
+  const Session& s = impl_->session;
   for (const PreparedRecord& r : records) CheckFinite(s, doing, r.record());
   QList<qint64> ids;
   s.Retrying([&] {
@@ -116,6 +121,7 @@ QList<qint64> Database::saveRecords(const std::vector<PreparedRecord>& records) 
     }
     if (!impl_->recordInserter) impl_->recordInserter = std::make_unique<RecordInserter>(s);
     impl_->recordInserter->Insert(rows, doing);
+    if (then) then(ids);
     transaction.Commit();
   });
   return ids;

@@ -158,6 +158,50 @@ const Table kSupersessions{"supersessions",
                            {{"supersessions_chain", "chain_no", true}},
                            true,
                            true};
+// The verification station (schema version 6). The laboratory's own instrument profiles, by name,
+// in their text form (the built-in ones are no rows); a copy can be replaced by a newer one.
+const Table kInstrumentProfiles{"instrument_profiles",
+                                {{"id", K::Key},
+                                 {"name", K::UniqueText},
+                                 {"profile", K::NonEmptyText},
+                                 {"saved_at", K::Time}},
+                                {},
+                                false,
+                                false};
+
+// A station's sessions: the plan and the settings (JSON texts of the station room), where it
+// stands, who runs it on which station, when it began and last changed, and the records kept from
+// it.
+const Table kStationSessions{"station_sessions",
+                             {{"id", K::Key},
+                              {"plan", K::NonEmptyText},
+                              {"settings", K::NonEmptyText},
+                              {"state", K::NonEmptyText},
+                              {"message", K::Text},
+                              {"operator_name", K::Text},
+                              {"station", K::Text},
+                              {"started_at", K::Time},
+                              {"updated_at", K::Time},
+                              {"records", K::Text}},
+                             {{"station_sessions_started_at", "started_at, id"}},
+                             false,
+                             false};
+
+// Every reading a session took, in the order taken (number 1, 2, …), kept for ever.
+const Table kStationReadings{"station_readings",
+                             {{"id", K::Key},
+                              {"session_id", K::Reference, "station_sessions"},
+                              {"number", K::Integer},
+                              {"taken_at", K::Time},
+                              {"point", K::Integer},
+                              {"channel", K::NonEmptyText},
+                              {"reading", K::Integer},
+                              {"role", K::NonEmptyText},
+                              {"value", K::Real},
+                              {"reply", K::Text}},
+                             {{"station_readings_number", "session_id, number", true}},
+                             true,
+                             false};
 
 QString Name(const char* text) { return QString::fromLatin1(text); }
 
@@ -350,11 +394,15 @@ const Table& RecordsTable() { return kRecords; }
 const Table& VoidsTable() { return kVoids; }
 const Table& DocumentsTable() { return kDocuments; }
 const Table& SupersessionsTable() { return kSupersessions; }
+const Table& InstrumentProfilesTable() { return kInstrumentProfiles; }
+const Table& StationSessionsTable() { return kStationSessions; }
+const Table& StationReadingsTable() { return kStationReadings; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
                                                  &kEquipment, &kRecords, &kVoids, &kDocuments,
-                                                 &kSupersessions};
+                                                 &kSupersessions, &kInstrumentProfiles,
+                                                 &kStationSessions, &kStationReadings};
   return list;
 }
 

@@ -17,6 +17,15 @@ std::string Format(const char* pattern, int row, int count) {
   return text;
 }
 
+// Readings added in row order, ((r1 + r2) + r3) + …, each read just before it is added: the fill's
+// sum of a column, and of a station's readings.
+template <typename Read>
+calc::Extended AddInOrder(std::size_t count, Read read) {
+  calc::Extended sum = read(0);
+  for (std::size_t row = 1; row < count; ++row) sum = sum + read(row);
+  return sum;
+}
+
 }  // namespace
 
 Engine::Engine(std::vector<StandardEntry> standards) : standards_(std::move(standards)) {}
@@ -72,12 +81,9 @@ int Engine::readCount(const Sheet& sheet) const {
 calc::Extended Engine::readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column,
                                      int count) const {
   std::array<long double, 6> readings{};
-  readings[0] = readReal(sheet, column[0]);
-  calc::Extended sum = readings[0];
-  for (std::size_t row = 1; row < column.size(); ++row) {
-    readings[row] = readReal(sheet, column[row]);
-    sum = sum + readings[row];
-  }
+  const calc::Extended sum = AddInOrder(column.size(), [&](std::size_t row) {
+    return readings[row] = readReal(sheet, column[row]);
+  });
   for (std::size_t row = 0; row < column.size(); ++row) {
     const int number = static_cast<int>(row) + 1;
     const bool within = number <= count;
@@ -90,6 +96,26 @@ calc::Extended Engine::readColumnSum(const Sheet& sheet, const std::array<Field,
     }
   }
   return sum;
+}
+
+// The mean of the fill: the sum divided by the reading count, written by the number-text rule.
+void Engine::writeMean(Sheet& sheet, Field field, calc::Extended sum, int count) const {
+  writeReal(sheet, field, sum / count);
+}
+
+void Engine::WriteMean(Sheet& sheet, Field field, const std::vector<std::string>& readings) const {
+  failedField_.reset();
+  const int count = static_cast<int>(readings.size());
+  if (count < kMinReadings || count > kMaxReadings)
+    throw calc::InputError("Reading count must be a whole number from 1 to 6");
+  std::array<long double, kMaxReadings> values{};
+  const calc::Extended sum = AddInOrder(readings.size(), [&](std::size_t row) {
+    return values[row] = readReal(readings[row]);
+  });
+  for (int row = 0; row < count; ++row)
+    if (values[static_cast<std::size_t>(row)] == 0.0L)
+      throw calc::InputError(Format("Row %d holds no reading within the reading count %d", row + 1, count));
+  writeMean(sheet, field, sum, count);
 }
 
 }  // namespace verification

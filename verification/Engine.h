@@ -57,6 +57,15 @@ class Engine {
   // Copies the certificate in force of the standard at index into the certificate in use and shows
   // its captions; any other index does nothing.
   void LoadStandard(Sheet& sheet, int index);
+
+  // The fill's arithmetic on readings given as texts rather than typed into a grid (a station's):
+  // each read by the number-text rules with the decimal separator in use, added in the order given
+  // as the fill adds a column, ((r1 + r2) + r3) + …, in extended precision, the sum divided by
+  // their number, and the mean written into the field by the number-text rule, as the four-wire
+  // fill writes Edit1 … Edit4 (which it does through this arithmetic too). One to six readings,
+  // none of them zero (a row without a reading, to the fill), else calc::InputError with the
+  // fill's words; a text that is not a number throws calc::ConversionError.
+  void WriteMean(Sheet& sheet, Field field, const std::vector<std::string>& readings) const;
   // The run's first step: reloads the selected standard (or the one loaded last when the typed text
   // selects none), then a checked "use the measured value" replaces Rtp by Edit109.
   void PrepareCertificate(Sheet& sheet);
@@ -68,6 +77,7 @@ class Engine {
   void fixDecimals(Sheet& sheet, Field field, const char* picture) const;
   int readCount(const Sheet& sheet) const;
   calc::Extended readColumnSum(const Sheet& sheet, const std::array<Field, 6>& column, int count) const;
+  void writeMean(Sheet& sheet, Field field, calc::Extended sum, int count) const;
 
   std::vector<StandardEntry> standards_;
   calc::StandardCertificate CurrentCertificate{};

@@ -8,7 +8,7 @@ void Engine::Button3Click(Sheet& sheet) {
   failedField_.reset();
   const int n = readCount(sheet);
   for (std::size_t column = 0; column < kGridTargets.size(); ++column)
-    writeReal(sheet, kGridTargets[column], readColumnSum(sheet, kFourWireGrid[column], n) / n);
+    writeMean(sheet, kGridTargets[column], readColumnSum(sheet, kFourWireGrid[column], n), n);
 }
 
 void Engine::Button4Click(Sheet& sheet) {

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 5;
+constexpr int kDescribedVersion = 6;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -79,6 +79,10 @@ const Table& RecordsTable();
 const Table& VoidsTable();
 const Table& DocumentsTable();
 const Table& SupersessionsTable();
+// The verification station's: instrument profiles, sessions and their readings.
+const Table& InstrumentProfilesTable();
+const Table& StationSessionsTable();
+const Table& StationReadingsTable();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.

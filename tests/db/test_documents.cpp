@@ -420,7 +420,7 @@ TEST_P(DocumentTest, AVersionThreeDatabaseIsBroughtForwardAndKeepsItsRecords) {
   }
 
   database_ = Database::open(location());
-  EXPECT_EQ(database_->schemaVersion(), 5);
+  EXPECT_EQ(database_->schemaVersion(), Database::currentSchemaVersion());
   const std::optional<record::VerificationRecord> kept = database_->record(1);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->serial, "OLD-1");

@@ -176,6 +176,54 @@ TEST(Engine, NewListKeepsTheLoadedStandardBySerial) {
   EXPECT_EQ(engine.loadedStandard(), -1);
 }
 
+// A station's readings averaged by the fill's own arithmetic: the same text the four-wire fill
+// writes for the same readings in a grid column, whatever their number and digits (the sum is kept
+// in extended precision, so the order of adding shows in the last digits), and the fill's
+// refusals.
+TEST(Engine, WriteMeanGivesTheFillsTextForTheSameReadings) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"138.5010"},
+      {"100.0011", "100.0013"},
+      {"0.1", "0.2", "0.3"},
+      {"25.94861", "25.94862", "25.94858", "25.94863"},
+      {"1E-300", "3", "1E-300", "7", "0.333333333333333333", "2.5E+16"},
+      {"1385.3205", "1385.3207", "1385.3201", "1385.3199", "1385.3211", "1385.3203"},
+  };
+  for (const std::vector<std::string>& readings : cases) {
+    SCOPED_TRACE(readings.front() + " and " + std::to_string(readings.size() - 1) + " more");
+    Engine engine;
+    TextSheet grid;
+    for (const auto& column : verification::kFourWireGrid)
+      for (std::size_t row = 0; row < column.size(); ++row)
+        grid.setText(column[row], row < readings.size() ? readings[row] : "0");
+    grid.setText(Field::Edit108, std::to_string(readings.size()));
+    engine.Button3Click(grid);
+
+    TextSheet station;
+    engine.WriteMean(station, Field::Edit5, readings);
+    EXPECT_EQ(station.text(Field::Edit5), grid.text(Field::Edit1));
+    EXPECT_FALSE(station.text(Field::Edit5).empty());
+  }
+
+  Engine engine;
+  TextSheet sheet;
+  sheet.setText(Field::Edit6, "before");
+  const std::vector<std::string> seven(7, "100");
+  EXPECT_THROW(engine.WriteMean(sheet, Field::Edit6, seven), calc::InputError);
+  EXPECT_THROW(engine.WriteMean(sheet, Field::Edit6, {}), calc::InputError);
+  EXPECT_THROW(engine.WriteMean(sheet, Field::Edit6, {"100", "x"}), calc::ConversionError);
+  try {
+    engine.WriteMean(sheet, Field::Edit6, {"100", "0", "100"});
+    ADD_FAILURE() << "a zero reading was averaged";
+  } catch (const calc::InputError& e) {
+    EXPECT_STREQ(e.what(), "Row 2 holds no reading within the reading count 3");
+  }
+  EXPECT_EQ(sheet.text(Field::Edit6), "before");
+  engine.setDecimalSeparator(",");
+  engine.WriteMean(sheet, Field::Edit6, {"0,5", "1"});
+  EXPECT_EQ(sheet.text(Field::Edit6), "0,75");
+}
+
 TEST(Engine, FieldNamesRoundTrip) {
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);

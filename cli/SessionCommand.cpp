@@ -1,0 +1,448 @@
+// vestrel-cli session: the plan read from CSV, the station's session run on this thread, and each
+// thermometer's outcome written with the writer of vestrel-cli verify; the session and its records
+// kept in the database with --save.
+#include "cli/SessionCommand.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "calc/Fault.h"
+#include "cli/Batch.h"
+#include "cli/Output.h"
+#include "csv/CsvReader.h"
+#include "db/Database.h"
+#include "db/StandardEntries.h"
+#include "instruments/Errors.h"
+#include "numbertext/NumberText.h"
+#include "station/Profiles.h"
+#include "station/Session.h"
+
+namespace cli {
+namespace {
+
+constexpr int kExitUsage = 64;
+constexpr int kExitOutput = 74;
+
+[[noreturn]] void Usage(const QString& message) { throw CommandFailure(kExitUsage, message.toStdString()); }
+[[noreturn]] void Usage(const std::string& message) { throw CommandFailure(kExitUsage, message); }
+[[noreturn]] void Usage(const char* message) { throw CommandFailure(kExitUsage, message); }
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The plan's columns.
+enum PlanColumn : std::size_t { kChannel, kPlanSerial, kPlanSensor, kPlanClass, kPlanStandard, kPlanT, kPlanColumnCount };
+constexpr std::array<std::string_view, kPlanColumnCount> kPlanColumns = {"channel", "serial", "sensor", "class", "standard", "t"};
+
+std::string PlanColumnList() {
+  std::string list;
+  for (const std::string_view name : kPlanColumns) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+std::optional<double> Number(const std::string& text) {
+  try {
+    return static_cast<double>(numtext::ParseReal(text, "."));
+  } catch (const calc::Error&) {
+    return std::nullopt;
+  }
+}
+
+// The plan of a CSV text: one standard and one t in every row (one bath), each thermometer
+// four-wire. Every fault is a usage error naming the line.
+station::Plan ReadPlan(const std::string& text, const std::vector<verification::StandardEntry>& standards) {
+  station::Plan plan;
+  csv::Reader reader(text);
+  csv::Record record;
+  try {
+    if (!reader.next(record)) Usage("the plan is empty: a header row naming the columns " + PlanColumnList() + " is needed");
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::array<std::size_t, kPlanColumnCount> position{};
+    position.fill(kNone);
+    const std::size_t width = record.size();
+    const std::string header = "line " + std::to_string(reader.recordLine()) + ": ";
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      const auto known = std::find(kPlanColumns.begin(), kPlanColumns.end(), record[i]);
+      if (known == kPlanColumns.end())
+        Usage(header + "unknown column " + Quoted(record[i]) + " in the plan (the columns are " + PlanColumnList() + ")");
+      std::size_t& at = position[static_cast<std::size_t>(known - kPlanColumns.begin())];
+      if (at != kNone) Usage(header + "column " + Quoted(record[i]) + " appears twice in the plan");
+      at = i;
+    }
+    for (std::size_t c = 0; c < kPlanColumnCount; ++c)
+      if (position[c] == kNone) Usage(header + "the plan has no column " + Quoted(kPlanColumns[c]));
+
+    std::size_t firstLine = 0;
+    std::string firstStandard;
+    std::string firstT;
+    while (reader.next(record)) {
+      const std::string at = "line " + std::to_string(reader.recordLine()) + ": ";
+      if (record.size() != width)
+        Usage(at + std::to_string(record.size()) + " cells, the header has " + std::to_string(width));
+      for (const std::string& cell : record)
+        if (cell.find('\0') != std::string::npos) Usage(at + "a cell holds a NUL byte");
+      if (plan.thermometers.size() == station::kMaxThermometers)
+        Usage(at + "more than " + std::to_string(station::kMaxThermometers) + " thermometers: a bath takes " +
+              std::to_string(station::kMaxThermometers) + " at most");
+      const auto cell = [&](PlanColumn c) -> const std::string& { return record[position[c]]; };
+      if (std::find(kSensors.begin(), kSensors.end(), cell(kPlanSensor)) == kSensors.end())
+        Usage(at + "the sensor type " + Quoted(cell(kPlanSensor)) + " is not one of Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000");
+      if (std::find(kClasses.begin(), kClasses.end(), cell(kPlanClass)) == kClasses.end())
+        Usage(at + "the accuracy class " + Quoted(cell(kPlanClass)) + " is not one of AA, A, B, C");
+      const std::string t = cell(kPlanT).empty() ? std::string(kDefaultT) : cell(kPlanT);
+      if (plan.thermometers.isEmpty()) {
+        firstLine = reader.recordLine();
+        firstStandard = cell(kPlanStandard);
+        firstT = t;
+        const auto standard = std::find_if(standards.begin(), standards.end(),
+                                           [&](const verification::StandardEntry& s) { return s.serial == firstStandard; });
+        if (standard == standards.end())
+          Usage(at + "the standard thermometer " + Quoted(firstStandard) + " is not in the list of standards");
+        plan.standard = *standard;
+        plan.t = QString::fromStdString(t);
+      } else {
+        const std::string bath = " on line " + std::to_string(firstLine) + " (one bath, one standard)";
+        if (cell(kPlanStandard) != firstStandard)
+          Usage(at + "the standard " + Quoted(cell(kPlanStandard)) + " differs from " + Quoted(firstStandard) + bath);
+        const std::optional<double> mine = Number(t);
+        const std::optional<double> first = Number(firstT);
+        if (!mine || !first || *mine != *first) Usage(at + "t " + Quoted(t) + " differs from " + Quoted(firstT) + bath);
+      }
+      station::Thermometer th;
+      th.channel = QString::fromStdString(cell(kChannel));
+      th.serial = QString::fromStdString(cell(kPlanSerial));
+      th.sensor = QString::fromStdString(cell(kPlanSensor));
+      th.accuracyClass = QString::fromStdString(cell(kPlanClass));
+      plan.thermometers << th;
+    }
+  } catch (const csv::ParseError& e) {
+    Usage(std::string(e.what()));
+  }
+  if (plan.thermometers.isEmpty()) Usage("the plan holds no thermometer");
+  return plan;
+}
+
+std::string ReadFile(const QString& name) {
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) Usage("cannot read " + name.toStdString() + ": " + file.errorString().toStdString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    Usage("cannot read " + name.toStdString() + ": " + file.errorString().toStdString());
+  return bytes.toStdString();
+}
+
+instruments::Address Address(const QString& option, const QString& text) {
+  try {
+    return instruments::ParseAddress(text);
+  } catch (const instruments::AddressError& e) {
+    Usage(QStringLiteral("--%1: %2").arg(option, QString::fromUtf8(e.what())));
+  }
+}
+
+// The progress line on a terminal: the point, the channel, the readings and the time left.
+class ProgressLine {
+ public:
+  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  void show(const station::Progress& p) {
+    if (!enabled_) return;
+    const long long seconds = static_cast<long long>(p.secondsLeft + 0.5);
+    std::string text = p.pointText.toStdString() + " °C, channel " + p.channel.toStdString() + ": " +
+                       std::to_string(p.readingsDone) + " of " + std::to_string(p.readingsTotal) + " readings, about " +
+                       (seconds >= 120 ? std::to_string((seconds + 30) / 60) + " min" : std::to_string(seconds) + " s") +
+                       " left";
+    const std::size_t width = text.size();
+    if (text.size() < width_) text.append(width_ - text.size(), ' ');
+    width_ = width;
+    std::fprintf(stderr, "\r%s", text.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void end() {
+    if (shown_) std::fputs("\n", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::size_t width_ = 0;
+};
+
+// One output row of an outcome: the plan's cells, the averaged readings as the fill wrote them
+// (rs0 … rit), the results, the reports and the error.
+void Row(const station::Plan& plan, const station::Outcome& outcome, InputRow& row, RowResult& result) {
+  using verification::Field;
+  const verification::TextSheet& sheet = outcome.sheet;
+  row.cells[kSerial] = outcome.thermometer.serial.toStdString();
+  row.cells[kSensor] = outcome.thermometer.sensor.toStdString();
+  row.cells[kClass] = outcome.thermometer.accuracyClass.toStdString();
+  row.cells[kStandard] = plan.standard.serial;
+  row.cells[kRtp] = "";
+  row.cells[kRs0] = sheet.textRef(Field::Edit1);
+  row.cells[kRi0] = sheet.textRef(Field::Edit2);
+  row.cells[kRs100] = sheet.textRef(Field::Edit3);
+  row.cells[kRi100] = sheet.textRef(Field::Edit4);
+  row.cells[kRst] = sheet.textRef(Field::Edit5);
+  row.cells[kRit] = sheet.textRef(Field::Edit6);
+  row.cells[kT] = plan.t.toStdString();
+  for (std::size_t i = 0; i < kResultColumnCount; ++i) result.results[i] = sheet.textRef(kResultColumns[i].field);
+  result.reports = outcome.reports;
+  result.error = outcome.error;
+  result.failed = outcome.failed;
+}
+
+}  // namespace
+
+SessionCommand::SessionCommand(QCommandLineParser& parser)
+    : instrument_("instrument",
+                  "session: the meter behind the channel scanner (or a thermometry readout) at <address>: "
+                  "tcp://HOST:PORT or serial:DEVICE?baud=9600.",
+                  "address"),
+      bath_("bath",
+            "session: the bath controller at <address>; the --instrument address itself when one device (or "
+            "vestrel-sim) is both. Needed: headless, only a bath controller moves the bath.",
+            "address"),
+      profile_("profile",
+               "session: the instrument profile, a built-in one (scpi-scanner-fres, the default; scpi-scanner-read; "
+               "scpi-thermometry-readout), one the database keeps, or a file with a profile's text form.",
+               "name"),
+      plan_("plan", "session: the plan, a CSV file with the columns channel, serial, sensor, class, standard, t.", "file"),
+      standardChannel_("standard-channel", "session: the standard's channel (default 0).", "n"),
+      count_("count", "session: readings of each thermometer at each point, 1 to 6 (default 4).", "n"),
+      stability_("stability",
+                 "session: the bath is stable when the standard's temperature stays within <mk> millikelvin over "
+                 "<seconds> (default 10/600).",
+                 "mk/seconds"),
+      resume_("resume",
+              "session: continue session <n> kept in the database (with --database and --save); its plan, profile, "
+              "count, stability and operator are those it was begun with.",
+              "n") {
+  parser.addOptions({instrument_, bath_, profile_, plan_, standardChannel_, count_, stability_, resume_});
+}
+
+QString SessionCommand::firstGiven(const QCommandLineParser& parser) const {
+  for (const QCommandLineOption* option : {&instrument_, &bath_, &profile_, &plan_, &standardChannel_, &count_, &stability_, &resume_})
+    if (parser.isSet(*option)) return QStringLiteral("--") + option->names().constFirst();
+  return {};
+}
+
+int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& shared) const {
+  // ---- the options ----
+  if (!parser.isSet(instrument_)) Usage(QStringLiteral("session needs --instrument ADDRESS (the meter behind the scanner)"));
+  const bool resuming = parser.isSet(resume_);
+  OutputOptions output;
+  if (shared.format == QLatin1String("csv"))
+    output.format = Format::Csv;
+  else if (shared.format == QLatin1String("jsonl"))
+    output.format = Format::Jsonl;
+  else
+    Usage("session writes csv or jsonl, not '" + shared.format.toStdString() + "'");
+  output.spreadsheet = shared.spreadsheet;
+  if (output.spreadsheet && output.format != Format::Csv) Usage(std::string("--spreadsheet is for CSV output only"));
+  if (shared.save && !shared.database) Usage(std::string("--save needs --database"));
+  if (resuming) {
+    if (!shared.database || !shared.save)
+      Usage(std::string("--resume continues a session kept in a database: give --database LOCATION and --save"));
+    for (const QCommandLineOption* option : {&plan_, &profile_, &standardChannel_, &count_, &stability_})
+      if (parser.isSet(*option))
+        Usage("--" + option->names().constFirst().toStdString() + " is not given with --resume: the session keeps its own");
+    if (shared.operatorGiven) Usage(std::string("--operator is not given with --resume: the session keeps its own"));
+  } else {
+    if (!parser.isSet(plan_)) Usage(std::string("session needs --plan PLAN.csv (or --resume N)"));
+    if (shared.save && shared.operatorName.trimmed().isEmpty()) Usage(std::string("--save needs --operator NAME"));
+    if (shared.operatorGiven && !shared.save) Usage(std::string("--operator is used with --save only"));
+  }
+  if (!parser.isSet(bath_))
+    Usage(std::string("a headless session needs --bath ADDRESS: without a bath controller nothing moves the bath "
+                      "(give the --instrument address when one device is both)"));
+
+  station::Station where;
+  where.meter = Address(QStringLiteral("instrument"), parser.value(instrument_));
+  where.bath = Address(QStringLiteral("bath"), parser.value(bath_));
+
+  station::Session::Options options;
+  station::Plan plan;
+  qint64 resumeId = 0;
+  if (resuming) {
+    bool ok = false;
+    resumeId = parser.value(resume_).toLongLong(&ok);
+    if (!ok || resumeId < 1) Usage("--resume takes a session's number, not '" + parser.value(resume_).toStdString() + "'");
+  } else {
+    if (parser.isSet(count_)) {
+      bool ok = false;
+      plan.count = parser.value(count_).toInt(&ok);
+      if (!ok || plan.count < station::kMinCount || plan.count > station::kMaxCount)
+        Usage(std::string("--count takes a whole number from 1 to 6"));
+    }
+    if (parser.isSet(standardChannel_)) plan.standardChannel = parser.value(standardChannel_);
+    if (parser.isSet(stability_)) {
+      try {
+        options.stability = station::ParseStability(parser.value(stability_));
+      } catch (const station::StabilityError& e) {
+        Usage("--stability: " + std::string(e.what()));
+      }
+    }
+    if (shared.save) options.operatorName = shared.operatorName.trimmed();
+  }
+
+  // ---- the database, the standards and the profile ----
+  std::unique_ptr<db::Database> database;
+  std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
+  if (shared.database) {
+    if (shared.databaseText.isEmpty()) Usage(std::string("--database needs a location"));
+    try {
+      db::OpenOptions open;
+      open.access = shared.save ? db::Access::ReadWrite : db::Access::ReadOnly;
+      database = db::Database::open(db::ChooseLocation(shared.databaseText), open);
+      standards = db::StandardEntries(*database, ".");
+    } catch (const db::DatabaseError& e) {
+      Usage(std::string("cannot use the database: ") + e.what());
+    }
+  }
+
+  std::unique_ptr<station::Session> session;
+  if (resuming) {
+    try {
+      session = station::Session::Continue(database->location(), resumeId, where.meter, where.bath);
+    } catch (const station::SessionError& e) {
+      Usage("--resume " + std::to_string(resumeId) + ": " + e.what());
+    } catch (const db::DatabaseError& e) {
+      Usage(std::string("cannot use the database: ") + e.what());
+    }
+    plan = session->plan();
+  } else {
+    try {
+      const QString name = parser.isSet(profile_) ? parser.value(profile_) : QStringLiteral("scpi-scanner-fres");
+      // A file with a profile's text form, when no profile has that name.
+      if (!instruments::BuiltInProfile(name) && QFileInfo(name).isFile()) {
+        const std::string text = ReadFile(name);
+        try {
+          where.profile = instruments::ParseProfile(QByteArray::fromStdString(text));
+        } catch (const instruments::ProfileError& e) {
+          Usage("--profile " + name.toStdString() + ": " + e.what());
+        }
+      } else {
+        where.profile = station::FindProfile(name, database.get());
+      }
+    } catch (const instruments::ProfileError& e) {
+      Usage("--profile: " + std::string(e.what()));
+    } catch (const db::DatabaseError& e) {
+      Usage(std::string("cannot use the database: ") + e.what());
+    }
+    const std::string planText = ReadFile(parser.value(plan_));
+    const int count = plan.count;
+    const QString standardChannel = plan.standardChannel;
+    try {
+      plan = ReadPlan(planText, standards);
+    } catch (const CommandFailure& e) {
+      Usage(parser.value(plan_).toStdString() + ": " + e.what());
+    }
+    plan.count = count;
+    plan.standardChannel = standardChannel;
+    if (shared.save) options.database = database->location();
+    try {
+      session = std::make_unique<station::Session>(plan, where, options);
+    } catch (const station::PlanError& e) {
+      Usage(parser.value(plan_).toStdString() + ": " + e.what());
+    } catch (const std::runtime_error& e) {
+      Usage(std::string(e.what()));
+    }
+  }
+  // The database is the session's from here; this connection is not needed any more.
+  const QString place = database ? database->location().display() : QString();
+  const QString location = !database ? QString()
+                           : database->location().kind == db::Location::Kind::SQLite
+                               ? database->location().file
+                               : QStringLiteral("postgresql://") + database->location().display();
+  database.reset();
+
+  // ---- the output: refused before the session begins when it cannot be written ----
+  std::optional<Output> out;
+  try {
+    out.emplace(shared.output.toStdString());
+  } catch (const OutputError& e) {
+    throw CommandFailure(kExitOutput, e.what());
+  }
+
+  // ---- the session ----
+  ProgressLine progress;
+  QObject::connect(session.get(), &station::Session::progressed, [&](const station::Progress& p) { progress.show(p); });
+  session->run();
+  progress.end();
+
+  if (session->state() != station::Session::State::Finished) {
+    const QString why = session->pauseMessage();
+    const int status = session->pause() == station::Session::Pause::Database ? kExitOutput : kExitPaused;
+    if (session->id() != 0) {
+      const QString bath = parser.value(bath_);
+      throw CommandFailure(status, QStringLiteral("session %1 paused after %2 of %3 readings: %4\nvestrel-cli: the readings "
+                                                  "taken are kept in %5; continue with: vestrel-cli session --resume %1 "
+                                                  "--database %6 --save --instrument %7 --bath %8")
+                                       .arg(session->id())
+                                       .arg(session->readings().size())
+                                       .arg(station::StepCount(session->plan()))
+                                       .arg(why, place, location, parser.value(instrument_), bath)
+                                       .toStdString());
+    }
+    throw CommandFailure(status, QStringLiteral("the session paused after %1 of %2 readings: %3\nvestrel-cli: nothing "
+                                                "was kept; run it again (with --database LOCATION --save a paused "
+                                                "session can be continued)")
+                                     .arg(session->readings().size())
+                                     .arg(station::StepCount(session->plan()))
+                                     .arg(why)
+                                     .toStdString());
+  }
+
+  // ---- the results ----
+  std::string text;
+  AppendOutputStart(text, output);
+  Totals totals;
+  for (const station::Outcome& outcome : session->outcomes()) {
+    InputRow row;
+    RowResult result;
+    Row(plan, outcome, row, result);
+    AppendOutputRow(text, row, result, output);
+    ++totals.rows;
+    if (!result.error.empty())
+      ++totals.errors;
+    else if (result.failed)
+      ++totals.failed;
+  }
+  QString kept;
+  if (shared.save) {
+    try {
+      const QList<qint64> ids = session->keepRecords();
+      kept = ids.isEmpty() ? QStringLiteral("no record was kept from session %1 in %2").arg(session->id()).arg(place)
+             : ids.size() == 1
+                 ? QStringLiteral("1 record was kept from session %1 in %2 (number %3)").arg(session->id()).arg(place).arg(ids.front())
+                 : QStringLiteral("%1 records were kept from session %2 in %3 (numbers %4–%5)")
+                       .arg(ids.size())
+                       .arg(session->id())
+                       .arg(place)
+                       .arg(ids.front())
+                       .arg(ids.back());
+    } catch (const db::DatabaseError& e) {
+      throw CommandFailure(kExitOutput, QStringLiteral("keeping the records of session %1 failed: %2; nothing was kept, "
+                                                       "its readings stay; continue it with --resume %1 to try again")
+                                            .arg(session->id())
+                                            .arg(QString::fromUtf8(e.what()))
+                                            .toStdString());
+    }
+  }
+  try {
+    out->write(text);
+    out->finish();
+  } catch (const OutputError& e) {
+    throw CommandFailure(kExitOutput, std::string(e.what()) + (kept.isEmpty() ? "" : "; " + kept.toStdString()));
+  }
+  if (!kept.isEmpty()) std::fprintf(stderr, "vestrel-cli: %s\n", kept.toUtf8().constData());
+  return ExitStatus(totals);
+}
+
+}  // namespace cli

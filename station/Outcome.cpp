@@ -1,0 +1,117 @@
+#include "station/Outcome.h"
+
+#include <array>
+#include <vector>
+
+#include "calc/Fault.h"
+#include "calc/MathLib.h"
+#include "calc/Tolerances.h"
+#include "record/Build.h"
+#include "verification/Engine.h"
+#include "verification/ErrorText.h"
+#include "verification/Fields.h"
+
+namespace station {
+namespace {
+
+using verification::Field;
+
+// The maths library's reports of the run, for the calling thread, into a text.
+class ReportSink {
+ public:
+  explicit ReportSink(std::string& reports)
+      : previous_(calc::SetMathErrorSink([&reports](const std::string& text) {
+          if (!reports.empty()) reports += "; ";
+          reports += text;
+        })) {}
+  ~ReportSink() { calc::SetMathErrorSink(std::move(previous_)); }
+  ReportSink(const ReportSink&) = delete;
+  ReportSink& operator=(const ReportSink&) = delete;
+
+ private:
+  calc::MathErrorSink previous_;
+};
+
+std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
+
+}  // namespace
+
+Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int thermometer,
+                          const QString& operatorName) {
+  Outcome outcome;
+  const Thermometer& th = plan.thermometers[thermometer];
+  outcome.thermometer = th;
+  verification::TextSheet& sheet = outcome.sheet;
+  verification::Engine engine({plan.standard});
+  engine.setDecimalSeparator(".");
+
+  sheet.setText(Field::ComboBox1, th.sensor.toStdString());
+  sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
+  sheet.setText(Field::ComboBox3, plan.standard.serial);
+  sheet.setItemIndex(Field::ComboBox3, 0);
+  sheet.setText(Field::Edit35, plan.t.toStdString());
+  sheet.setText(verification::kReadingCount, std::to_string(plan.count));
+
+  // The readings of a row: the standard before, the thermometer, the standard after.
+  const qint64 perThermometer = qint64{3} * plan.count;
+  const qint64 perPoint = perThermometer * plan.thermometers.size();
+  const auto at = [&](int point, int row, Role role) -> const Reading& {
+    return readings[static_cast<qsizetype>(point * perPoint + thermometer * perThermometer + (row - 1) * 3 +
+                                           static_cast<int>(role))];
+  };
+
+  try {
+    // 0 °C and 100 °C: the grid columns (standard, thermometer) of each point.
+    constexpr std::array<std::array<std::size_t, 2>, 2> kColumns{{{0, 2}, {1, 3}}};
+    for (int point = 0; point < 2; ++point) {
+      const auto& standardColumn = verification::kFourWireGrid[kColumns[static_cast<std::size_t>(point)][0]];
+      const auto& thermometerColumn = verification::kFourWireGrid[kColumns[static_cast<std::size_t>(point)][1]];
+      for (int row = 1; row <= 6; ++row) {
+        const std::size_t cell = static_cast<std::size_t>(row - 1);
+        if (row > plan.count) {
+          sheet.setText(standardColumn[cell], "0");
+          sheet.setText(thermometerColumn[cell], "0");
+          continue;
+        }
+        engine.WriteMean(sheet, standardColumn[cell],
+                         {Text(at(point, row, Role::StandardBefore).reply), Text(at(point, row, Role::StandardAfter).reply)});
+        sheet.setText(thermometerColumn[cell], Text(at(point, row, Role::Thermometer).reply));
+      }
+    }
+    engine.Button3Click(sheet);
+
+    // t: each row's standard mean as the grid would hold it, then both columns averaged.
+    std::vector<std::string> standardRows;
+    std::vector<std::string> thermometerRows;
+    verification::TextSheet row;
+    for (int r = 1; r <= plan.count; ++r) {
+      engine.WriteMean(row, Field::Edit5, {Text(at(2, r, Role::StandardBefore).reply), Text(at(2, r, Role::StandardAfter).reply)});
+      standardRows.push_back(row.text(Field::Edit5));
+      thermometerRows.push_back(Text(at(2, r, Role::Thermometer).reply));
+    }
+    engine.WriteMean(sheet, Field::Edit5, standardRows);
+    engine.WriteMean(sheet, Field::Edit6, thermometerRows);
+
+    engine.LoadStandard(sheet, 0);
+    ReportSink sink(outcome.reports);
+    engine.Button1Click(sheet);
+  } catch (const calc::Error& e) {
+    outcome.error = verification::ErrorBoxText(e.what());
+  }
+
+  for (const Field field : verification::kVerdictFields) outcome.failed |= sheet.textRef(field) == calc::kFail;
+  outcome.certificate = engine.currentCertificate();
+  if (outcome.error.empty()) {
+    record::Details details;
+    details.serial = th.serial;
+    details.operatorName = operatorName;
+    record::VerificationRecord r =
+        record::FromRun(sheet, &plan.standard, outcome.certificate, record::Readings::FourWire, details);
+    r.wiring = QStringLiteral("four-wire");
+    r.rawReadings = RawReadingsJson(plan, readings, thermometer);
+    outcome.record = std::move(r);
+  }
+  return outcome;
+}
+
+}  // namespace station

@@ -1,0 +1,65 @@
+#include "station/Stability.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/Fault.h"
+#include "numbertext/NumberText.h"
+
+namespace station {
+namespace {
+
+double Number(const QString& text, const QString& whole) {
+  try {
+    const double value = static_cast<double>(numtext::ParseReal(text.toStdString(), "."));
+    if (std::isfinite(value)) return value;
+  } catch (const calc::Error&) {
+  }
+  throw StabilityError(QStringLiteral("the stability \"%1\": \"%2\" is not a number").arg(whole, text).toStdString());
+}
+
+}  // namespace
+
+double StabilityRule::samplePeriod() const {
+  if (sampleSeconds > 0) return sampleSeconds;
+  return std::min(1.0, overSeconds / 10);
+}
+
+StabilityRule ParseStability(const QString& text) {
+  const qsizetype slash = text.indexOf(QLatin1Char('/'));
+  if (slash < 0 || text.indexOf(QLatin1Char('/'), slash + 1) >= 0)
+    throw StabilityError(
+        QStringLiteral("the stability \"%1\" is not MK/SECONDS (e.g. 10/600: within 10 mK over 600 s)").arg(text).toStdString());
+  StabilityRule rule;
+  rule.withinMillikelvin = Number(text.left(slash), text);
+  rule.overSeconds = Number(text.mid(slash + 1), text);
+  if (!(rule.withinMillikelvin > 0))
+    throw StabilityError(QStringLiteral("the stability \"%1\": the band must be above 0 mK").arg(text).toStdString());
+  if (rule.overSeconds < 0)
+    throw StabilityError(QStringLiteral("the stability \"%1\": the time must be 0 s or more").arg(text).toStdString());
+  return rule;
+}
+
+QString StabilityText(const StabilityRule& rule) {
+  return QString::fromStdString(numtext::RealToText(rule.withinMillikelvin, ".")) + QLatin1Char('/') +
+         QString::fromStdString(numtext::RealToText(rule.overSeconds, "."));
+}
+
+bool StabilityWatch::add(double seconds, double celsius) {
+  if (!started_) {
+    started_ = true;
+    first_ = seconds;
+  }
+  samples_.push_back({seconds, celsius});
+  while (samples_.front().seconds < seconds - rule_.overSeconds) samples_.pop_front();
+  return seconds - first_ >= rule_.overSeconds && spread() * 1000 <= rule_.withinMillikelvin;
+}
+
+double StabilityWatch::spread() const {
+  if (samples_.empty()) return 0;
+  const auto [low, high] = std::minmax_element(samples_.begin(), samples_.end(),
+                                               [](const Sample& a, const Sample& b) { return a.celsius < b.celsius; });
+  return high->celsius - low->celsius;
+}
+
+}  // namespace station

@@ -1,0 +1,242 @@
+// The verification station's tables, the same cases on SQLite and on PostgreSQL: a database of
+// schema version 5 brought forward to the station's schema, the laboratory's instrument profiles,
+// and sessions with their kept readings and records.
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimeZone>
+#include <memory>
+#include <string>
+
+#include "db/internal/Tables.h"
+#include "tests/support/Database.h"
+
+using db::Backend;
+using db::Database;
+using db::DatabaseError;
+
+namespace {
+
+class StationTables : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
+  }
+  const db::Location& location() const { return scratch_->location(); }
+
+  // Runs fn, which must throw DatabaseError; returns its message.
+  template <typename Fn>
+  static std::string Refusal(Fn fn) {
+    try {
+      fn();
+    } catch (const DatabaseError& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "no DatabaseError";
+    return {};
+  }
+
+  static db::StationReadingRow Reading(qint64 number, double value) {
+    db::StationReadingRow r;
+    r.number = number;
+    r.takenAt = QDateTime(QDate(2026, 5, 4), QTime(9, 30, 1, 250), QTimeZone::utc()).addMSecs(number * 1500);
+    r.point = 1;
+    r.channel = QStringLiteral("101");
+    r.reading = static_cast<int>(number);
+    r.role = QStringLiteral("thermometer");
+    r.value = value;
+    r.reply = QStringLiteral("+1.385010E+02");
+    return r;
+  }
+
+  static int Count(const dbtest::Raw& raw, const char* table) {
+    QSqlQuery q = raw.session().Run(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)), {},
+                                    QStringLiteral("count"));
+    return q.next() ? q.value(0).toInt() : -1;
+  }
+
+  std::unique_ptr<dbtest::Scratch> scratch_;
+};
+
+// Everything a schema is made of, table by table, as the backend describes it: the statements that
+// made the tables, indexes and triggers (SQLite), or the columns, constraints, indexes and triggers
+// (PostgreSQL).
+QStringList Shape(const dbtest::Raw& raw) {
+  const db::Session& s = raw.session();
+  QStringList shape;
+  const auto rows = [&](const QString& sql, const QList<QVariant>& values) {
+    QSqlQuery q = s.Run(sql, values, QStringLiteral("describe"));
+    while (q.next()) {
+      QStringList cells;
+      for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
+      shape << cells.join(QLatin1Char('|'));
+    }
+  };
+  if (s.backend == Backend::SQLite) {
+    rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"), {});
+    return shape;
+  }
+  for (const db::Table* table : db::Tables()) {
+    const QString name = QString::fromLatin1(table->name);
+    rows(QStringLiteral("SELECT column_name, data_type, is_nullable, column_default, is_identity "
+                        "FROM information_schema.columns WHERE table_schema = current_schema() "
+                        "AND table_name = ? ORDER BY ordinal_position"),
+         {name});
+    rows(QStringLiteral("SELECT conname, pg_get_constraintdef(oid) FROM pg_constraint "
+                        "WHERE conrelid = to_regclass(?) ORDER BY conname"),
+         {name});
+    rows(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                        "AND tablename = ? ORDER BY indexname"),
+         {name});
+    rows(QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal AND tgrelid = to_regclass(?) "
+                        "ORDER BY tgname"),
+         {name});
+  }
+  return shape;
+}
+
+// A database as the version before the station's left it (a new one without the station's tables,
+// at version 5) with a record in it is brought to the newest version: its schema is then that of a
+// new database, and the record is still there as it was.
+TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAndKeepsItsRows) {
+  const record::VerificationRecord sample = dbtest::SampleRecord(3);
+  qint64 id = 0;
+  {
+    const std::unique_ptr<Database> database = Database::open(location());
+    id = database->saveRecord(sample);
+  }
+  {
+    dbtest::Raw raw(location());
+    for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
+      raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
+    EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));
+  }
+  {
+    const std::unique_ptr<Database> database = Database::open(location());
+    EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
+    std::optional<record::VerificationRecord> kept = database->record(id);
+    ASSERT_TRUE(kept.has_value());
+    record::VerificationRecord expected = sample;
+    expected.id = id;
+    dbtest::ExpectSameRecord(*kept, expected);
+    EXPECT_TRUE(database->audit().intact);
+    // The new tables work in the migrated database.
+    const qint64 session = database->addStationSession(QStringLiteral("{}"), QStringLiteral("{}"), QStringLiteral("李"));
+    database->addStationReading(session, Reading(1, 138.501));
+    EXPECT_EQ(database->stationReadings(session).size(), 1);
+  }
+  dbtest::Scratch fresh(GetParam());
+  Database::open(fresh.location());
+  dbtest::Raw migrated(location());
+  dbtest::Raw made(fresh.location());
+  const QStringList migratedShape = Shape(migrated);
+  ASSERT_FALSE(migratedShape.isEmpty());
+  EXPECT_EQ(migratedShape, Shape(made));
+}
+
+TEST_P(StationTables, ProfilesAreKeptByNameAndReplaced) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  EXPECT_TRUE(database->instrumentProfiles().isEmpty());
+  database->saveInstrumentProfile(QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 1}\n"));
+  database->saveInstrumentProfile(QStringLiteral("bridge 2"), QByteArray("{\"name\": \"bridge 2\"}"));
+  database->saveInstrumentProfile(QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 2}\n"));
+  const QList<db::InstrumentProfileRow> profiles = database->instrumentProfiles();
+  ASSERT_EQ(profiles.size(), 2);
+  EXPECT_EQ(profiles[0].name, QStringLiteral("bridge 2"));
+  EXPECT_EQ(profiles[1].name, QStringLiteral("lab-scanner"));
+  EXPECT_EQ(profiles[1].text, QByteArray("{\"name\": \"lab-scanner\", \"v\": 2}\n"));
+  EXPECT_TRUE(profiles[1].savedAt.isValid());
+  Refusal([&] { database->saveInstrumentProfile(QStringLiteral(" "), QByteArray("{}")); });
+  Refusal([&] { database->saveInstrumentProfile(QStringLiteral("empty"), QByteArray()); });
+  EXPECT_EQ(database->instrumentProfiles().size(), 2);
+}
+
+// A session's readings are numbered without gaps and kept unchanged; its records are kept with its
+// end in one step, once, and the session is closed then.
+TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  const qint64 id = database->addStationSession(QStringLiteral("{\"plan\": 1}"), QStringLiteral("{\"settings\": 2}"),
+                                                QStringLiteral("王芳"));
+  const double values[] = {25.948600000000003, 138.50100000000001, 4.9406564584124654e-324};
+  for (int i = 0; i < 3; ++i) database->addStationReading(id, Reading(i + 1, values[i]));
+  EXPECT_NE(Refusal([&] { database->addStationReading(id, Reading(5, 1)); }).find("the next reading of the session is number 4"),
+            std::string::npos);
+  Refusal([&] { database->addStationReading(id, Reading(3, 1)); });
+  Refusal([&] { database->addStationReading(id + 100, Reading(1, 1)); });
+
+  const QList<db::StationReadingRow> readings = database->stationReadings(id);
+  ASSERT_EQ(readings.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const db::StationReadingRow expected = Reading(i + 1, values[i]);
+    EXPECT_EQ(readings[i].number, expected.number);
+    EXPECT_EQ(readings[i].takenAt, expected.takenAt);
+    EXPECT_EQ(readings[i].point, expected.point);
+    EXPECT_EQ(readings[i].channel, expected.channel);
+    EXPECT_EQ(readings[i].reading, expected.reading);
+    EXPECT_EQ(readings[i].role, expected.role);
+    EXPECT_EQ(dbtest::Bits(readings[i].value), dbtest::Bits(values[i]));
+    EXPECT_EQ(readings[i].reply, expected.reply);
+  }
+
+  database->setStationSessionState(id, QStringLiteral("paused"), QStringLiteral("tcp://127.0.0.1:5025, channel 3: no reply"));
+  std::optional<db::StationSessionRow> row = database->stationSession(id);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->plan, QStringLiteral("{\"plan\": 1}"));
+  EXPECT_EQ(row->settings, QStringLiteral("{\"settings\": 2}"));
+  EXPECT_EQ(row->state, QStringLiteral("paused"));
+  EXPECT_EQ(row->message, QStringLiteral("tcp://127.0.0.1:5025, channel 3: no reply"));
+  EXPECT_EQ(row->operatorName, QStringLiteral("王芳"));
+  EXPECT_FALSE(row->station.isNull());
+  EXPECT_TRUE(row->startedAt.isValid());
+  EXPECT_GE(row->updatedAt, row->startedAt);
+  EXPECT_TRUE(row->records.isEmpty());
+  Refusal([&] { database->setStationSessionState(id, QStringLiteral("kept"), {}); });
+  EXPECT_FALSE(database->stationSession(id + 100).has_value());
+
+  {
+    // Readings are kept rows: never changed or deleted, whoever writes to the database.
+    dbtest::Raw raw(location());
+    QSqlQuery update(raw.session().connection);
+    EXPECT_FALSE(update.exec(QStringLiteral("UPDATE station_readings SET value = 1")));
+    QSqlQuery remove(raw.session().connection);
+    EXPECT_FALSE(remove.exec(QStringLiteral("DELETE FROM station_readings")));
+    EXPECT_EQ(Count(raw, "station_readings"), 3);
+  }
+
+  const qint64 other = database->addStationSession(QStringLiteral("{}"), QStringLiteral("{}"), QString());
+  QList<db::StationSessionRow> open = database->openStationSessions();
+  ASSERT_EQ(open.size(), 2);
+  EXPECT_EQ(open[0].id, other) << "newest first";
+  EXPECT_EQ(open[1].id, id);
+
+  std::vector<db::PreparedRecord> records;
+  records.emplace_back(dbtest::SampleRecord(1));
+  records.emplace_back(dbtest::SampleRecord(2));
+  const QList<qint64> ids = database->keepStationRecords(id, records);
+  ASSERT_EQ(ids.size(), 2);
+  row = database->stationSession(id);
+  EXPECT_EQ(row->state, QStringLiteral("kept"));
+  EXPECT_EQ(row->records, QStringLiteral("%1,%2").arg(ids[0]).arg(ids[1]));
+  EXPECT_TRUE(database->record(ids[1]).has_value());
+
+  // Closed: no second set of records, no more readings, no other state.
+  const std::string again = Refusal([&] { database->keepStationRecords(id, records); });
+  EXPECT_NE(again.find(QStringLiteral("numbers %1,%2").arg(ids[0]).arg(ids[1]).toStdString()), std::string::npos) << again;
+  Refusal([&] { database->addStationReading(id, Reading(4, 1)); });
+  Refusal([&] { database->setStationSessionState(id, QStringLiteral("running"), {}); });
+  open = database->openStationSessions();
+  ASSERT_EQ(open.size(), 1);
+  EXPECT_EQ(open[0].id, other) << "a session whose records were kept is no longer open";
+  dbtest::Raw raw(location());
+  EXPECT_EQ(Count(raw, "records"), 2);
+  EXPECT_EQ(Count(raw, "station_readings"), 3);
+  EXPECT_TRUE(database->audit().intact);
+}
+
+INSTANTIATE_TEST_SUITE_P(db, StationTables, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& p) { return dbtest::BackendName(p.param); });
+
+}  // namespace
