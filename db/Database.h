@@ -270,7 +270,8 @@ class Database {
   // Stores many records in one transaction; returns their ids in order.
   QList<qint64> saveRecords(const QList<VerificationRecord>& records);
   QList<qint64> saveRecords(const std::vector<PreparedRecord>& records);
-  // Marks a record void with a reason and who voided it; the record itself stays unchanged.
+  // Marks a record void with a reason and who voided it; the record itself stays unchanged. A
+  // record with an issued document in force is refused (its correction replaces the document first).
   void voidRecord(qint64 id, const QString& reason, const QString& voidedBy);
   std::optional<VerificationRecord> record(qint64 id) const;
 

@@ -142,6 +142,18 @@ void Database::voidRecord(qint64 id, const QString& reason, const QString& voide
       if (!q.next()) s.Fail(doing, QStringLiteral("there is no such record"));
       if (!q.value(1).isNull()) s.Fail(doing, QStringLiteral("it is already void"));
     }
+    {
+      // A certificate or notice in force stands on the record: the client holds it. It is
+      // replaced by a correction (issued from the right record) before the record is voided.
+      QSqlQuery q = s.Run(QStringLiteral("SELECT d.number FROM documents d LEFT JOIN supersessions x "
+                                         "ON x.document_id = d.id WHERE d.record_id = ? AND "
+                                         "x.document_id IS NULL ORDER BY d.id LIMIT 1"),
+                          {id}, doing);
+      if (q.next())
+        s.Fail(doing, QStringLiteral("the issued document %1 stands on it; issue a correction that "
+                                     "replaces it first")
+                          .arg(q.value(0).toString()));
+    }
     const Cells cells = VoidCells(reason, voidedBy, QDateTime::currentDateTimeUtc());
     ++head.number;
     head.hash = ChainHash(head.hash, "void", id, head.number, Digest(VoidsTable(), cells));

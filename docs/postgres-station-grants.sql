@@ -1,8 +1,15 @@
 -- The stations' rights on the tables of a shared Vestrel database. Run as vestrel_owner after the
 -- schema was created or migrated (after each new program version that brings new tables):
 --   psql -U vestrel_owner -d lab -f docs/postgres-station-grants.sql
+-- A station reads everything; adds records, voids, issued documents and their supersessions,
+-- standards, certificates, equipment and the station's sessions and readings; changes only what
+-- may change (a standard retired or its grade, a certificate no record uses, equipment, a
+-- laboratory's instrument profile, the state of a session). No UPDATE, DELETE or TRUNCATE of the
+-- kept rows: records, voids, documents, supersessions and station readings.
 GRANT USAGE ON SCHEMA public TO vestrel_station;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO vestrel_station;
-GRANT INSERT ON records, voids, standards, certificates TO vestrel_station;
-GRANT UPDATE ON standards, certificates TO vestrel_station;
+GRANT INSERT ON records, voids, documents, supersessions, standards, certificates, equipment,
+  instrument_profiles, station_sessions, station_readings TO vestrel_station;
+GRANT UPDATE ON standards, certificates, equipment, instrument_profiles, station_sessions
+  TO vestrel_station;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vestrel_station;

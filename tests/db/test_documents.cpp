@@ -233,6 +233,14 @@ TEST_P(DocumentTest, ACorrectionSupersedesTheDocumentItReplacesAndBothAreKept) {
   EXPECT_EQ(third.number, "T2025-3");
   EXPECT_TRUE(database_->document(correction.id)->superseded);
 
+  // The record whose document was replaced may be voided now; the one with a document in force may
+  // not, for the client holds that document.
+  database_->voidRecord(wrong, QStringLiteral("出厂编号抄错"), QStringLiteral("王强"));
+  EXPECT_NE(Refusal([&] { database_->voidRecord(right, QStringLiteral("x"), QStringLiteral("王强")); })
+                .find(third.number.toStdString()),
+            std::string::npos);
+  EXPECT_FALSE(database_->record(right)->voided);
+
   // The register shows all three, each with its state.
   const QList<db::RegisterEntry> entries = database_->documentRegister();
   ASSERT_EQ(entries.size(), 3);

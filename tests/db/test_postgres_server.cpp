@@ -216,13 +216,38 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   database->updateCertificate(unused);
   database->addCertificate(standard, next);
   database->retireStandard(standard);
+  // Issuing a certificate and correcting it; a station's session and its readings.
+  db::Document draft;
+  draft.kind = QString::fromLatin1(db::kNoticeKind);
+  draft.recordId = kept;
+  draft.issuedOn = QDate(2026, 12, 1);
+  draft.verifier = QStringLiteral("张伟");
+  draft.checker = QStringLiteral("李娜");
+  draft.approver = QStringLiteral("王强");
+  const auto number = [](int year, qint64 sequence) { return QStringLiteral("R%1-%2").arg(year).arg(sequence); };
+  const db::Document issued = database->issueDocument(draft, number);
+  draft.replaces = issued.id;
+  database->issueDocument(draft, number, QStringLiteral("批准人签错"));
+  const qint64 session = database->addStationSession(QStringLiteral("{\"plan\":1}"), QStringLiteral("{}"),
+                                                     QStringLiteral("王工"));
+  db::StationReadingRow reading;
+  reading.number = 1;
+  reading.takenAt = QDateTime::currentDateTimeUtc();
+  reading.channel = QStringLiteral("3");
+  reading.reading = 1;
+  reading.role = QStringLiteral("thermometer");
+  reading.value = 100.0123;
+  reading.reply = QStringLiteral("+1.000123E+02");
+  database->addStationReading(session, reading);
+  EXPECT_EQ(database->stationReadings(session).size(), 1);
   EXPECT_TRUE(database->audit().intact);
-  EXPECT_EQ(database->audit().entries, 4);
+  EXPECT_EQ(database->audit().entries, 7);  // three records, a void, two documents, a supersession
 
   dbtest::Raw raw(asStation);
   for (const char* sql : {"UPDATE records SET serial = 'x'", "DELETE FROM voids", "TRUNCATE records CASCADE",
                           "UPDATE vestrel_schema SET version = 99", "DROP TABLE voids",
-                          "INSERT INTO vestrel_schema (version) VALUES (7)"}) {
+                          "INSERT INTO vestrel_schema (version) VALUES (7)", "DELETE FROM documents",
+                          "UPDATE supersessions SET reason = 'x'", "DELETE FROM station_readings"}) {
     QSqlQuery q(raw.session().connection);
     EXPECT_FALSE(q.exec(QString::fromLatin1(sql))) << "went through: " << sql;
     // 42501: insufficient privilege (refused by the server's rights, not by a trigger).
