@@ -1,12 +1,16 @@
 // The window as the operator finds it, the fill buttons, closing, and the error box's texts.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -15,6 +19,7 @@
 #include <functional>
 
 #include "calc/Fault.h"
+#include "translations/Language.h"
 #include "ui/Platform.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -392,4 +397,26 @@ TEST(StartUp, FailureIsShownAndEndsWithANonZeroExitCode) {
     EXPECT_EQ(platform::RunStartUp(c.startAndRun, [&](const QString& m) { shown << m; }), c.exitCode);
     EXPECT_EQ(shown, c.shown);
   }
+}
+
+// ---- Qt's own dialogs ---------------------------------------------------------------------------
+
+// In the Chinese window, as the program starts it, the buttons of Qt's boxes speak Chinese too.
+TEST_F(WindowTest, QtsOwnButtonsSpeakChinese) {
+  ASSERT_TRUE(language::InstallTranslator(language::Language::Chinese));
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(platform::AskQuestion(form.get(), QStringLiteral("仍要打印吗？")));
+  ASSERT_EQ(buttons.size(), 2);
+  for (const QString& button : buttons)
+    EXPECT_TRUE(button.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")))) << button.toStdString();
+
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
 }
