@@ -26,7 +26,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
       "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
 
   // Labels size themselves to their text, keeping their place.
-  for (QLabel* label : TabSheet1->findChildren<QLabel*>()) label->adjustSize();
+  for (QLabel* label : TabSheet1->findChildren<QLabel*>()) FitLabelToText(*label);
 
   // The one panel of the status bar spans the whole bar.
   // It shows the laboratory's name: the station's setting laboratory/name when there is one.

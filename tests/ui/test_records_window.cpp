@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -198,6 +199,30 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   EXPECT_TRUE(other.findChild<QCheckBox*>("CheckBox1")->isChecked());
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
   EXPECT_TRUE(other.hasCompleteRun());
+}
+
+// A standard whose captions have more digits than the designed ones: each label grows with its
+// text, within its group, rather than cut off a digit.
+TEST_F(RecordsWindowTest, StandardsCaptionsShowWholeWithMoreDigits) {
+  db::Certificate certificate;
+  certificate.a8 = -2.5e-4;
+  certificate.b8 = -2.8e-5;
+  certificate.rtp = 25.94761;
+  certificate.w100 = 1.392506;
+  database_->addStandard(QStringLiteral("S-6"), certificate);
+  form->reloadStandards();
+  form->show();
+  auto* box = find<QComboBox>("ComboBox3");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  EXPECT_EQ(find<QLabel>("Label30")->text(), "W100= 1.392506");
+  EXPECT_EQ(find<QLabel>("Label29")->text(), "Rtp = 25.94761");
+  for (const char* name : {"Label27", "Label28", "Label29", "Label30"}) {
+    const auto* label = find<QLabel>(name);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+        << name << " cuts off \"" << label->text().toStdString() << '"';
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << name;
+  }
 }
 
 // A certificate changed since the save: the recomputed texts differ, the window names the fields,
