@@ -604,7 +604,7 @@ Qt %2</translation>
     <message>
         <location line="+2"/>
         <source>标准器</source>
-        <translation>Standard thermometer</translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -1807,22 +1807,22 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     <message>
         <location line="+1"/>
         <source>绕线元件-50～250,膜式元件0～150</source>
-        <translation>Wire-wound -50 to 250, film 0 to 150</translation>
+        <translation>Wire-wound -50…250, film 0…150</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-100～450,膜式元件-30～300</source>
-        <translation>Wire-wound -100 to 450, film -30 to 300</translation>
+        <translation>Wire-wound -100…450, film -30…300</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-196～600,膜式元件-50～500</source>
-        <translation>Wire-wound -196 to 600, film -50 to 500</translation>
+        <translation>Wire-wound -196…600, film -50…500</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-196～600,膜式元件-50～600</source>
-        <translation>Wire-wound -196 to 600, film -50 to 600</translation>
+        <translation>Wire-wound -196…600, film -50…600</translation>
     </message>
 </context>
 </TS>
