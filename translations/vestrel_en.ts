@@ -209,7 +209,7 @@
     <message>
         <location line="+19"/>
         <source>表5Rt&apos;结论</source>
-        <translation>Verdict</translation>
+        <translation>Rt&apos; verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -229,7 +229,7 @@
     <message>
         <location line="+19"/>
         <source>表1△ti结论</source>
-        <translation>Verdict</translation>
+        <translation>△ti verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -293,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+84"/>
+        <location filename="../ui/Commands.cpp" line="+88"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -393,7 +393,7 @@
         <translation>About</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>Vestrel %1
 工业铂电阻温度计检定计算
 
@@ -406,7 +406,7 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+42"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -436,7 +436,7 @@ Qt %2</translation>
         <translation>Record %1 saved</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <location line="+70"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
@@ -515,7 +515,12 @@ Qt %2</translation>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="+216"/>
+        <location line="+88"/>
+        <source>输入有误：%1</source>
+        <translation>Invalid input: %1</translation>
+    </message>
+    <message>
+        <location line="+144"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -523,6 +528,21 @@ Qt %2</translation>
         <location line="+23"/>
         <source>标准器 %1 的证书已超过有效期（有效期至 %2）</source>
         <translation>The certificate of standard thermometer %1 has expired (valid until %2)</translation>
+    </message>
+    <message>
+        <location filename="../ui/SheetBinding.cpp" line="+22"/>
+        <source>读数次数</source>
+        <translation>Reading count</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>实测Rtp</source>
+        <translation>Measured Rtp</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>%1 第%2行</source>
+        <translation>%1 row %2</translation>
     </message>
 </context>
 <context>
@@ -1795,7 +1815,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>verification</name>
     <message>
-        <location filename="Language.cpp" line="+16"/>
+        <location filename="Language.cpp" line="+17"/>
         <source>合格</source>
         <translation>Pass</translation>
     </message>

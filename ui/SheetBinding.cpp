@@ -2,18 +2,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "translations/Language.h"
 
 using verification::Field;
 
 namespace {
+
+// The words of the fields that have no label of their own (verification::CaptionOf), for the
+// translation; the other words are the texts of the window's labels and translated with them.
+[[maybe_unused]] constexpr const char* kOwnWords[] = {QT_TRANSLATE_NOOP("TForm1", "读数次数"),
+                                                      QT_TRANSLATE_NOOP("TForm1", "实测Rtp")};
 
 // The pixels a caption's text keeps clear of the control beside it.
 constexpr int kClearance = 3;
@@ -23,6 +30,20 @@ constexpr int kClearance = 3;
 QString FieldObjectName(Field field) {
   const std::string_view name = verification::FieldName(field);
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString FieldCaptionText(Field field) {
+  const verification::FieldCaption caption = verification::CaptionOf(field);
+  QStringList words;
+  for (std::string_view word : caption.words)
+    if (!word.empty()) words << QCoreApplication::translate("TForm1", std::string(word).c_str());
+  QString text = words.join(QLatin1Char(' '));
+  // A caption that leads into its field ends in a colon on the page; a name does not.
+  while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':'))) text.chop(1);
+  text = text.trimmed();
+  if (caption.reading > 0)
+    text = QCoreApplication::translate("TForm1", "%1 第%2行").arg(text).arg(caption.reading);
+  return text;
 }
 
 void FitLabelToText(QLabel& label) {

@@ -1,23 +1,29 @@
 // The window under an English locale: captions, menus, verdicts and valid ranges in English, while
 // the engine and the records keep their data words, so a record saved in one language reads the
-// same in the other; every text of the first page and the records page whole. The C locale keeps
-// the window Chinese.
+// same in the other; the fields named by their English captions; every text of the first page and
+// the records page whole. The C locale keeps the window Chinese.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "db/Database.h"
 #include "translations/Language.h"
@@ -25,6 +31,7 @@
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "ui/Unit1.h"
+#include "verification/Fields.h"
 
 namespace {
 
@@ -81,6 +88,83 @@ TEST(English, CLocaleKeepsChinese) {
   EXPECT_EQ(language::ChooseLanguage(QString(), QLocale(QLocale::C)), language::Language::Chinese);
   EXPECT_EQ(language::ChooseLanguage(QString(), QLocale(QLocale::German, QLocale::Germany)),
             language::Language::Chinese);
+}
+
+
+// ---- the fields named in English ----------------------------------------------------------------
+
+bool HasChinese(const QString& text) {
+  static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
+  return text.contains(han);
+}
+
+// Every edit field has a caption of its own in English; the status bar names a field after an error
+// box in English, a reopened record's differing results are named by their English captions, and
+// Qt's own buttons speak English.
+TEST(English, FieldsAreNamedByTheirEnglishCaptions) {
+  QSet<QString> names;
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<verification::Field>(i);
+    if (!verification::CaptionOf(field).words[0].empty()) {
+      const QString caption = FieldCaptionText(field);
+      EXPECT_FALSE(caption.isEmpty() || HasChinese(caption) || names.contains(caption))
+          << FieldObjectName(field).toStdString() << ": \"" << caption.toStdString() << '"';
+      names << caption;
+    }
+  }
+  EXPECT_EQ(names.size(), 109);
+
+  TForm1 form;
+  QStringList errors;
+  QStringList messages;
+  form.setErrorBox([&](const QString& message) { errors << message; });
+  form.setMessageBox([&](const QString& message) { messages << message; });
+  form.findChild<QLineEdit*>("Edit5")->setText(" 37,6 ");
+  form.findChild<QPushButton*>("Button1")->click();
+  EXPECT_EQ(errors, QStringList{"' 37,6 ' is not a valid floating point value"});
+  EXPECT_EQ(form.statusNotice(), QStringLiteral("Invalid input: t℃ Ri* std"));
+  form.findChild<QLineEdit*>("Edit5")->setText("37.65855");
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto database = std::shared_ptr<db::Database>(db::Database::open(db::ParseLocation(folder.filePath("v.sqlite"))));
+  form.useDatabase(database);
+  form.setSaveDetails([](records::SaveRecordDialog& dialog) {
+    dialog.setSerial("EN-2");
+    return true;
+  });
+  form.findChild<QPushButton*>("Button1")->click();
+  form.saveRecord();
+  const std::optional<record::VerificationRecord> saved = database->record(form.lastRecordId());
+  ASSERT_TRUE(saved.has_value());
+  db::Certificate recalibrated;
+  recalibrated.a8 = -2.5e-4;
+  recalibrated.b8 = -2.8e-5;
+  recalibrated.rtp = 25.9480;
+  recalibrated.w100 = 1.39267;
+  recalibrated.calibrated = QDate(2026, 11, 2);
+  database->addCertificate(database->standards().front().id, recalibrated);
+  form.reloadStandards();
+  form.openRecord(*saved);
+  ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+  const QString deviation = text(form, "Edit23");
+  ASSERT_NE(saved->fields.value("Edit23"), deviation) << "the new certificate changes Table 1's deviation at 0 ℃";
+  EXPECT_TRUE(messages.front().contains(
+      QStringLiteral("0℃ Table 1 △ti: %1 → %2").arg(saved->fields.value("Edit23"), deviation)))
+      << messages.front().toStdString();
+  EXPECT_FALSE(HasChinese(messages.front()) || messages.front().contains("Edit")) << messages.front().toStdString();
+
+  // Nothing of Qt's Chinese in the English window.
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(platform::AskQuestion(&form, QStringLiteral("Print it all the same?")));
+  ASSERT_EQ(buttons.size(), 2);
+  for (const QString& button : buttons) EXPECT_FALSE(HasChinese(button)) << button.toStdString();
 }
 
 // ---- every text whole ---------------------------------------------------------------------------

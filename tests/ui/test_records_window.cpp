@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -139,6 +140,42 @@ TEST_F(RecordsWindowTest, AddedStandardJoinsTheListAndItsDueDateIsShown) {
   EXPECT_EQ(form->statusNotice(), QString());
 }
 
+// The status bar's notice draws a warning (a certificate past its due date) in red, and the news of
+// a saved record in the bar's own colour.
+TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
+  form->show();
+  const auto drawnInRed = [this] {
+    const QImage drawn = find<QLabel>("StatusNotice")->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor colour = drawn.pixelColor(x, y);
+        if (colour.red() > 120 && colour.green() < 80 && colour.blue() < 80) return true;
+      }
+    return false;
+  };
+  click("Button1");
+  action("SaveRecordAction")->trigger();
+  ASSERT_GT(form->lastRecordId(), 0);
+  EXPECT_EQ(form->statusNotice(), QStringLiteral("记录 %1 已保存").arg(form->lastRecordId()));
+  EXPECT_FALSE(drawnInRed());
+
+  db::Certificate expired;
+  expired.a8 = -2.413e-4;
+  expired.b8 = -2.8e-5;
+  expired.rtp = 25.9476;
+  expired.w100 = 1.39267;
+  expired.number = QStringLiteral("CAL-9");
+  expired.calibrated = QDate(2023, 3, 1);
+  expired.due = QDate(2024, 3, 1);
+  database_->addStandard(QStringLiteral("S-9"), expired);
+  form->reloadStandards();
+  auto* box = find<QComboBox>("ComboBox3");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  ASSERT_TRUE(form->statusNotice().contains("2024-03-01")) << form->statusNotice().toStdString();
+  EXPECT_TRUE(drawnInRed());
+}
+
 // A save is taken only from a complete run whose inputs are unchanged; otherwise nothing is stored.
 TEST_F(RecordsWindowTest, SaveOnlyFromACompleteUnchangedRun) {
   auto storedCount = [this] {
@@ -244,7 +281,10 @@ TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
 
   form->openRecord(*saved);
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages.front().contains("Edit10")) << messages.front().toStdString();
+  // Each field by its captions on the first page, never by a control's name.
+  const QString bath = QStringLiteral("0℃ △ti*: %1 → %2").arg(saved->fields.value("Edit10"), text("Edit10"));
+  EXPECT_TRUE(messages.front().contains(bath)) << messages.front().toStdString();
+  EXPECT_FALSE(messages.front().contains("Edit")) << messages.front().toStdString();
   const std::optional<record::VerificationRecord> after = database_->record(saved->id);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->fields, saved->fields);
