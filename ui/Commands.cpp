@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -94,9 +95,14 @@ void TForm1::runFromKey() {
   Button1->click();
 }
 
+// The About box shows the program's icon beside its name, version and licence.
 void TForm1::about() {
-  messageBox_(tr("Vestrel %1\n工业铂电阻温度计检定计算\n\n许可：MIT\nQt %2")
-                  .arg(QStringLiteral(VESTREL_VERSION), QString::fromLatin1(qVersion())));
+  QMessageBox box(QMessageBox::NoIcon, platform::ApplicationTitle(QCoreApplication::applicationFilePath()),
+                  tr("Vestrel %1\n工业铂电阻温度计检定计算\n\n许可：MIT\nQt %2")
+                      .arg(QStringLiteral(VESTREL_VERSION), QString::fromLatin1(qVersion())),
+                  QMessageBox::Ok, this);
+  box.setIconPixmap(platform::ProgramIcon(64));
+  box.exec();
 }
 
 // ---- the look of the results ----------------------------------------------------------------------

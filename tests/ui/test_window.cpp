@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -24,6 +26,7 @@
 #include "translations/Language.h"
 #include "ui/Platform.h"
 #include "verification/Fields.h"
+#include "vestrel/Version.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
@@ -519,4 +522,29 @@ TEST_F(WindowTest, QtsOwnButtonsSpeakChinese) {
   QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
   EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+// The About box shows the program's icon: the packaging's drawing, embedded in the program.
+TEST_F(WindowTest, AboutBoxShowsTheProgramsIcon) {
+  QImage icon;
+  QString said;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    icon = box->iconPixmap().toImage();
+    said = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  form->about();
+  ASSERT_FALSE(icon.isNull()) << "no icon";
+  EXPECT_TRUE(said.contains(QStringLiteral(VESTREL_VERSION))) << said.toStdString();
+
+  QSvgRenderer drawing(QStringLiteral(VESTREL_SOURCE_DIR "/packaging/org.vestrel.Vestrel.svg"));
+  ASSERT_TRUE(drawing.isValid());
+  QImage expected(icon.size(), QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  QPainter painter(&expected);
+  drawing.render(&painter);
+  painter.end();
+  EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
