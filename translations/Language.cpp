@@ -1,6 +1,7 @@
 #include "translations/Language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 #include <array>
@@ -27,6 +28,20 @@ QPointer<QTranslator>& Installed() {
   return translator;
 }
 
+// Qt's own Chinese texts (the buttons of message boxes, the file and print dialogs) while the window
+// speaks Chinese: Debian's qt6-translations-l10n, qt_zh_CN.qm with the catalogues it names
+// (qtbase_zh_CN.qm …).
+QPointer<QTranslator>& QtChinese() {
+  static QPointer<QTranslator> translator;
+  return translator;
+}
+
+void Remove(QPointer<QTranslator>& translator) {
+  if (!translator) return;
+  QCoreApplication::removeTranslator(translator);
+  delete translator.data();
+}
+
 QString Shown(const char* word) { return QCoreApplication::translate(kContext, word); }
 
 }  // namespace
@@ -48,15 +63,23 @@ QStringList LanguageOptions() { return {QStringLiteral("en"), QStringLiteral("zh
 
 bool InstallTranslator(Language language) {
   QPointer<QTranslator>& installed = Installed();
+  QPointer<QTranslator>& qt = QtChinese();
+  QCoreApplication* application = QCoreApplication::instance();
   if (language == Language::Chinese) {
-    if (installed) {
-      QCoreApplication::removeTranslator(installed);
-      delete installed.data();
+    Remove(installed);
+    if (qt) return true;
+    if (!application) return false;
+    auto* translator = new QTranslator(application);
+    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+      delete translator;
+      return false;
     }
+    qt = translator;
     return true;
   }
+  Remove(qt);
   if (installed) return true;
-  QCoreApplication* application = QCoreApplication::instance();
   if (!application) return false;
   auto* translator = new QTranslator(application);
   if (!translator->load(QStringLiteral("vestrel_en"), QStringLiteral(":/i18n")) ||

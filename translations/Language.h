@@ -34,10 +34,13 @@ Language ChooseLanguage(const QString& langOption, const QLocale& system);
 QStringList LanguageOptions();
 
 // Makes the application's texts follow the language: English installs the embedded English
-// translator on the application (once; a second call changes nothing), Chinese removes it again.
+// translator on the application (once; a second call changes nothing), Chinese removes it again and
+// installs Qt's own Chinese translation (qt_zh_CN.qm with qtbase_zh_CN.qm … from Qt's translations
+// folder, Debian's qt6-translations-l10n), so that the buttons of message boxes and the file and
+// print dialogs speak Chinese too; English removes that again (Qt's own texts are English).
 // Needs the application object; call it before any window is created, because texts are translated
-// when they are set. Returns false when English was asked for and the translation could not be
-// loaded (the texts then stay Chinese).
+// when they are set. Returns false when the translation of the language could not be loaded: the
+// English one (the texts then stay Chinese) or Qt's Chinese one (Qt's own texts stay English).
 bool InstallTranslator(Language language);
 
 // The language the texts currently show: English while the embedded translator is installed.

@@ -209,7 +209,7 @@
     <message>
         <location line="+19"/>
         <source>表5Rt&apos;结论</source>
-        <translation>Verdict</translation>
+        <translation>Rt&apos; verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -229,7 +229,7 @@
     <message>
         <location line="+19"/>
         <source>表1△ti结论</source>
-        <translation>Verdict</translation>
+        <translation>△ti verdict</translation>
     </message>
     <message>
         <location line="+76"/>
@@ -293,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+89"/>
+        <location filename="../ui/Commands.cpp" line="+93"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -403,7 +403,7 @@
         <translation>About</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>Vestrel %1
 工业铂电阻温度计检定计算
 
@@ -416,7 +416,7 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+41"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -447,7 +447,7 @@ Qt %2</translation>
     </message>
     <message>
         <location line="-70"/>
-        <location line="+80"/>
+        <location line="+79"/>
         <location line="+70"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
@@ -543,7 +543,12 @@ Qt %2</translation>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="+216"/>
+        <location line="+88"/>
+        <source>输入有误：%1</source>
+        <translation>Invalid input: %1</translation>
+    </message>
+    <message>
+        <location line="+144"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -551,6 +556,21 @@ Qt %2</translation>
         <location line="+23"/>
         <source>标准器 %1 的证书已超过有效期（有效期至 %2）</source>
         <translation>The certificate of standard thermometer %1 has expired (valid until %2)</translation>
+    </message>
+    <message>
+        <location filename="../ui/SheetBinding.cpp" line="+22"/>
+        <source>读数次数</source>
+        <translation>Reading count</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>实测Rtp</source>
+        <translation>Measured Rtp</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>%1 第%2行</source>
+        <translation>%1 row %2</translation>
     </message>
 </context>
 <context>
@@ -930,7 +950,7 @@ Export it again from the certificate register.</translation>
     <message>
         <location line="+2"/>
         <source>标准器</source>
-        <translation>Standard thermometer</translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -2126,7 +2146,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>verification</name>
     <message>
-        <location filename="Language.cpp" line="+16"/>
+        <location filename="Language.cpp" line="+17"/>
         <source>合格</source>
         <translation>Pass</translation>
     </message>
@@ -2138,22 +2158,22 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     <message>
         <location line="+1"/>
         <source>绕线元件-50～250,膜式元件0～150</source>
-        <translation>Wire-wound -50 to 250, film 0 to 150</translation>
+        <translation>Wire-wound -50…250, film 0…150</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-100～450,膜式元件-30～300</source>
-        <translation>Wire-wound -100 to 450, film -30 to 300</translation>
+        <translation>Wire-wound -100…450, film -30…300</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-196～600,膜式元件-50～500</source>
-        <translation>Wire-wound -196 to 600, film -50 to 500</translation>
+        <translation>Wire-wound -196…600, film -50…500</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>绕线元件-196～600,膜式元件-50～600</source>
-        <translation>Wire-wound -196 to 600, film -50 to 600</translation>
+        <translation>Wire-wound -196…600, film -50…600</translation>
     </message>
 </context>
 </TS>

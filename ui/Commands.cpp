@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "standards/EquipmentDialog.h"
 #include "standards/StandardsDialog.h"
 #include "calc/Tolerances.h"
+#include "translations/Language.h"
 #include "ui/Unit1.h"
 #include "vestrel/Version.h"
 
@@ -28,14 +30,16 @@ using verification::Field;
 
 namespace {
 
-// The result fields whose text in the sheet differs from the record's: "Edit12: 138.4997 → 138.4998".
+// The result fields whose text in the sheet differs from the record's, each named by its captions
+// and with its texts as the window shows them, in its language: "100℃ Rt': 138.4997 → 138.4998".
 QStringList DifferingResults(const verification::Sheet& sheet, const record::VerificationRecord& record) {
   QStringList differences;
   for (Field field : verification::kResultFields) {
     const QString now = QString::fromStdString(sheet.text(field));
     const QString stored = record.fields.value(FieldObjectName(field));
     if (now != stored)
-      differences << QStringLiteral("%1: %2 → %3").arg(FieldObjectName(field), stored, now);
+      differences << QStringLiteral("%1: %2 → %3")
+                         .arg(FieldCaptionText(field), language::DisplayText(stored), language::DisplayText(now));
   }
   return differences;
 }
@@ -96,9 +100,14 @@ void TForm1::runFromKey() {
   Button1->click();
 }
 
+// The About box shows the program's icon beside its name, version and licence.
 void TForm1::about() {
-  messageBox_(tr("Vestrel %1\n工业铂电阻温度计检定计算\n\n许可：MIT\nQt %2")
-                  .arg(QStringLiteral(VESTREL_VERSION), QString::fromLatin1(qVersion())));
+  QMessageBox box(QMessageBox::NoIcon, platform::ApplicationTitle(QCoreApplication::applicationFilePath()),
+                  tr("Vestrel %1\n工业铂电阻温度计检定计算\n\n许可：MIT\nQt %2")
+                      .arg(QStringLiteral(VESTREL_VERSION), QString::fromLatin1(qVersion())),
+                  QMessageBox::Ok, this);
+  box.setIconPixmap(platform::ProgramIcon(64));
+  box.exec();
 }
 
 // ---- the look of the results ----------------------------------------------------------------------
@@ -223,8 +232,7 @@ void TForm1::saveRecord() {
   runSavedAs_ = id;
   if (recordsPage_) recordsPage_->refresh();
   // Said in the notice panel for a few seconds; the laboratory's panel stays.
-  notice_->setText(tr("记录 %1 已保存").arg(id));
-  notice_->show();
+  showNotice(tr("记录 %1 已保存").arg(id), Notice::News);
   QTimer::singleShot(5000, this, &TForm1::showStandardNotice);
 }
 

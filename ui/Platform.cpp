@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QSvgRenderer>
 #include <exception>
 
 #include "verification/ErrorText.h"
@@ -41,6 +43,15 @@ bool AskQuestion(QWidget* parent, const QString& question) {
                   question, QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+QPixmap ProgramIcon(int size) {
+  QPixmap icon(size, size);
+  icon.fill(Qt::transparent);
+  QSvgRenderer drawing(QStringLiteral(":/icons/org.vestrel.Vestrel.svg"));
+  QPainter painter(&icon);
+  drawing.render(&painter);
+  return icon;
 }
 
 void ShowMathErrorBox(const QString& text) {

@@ -3,6 +3,7 @@
 // that stand in for the fonts the layout names.
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,10 @@ void ShowMessageBox(QWidget* parent, const QString& message);
 // A modal question box: the text, the application's title as caption, the buttons Yes and No (No
 // the default, so that Enter does not confirm by accident); true for Yes.
 bool AskQuestion(QWidget* parent, const QString& question);
+
+// The program's icon (packaging/org.vestrel.Vestrel.svg, embedded in the program) drawn size × size
+// pixels large.
+QPixmap ProgramIcon(int size);
 
 // The maths library's own message box: the text ("pow: DOMAIN error" ...), the program file's name
 // with its extension as caption, an error icon, one OK button.

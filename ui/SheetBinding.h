@@ -10,10 +10,22 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // The object name of the control bound to a field ("Edit12"): the field's name as Qt text.
 QString FieldObjectName(verification::Field field);
+
+// The caption of an edit field as the operator reads it on the first page, in the window's
+// language: "t℃ △ti*", "有效温度范围", "四线 0℃ Ri*标准 第3行" (verification::CaptionOf, each word
+// shown as the window's label shows it). Empty for a field that is no edit field.
+QString FieldCaptionText(verification::Field field);
+
+// A label takes the size of its text, keeping its place. Should the text then come closer than a
+// few pixels to a control level with it on its right (a caption longer in another language than
+// the one designed), the label moves left to keep clear of it, as far as the control on its left
+// allows, so the caption stays beside its field rather than over it.
+void FitLabelToText(QLabel& label);
 
 class WidgetSheet final : public verification::Sheet {
  public:

@@ -26,7 +26,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
       "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
 
   // Labels size themselves to their text, keeping their place.
-  for (QLabel* label : TabSheet1->findChildren<QLabel*>()) label->adjustSize();
+  for (QLabel* label : TabSheet1->findChildren<QLabel*>()) FitLabelToText(*label);
 
   // The one panel of the status bar spans the whole bar.
   // It shows the laboratory's name: the station's setting laboratory/name when there is one.
@@ -34,11 +34,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   auto* panel = new QLabel(laboratory.isEmpty() ? tr("温度计量实验室") : laboratory, StatusBar1);
   panel->setObjectName(QStringLiteral("StatusPanel"));
   StatusBar1->addWidget(panel, 1);
-  // A second panel for what the operator should know now: the database's state, a certificate past
-  // its due date. Hidden while there is nothing to say, so the laboratory's panel spans the bar.
+  // A second panel for what the operator should know now: the field an error box was about, the
+  // database's state, a certificate past its due date (in warning red), a record saved. Hidden while
+  // there is nothing to say, so the laboratory's panel spans the bar.
   notice_ = new QLabel(StatusBar1);
   notice_->setObjectName(QStringLiteral("StatusNotice"));
-  notice_->setStyleSheet(QStringLiteral("color: #B00000;"));
   notice_->hide();
   StatusBar1->addPermanentWidget(notice_);
   StatusBar1->setSizeGripEnabled(false);
@@ -97,14 +97,30 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() = default;
 
 void TForm1::runHandler(void (TForm1::*handler)()) {
+  // The field an earlier error box was about is not named past the next handler.
+  if (!fieldProblem_.isEmpty()) {
+    fieldProblem_.clear();
+    showStandardNotice();
+  }
   try {
     (this->*handler)();
   } catch (const std::exception& error) {
+    nameFailedField();
     errorBox_(QString::fromUtf8(error.what()));
     focusFailedField();
   } catch (...) {
     errorBox_(QString());
   }
+}
+
+// While the error box is up and after it, the status bar names the field whose text ended the
+// handler, by its captions in the window's language; the box keeps its own text.
+void TForm1::nameFailedField() {
+  const std::optional<verification::Field> field = engine_.failedField();
+  const QString caption = field ? FieldCaptionText(*field) : QString();
+  if (caption.isEmpty()) return;
+  fieldProblem_ = tr("输入有误：%1").arg(caption);
+  showStandardNotice();
 }
 
 // After the error box, the field whose text ended the handler takes the focus with its text
@@ -261,10 +277,10 @@ void TForm1::fillStandardList() {
     ComboBox3->addItem(QString::fromStdString(standard.serial));
 }
 
-// The status bar's notice: the database's trouble first, then a certificate in force of the selected
-// standard that is past its due date.
+// The status bar's notice, in warning red: the field the last error box was about first, then the
+// database's trouble, then a certificate in force of the selected standard that is past its due date.
 void TForm1::showStandardNotice() {
-  QString text = databaseProblem_;
+  QString text = fieldProblem_.isEmpty() ? databaseProblem_ : fieldProblem_;
   const int index = ComboBox3->currentIndex();
   if (text.isEmpty() && index >= 0 && index < static_cast<int>(engine_.standards().size())) {
     const verification::StandardEntry& standard = engine_.standards()[static_cast<std::size_t>(index)];
@@ -273,6 +289,11 @@ void TForm1::showStandardNotice() {
       text = tr("标准器 %1 的证书已超过有效期（有效期至 %2）")
                  .arg(QString::fromStdString(standard.serial), due.toString(Qt::ISODate));
   }
+  showNotice(text, Notice::Warning);
+}
+
+void TForm1::showNotice(const QString& text, Notice kind) {
+  notice_->setStyleSheet(kind == Notice::Warning ? QStringLiteral("color: #B00000;") : QString());
   notice_->setText(text);
   notice_->setVisible(!text.isEmpty());
 }

@@ -146,6 +146,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void localiseDesignedNumbers();
   void fillStandardList();
   void showStandardNotice();
+  // The notice panel of the status bar: a warning in red, a piece of news (a record saved) in the
+  // bar's own colour; an empty text hides it.
+  enum class Notice { Warning, News };
+  void showNotice(const QString& text, Notice kind);
+  void nameFailedField();
   void inputChanged();
 
 
@@ -155,6 +160,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   MessageBox messageBox_;
   std::shared_ptr<db::Database> database_;
   QString databaseProblem_;
+  QString fieldProblem_;  // the field the last error box was about, as the status bar names it
   QLabel* notice_ = nullptr;
   bool completeRun_ = false;
   // How the inputs of the 0 °C and 100 °C rows came about: the grid whose fill wrote them, or typed.

@@ -87,4 +87,20 @@ std::string_view FieldName(Field field);
 // The field of that name, none for any other text.
 std::optional<Field> FieldByName(std::string_view name);
 
+// How the operator finds an edit field on the first page of the window, in the window's own words:
+// the texts of the labels around it, in the order they are read. A field of the input and output
+// groups is named by the caption of its row (the label level with it on its left) and of its column
+// (the label above it), as "t℃" "△ti*"; a field with only one of them by that one. A cell of a
+// reading grid is named by its grid's title and the two captions over its column, with its row.
+// The reading count and the measured Rtp have no label of their own and are named by words of
+// their own (labelled false). The window shows each word in its language.
+struct FieldCaption {
+  std::array<std::string_view, 3> words{};  // in reading order; the unused ones empty
+  int reading = 0;                           // the row of a reading grid's cell, 1 … 6; else 0
+  bool labelled = true;                      // the words are texts of the window's labels
+};
+
+// The caption of an edit field (Edit1 … Edit109); no words for any other field.
+FieldCaption CaptionOf(Field field);
+
 }  // namespace verification

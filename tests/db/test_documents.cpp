@@ -331,10 +331,11 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
     database_ = Database::open(scratch_->location());
     const qint64 first = SaveRecord(1);
     const Document original = Issue(Draft(first, QDate(2025, 6, 1)));
-    database_->voidRecord(first, QStringLiteral("编号错"), QStringLiteral("李娜"));
     Document draft = Draft(SaveRecord(2), QDate(2025, 6, 2));
     draft.replaces = original.id;
     const Document correction = Issue(draft, QStringLiteral("更正"));
+    // Its document replaced, the wrong record is voided.
+    database_->voidRecord(first, QStringLiteral("编号错"), QStringLiteral("李娜"));
     SaveRecord(3);
     db::AuditResult audit = database_->audit();
     EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
@@ -359,7 +360,7 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
               QStringLiteral("%1 %2 (entry %3 of the chain) does not match its hash: it was changed after it was kept")
                   .arg(QLatin1String(c.kind))
                   .arg(changed)
-                  .arg(QString::fromLatin1(c.kind) == QLatin1String("document") ? 5 : 6)
+                  .arg(QString::fromLatin1(c.kind) == QLatin1String("document") ? 4 : 5)
                   .toStdString());
   }
 }

@@ -51,7 +51,8 @@ deb=${debs[0]}
 # What dpkg-shlibdeps found and what Qt loads at run time, both in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for d in libqt6widgets6 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins fonts-noto-cjk fonts-dejavu-core; do
+for d in libqt6widgets6 libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins qt6-translations-l10n \
+  fonts-noto-cjk fonts-dejavu-core; do
   grep -qE "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
 done
 # The package's version is the program's, with the Debian revision after a hyphen.

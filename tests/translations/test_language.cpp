@@ -98,13 +98,6 @@ TEST_F(Translated, EnglishTranslatesTheWindowAndChineseRestoresIt) {
   EXPECT_EQ(Tr("TForm1", "运算"), QStringLiteral("运算"));
 }
 
-// The data words are exactly the words the engine writes.
-TEST(DataWords, AreTheEnginesVerdictsAndValidRanges) {
-  QStringList engine{QString::fromUtf8(calc::kPass), QString::fromUtf8(calc::kFail)};
-  for (const char* cls : {"AA", "A", "B", "C"}) engine << QString::fromStdString(calc::ValidRangeText(cls));
-  EXPECT_EQ(language::DataWords(), engine);
-}
-
 bool HasChinese(const QString& text) {
   for (const QChar c : text) {
     const char16_t u = c.unicode();
@@ -112,6 +105,30 @@ bool HasChinese(const QString& text) {
       return true;
   }
   return false;
+}
+
+// Chinese brings Qt's own Chinese texts (the buttons of its boxes, its file dialog: Debian's
+// qt_zh_CN.qm with qtbase_zh_CN.qm); English takes them away again, and Chinese brings them back.
+TEST_F(Translated, ChineseBringsQtsOwnTextsInChineseAndEnglishTakesThemAway) {
+  const auto qtTexts = [] {
+    return QStringList{Tr("QPlatformTheme", "&Yes"), Tr("QPlatformTheme", "&No"), Tr("QPlatformTheme", "OK"),
+                       Tr("QPlatformTheme", "Cancel"), Tr("QFileDialog", "Open")};
+  };
+  for (const QString& text : qtTexts()) EXPECT_TRUE(HasChinese(text)) << text.toStdString();
+
+  ASSERT_TRUE(language::InstallTranslator(Language::English));
+  EXPECT_EQ(qtTexts(), (QStringList{"&Yes", "&No", "OK", "Cancel", "Open"}));
+
+  ASSERT_TRUE(language::InstallTranslator(Language::Chinese));
+  for (const QString& text : qtTexts()) EXPECT_TRUE(HasChinese(text)) << text.toStdString();
+  EXPECT_EQ(Tr("TForm1", "运算"), QStringLiteral("运算"));
+}
+
+// The data words are exactly the words the engine writes.
+TEST(DataWords, AreTheEnginesVerdictsAndValidRanges) {
+  QStringList engine{QString::fromUtf8(calc::kPass), QString::fromUtf8(calc::kFail)};
+  for (const char* cls : {"AA", "A", "B", "C"}) engine << QString::fromStdString(calc::ValidRangeText(cls));
+  EXPECT_EQ(language::DataWords(), engine);
 }
 
 TEST_F(Translated, DataWordsShowInEnglishAndReadBackAsData) {

@@ -11,6 +11,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -138,6 +140,42 @@ TEST_F(RecordsWindowTest, AddedStandardJoinsTheListAndItsDueDateIsShown) {
   EXPECT_EQ(form->statusNotice(), QString());
 }
 
+// The status bar's notice draws a warning (a certificate past its due date) in red, and the news of
+// a saved record in the bar's own colour.
+TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
+  form->show();
+  const auto drawnInRed = [this] {
+    const QImage drawn = find<QLabel>("StatusNotice")->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor colour = drawn.pixelColor(x, y);
+        if (colour.red() > 120 && colour.green() < 80 && colour.blue() < 80) return true;
+      }
+    return false;
+  };
+  click("Button1");
+  action("SaveRecordAction")->trigger();
+  ASSERT_GT(form->lastRecordId(), 0);
+  EXPECT_EQ(form->statusNotice(), QStringLiteral("记录 %1 已保存").arg(form->lastRecordId()));
+  EXPECT_FALSE(drawnInRed());
+
+  db::Certificate expired;
+  expired.a8 = -2.413e-4;
+  expired.b8 = -2.8e-5;
+  expired.rtp = 25.9476;
+  expired.w100 = 1.39267;
+  expired.number = QStringLiteral("CAL-9");
+  expired.calibrated = QDate(2023, 3, 1);
+  expired.due = QDate(2024, 3, 1);
+  database_->addStandard(QStringLiteral("S-9"), expired);
+  form->reloadStandards();
+  auto* box = find<QComboBox>("ComboBox3");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  ASSERT_TRUE(form->statusNotice().contains("2024-03-01")) << form->statusNotice().toStdString();
+  EXPECT_TRUE(drawnInRed());
+}
+
 // A save is taken only from a complete run whose inputs are unchanged; otherwise nothing is stored.
 TEST_F(RecordsWindowTest, SaveOnlyFromACompleteUnchangedRun) {
   auto storedCount = [this] {
@@ -200,6 +238,30 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   EXPECT_TRUE(other.hasCompleteRun());
 }
 
+// A standard whose captions have more digits than the designed ones: each label grows with its
+// text, within its group, rather than cut off a digit.
+TEST_F(RecordsWindowTest, StandardsCaptionsShowWholeWithMoreDigits) {
+  db::Certificate certificate;
+  certificate.a8 = -2.5e-4;
+  certificate.b8 = -2.8e-5;
+  certificate.rtp = 25.94761;
+  certificate.w100 = 1.392506;
+  database_->addStandard(QStringLiteral("S-6"), certificate);
+  form->reloadStandards();
+  form->show();
+  auto* box = find<QComboBox>("ComboBox3");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  EXPECT_EQ(find<QLabel>("Label30")->text(), "W100= 1.392506");
+  EXPECT_EQ(find<QLabel>("Label29")->text(), "Rtp = 25.94761");
+  for (const char* name : {"Label27", "Label28", "Label29", "Label30"}) {
+    const auto* label = find<QLabel>(name);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+        << name << " cuts off \"" << label->text().toStdString() << '"';
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << name;
+  }
+}
+
 // A certificate changed since the save: the recomputed texts differ, the window names the fields,
 // and the stored record stays as it was.
 TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
@@ -219,7 +281,10 @@ TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
 
   form->openRecord(*saved);
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages.front().contains("Edit10")) << messages.front().toStdString();
+  // Each field by its captions on the first page, never by a control's name.
+  const QString bath = QStringLiteral("0℃ △ti*: %1 → %2").arg(saved->fields.value("Edit10"), text("Edit10"));
+  EXPECT_TRUE(messages.front().contains(bath)) << messages.front().toStdString();
+  EXPECT_FALSE(messages.front().contains("Edit")) << messages.front().toStdString();
   const std::optional<record::VerificationRecord> after = database_->record(saved->id);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->fields, saved->fields);

@@ -1,21 +1,32 @@
 // The window as the operator finds it, the fill buttons, closing, and the error box's texts.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "calc/Fault.h"
+#include "translations/Language.h"
 #include "ui/Platform.h"
+#include "verification/Fields.h"
+#include "vestrel/Version.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
@@ -392,4 +403,148 @@ TEST(StartUp, FailureIsShownAndEndsWithANonZeroExitCode) {
     EXPECT_EQ(platform::RunStartUp(c.startAndRun, [&](const QString& m) { shown << m; }), c.exitCode);
     EXPECT_EQ(shown, c.shown);
   }
+}
+
+// ---- the fields' captions -----------------------------------------------------------------------
+
+// Each edit field's caption is what the operator reads around it on the first page: the row's the
+// nearest label level with it on its left, the column's the nearest label above it over its width;
+// a reading cell's its grid's title and the labels over its column, with its row counted from the
+// top. Every caption names one field only.
+TEST_F(WindowTest, FieldCaptionsAreTheLabelsAroundEachField) {
+  form->show();
+  QSet<QString> shown;
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<verification::Field>(i);
+    const QString name = FieldObjectName(field);
+    SCOPED_TRACE(name.toStdString());
+    const verification::FieldCaption caption = verification::CaptionOf(field);
+    QStringList words;
+    for (std::string_view word : caption.words)
+      if (!word.empty()) words << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+    auto* edit = form->findChild<QLineEdit*>(name);
+    if (!edit) {
+      EXPECT_TRUE(words.isEmpty());
+      continue;
+    }
+    ASSERT_FALSE(words.isEmpty());
+    const QString text = FieldCaptionText(field);
+    EXPECT_FALSE(shown.contains(text)) << text.toStdString() << " names two fields";
+    shown << text;
+    if (!caption.labelled) continue;
+
+    const QRect at = edit->geometry();
+    QLabel* row = nullptr;
+    QLabel* column = nullptr;
+    QList<QLabel*> over;  // every label above the field over its width, left to right
+    for (QLabel* label : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+      const QRect place = label->geometry();
+      if (place.center().y() >= at.top() && place.center().y() <= at.bottom() && place.left() < at.left()) {
+        if (!row || place.right() > row->geometry().right()) row = label;
+      } else if (place.center().y() < at.top() && place.center().x() >= at.left() && place.center().x() <= at.right()) {
+        if (!column || place.center().y() > column->geometry().center().y()) column = label;
+        over << label;
+      }
+    }
+    if (caption.reading > 0) {
+      const auto* grid = qobject_cast<QGroupBox*>(edit->parentWidget());
+      ASSERT_NE(grid, nullptr);
+      std::sort(over.begin(), over.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+      QStringList read{grid->title()};
+      for (const QLabel* label : over) read << label->text();
+      EXPECT_EQ(words, read);
+      int above = 0;
+      for (const QLineEdit* other : grid->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        above += other->x() == at.x() && other->y() < at.y();
+      EXPECT_EQ(caption.reading, above + 1);
+    } else if (words.size() == 2) {
+      ASSERT_TRUE(row && column);
+      EXPECT_EQ(words, (QStringList{row->text(), column->text()}));
+    } else {
+      const QStringList read{row ? row->text() : QString(), column ? column->text() : QString()};
+      EXPECT_TRUE(read.contains(words.front())) << words.front().toStdString() << " is not beside or above it";
+    }
+  }
+}
+
+// After an error box the status bar names the field it was about by its captions, while the box
+// keeps its own text; the next handler clears it. A floating-point fault names no field.
+TEST_F(WindowTest, StatusBarNamesTheFieldAnErrorBoxWasAbout) {
+  struct Case {
+    const char* field;
+    const char* text;
+    const char* button;
+    const char* error;   // the box's text, as it always was
+    const char* notice;  // the status bar's
+  };
+  const Case cases[] = {
+      {"Edit5", " 37,6 ", "Button1", "' 37,6 ' is not a valid floating point value", "输入有误：t℃ Ri*标准"},
+      {"Edit35", "", "Button1", "'' is not a valid floating point value", "输入有误：第三点t"},
+      {"Edit50", "abc", "Button3", "'abc' is not a valid floating point value", "输入有误：四线 0℃ Ri被检 第3行"},
+      {"Edit93", "0", "Button4", "Row 4 holds no reading within the reading count 4",
+       "输入有误：三线Rb 100℃ Ri*标准 第4行"},
+      {"Edit108", "7", "Button3", "Reading count must be a whole number from 1 to 6", "输入有误：读数次数"},
+      {"Edit36", "1e400", "Button3", "Floating point overflow", ""},
+  };
+  form->show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const QString before = text(c.field);
+    setText(c.field, c.text);
+    errors.clear();
+    click(c.button);
+    EXPECT_EQ(errors, QStringList{c.error});
+    EXPECT_EQ(form->statusNotice(), QString::fromUtf8(c.notice));
+    setText(c.field, before);
+    click(c.button);
+    EXPECT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+    EXPECT_EQ(form->statusNotice(), QString()) << "the next run clears it";
+  }
+}
+
+// ---- Qt's own dialogs ---------------------------------------------------------------------------
+
+// In the Chinese window, as the program starts it, the buttons of Qt's boxes speak Chinese too.
+TEST_F(WindowTest, QtsOwnButtonsSpeakChinese) {
+  ASSERT_TRUE(language::InstallTranslator(language::Language::Chinese));
+  QStringList buttons;
+  QTimer::singleShot(0, [&buttons] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(platform::AskQuestion(form.get(), QStringLiteral("仍要打印吗？")));
+  ASSERT_EQ(buttons.size(), 2);
+  for (const QString& button : buttons)
+    EXPECT_TRUE(button.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")))) << button.toStdString();
+
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+// The About box shows the program's icon: the packaging's drawing, embedded in the program.
+TEST_F(WindowTest, AboutBoxShowsTheProgramsIcon) {
+  QImage icon;
+  QString said;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    icon = box->iconPixmap().toImage();
+    said = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  form->about();
+  ASSERT_FALSE(icon.isNull()) << "no icon";
+  EXPECT_TRUE(said.contains(QStringLiteral(VESTREL_VERSION))) << said.toStdString();
+
+  QSvgRenderer drawing(QStringLiteral(VESTREL_SOURCE_DIR "/packaging/org.vestrel.Vestrel.svg"));
+  ASSERT_TRUE(drawing.isValid());
+  QImage expected(icon.size(), QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  QPainter painter(&expected);
+  drawing.render(&painter);
+  painter.end();
+  EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
