@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "calc/Extended.h"
 
@@ -18,6 +19,23 @@ using MathErrorSink = std::function<void(const std::string& text)>;
 // Installs the sink for the calling thread (the library's own error hook, one per thread) and
 // returns the old one.
 MathErrorSink SetMathErrorSink(MathErrorSink sink);
+
+// For the life of the scope, the reports of the calling thread are collected into a text, "; "
+// between two (the batch program's reports column, a station's run); the sink before is put back.
+class MathReportsInto {
+ public:
+  explicit MathReportsInto(std::string& reports)
+      : previous_(SetMathErrorSink([&reports](const std::string& text) {
+          if (!reports.empty()) reports += "; ";
+          reports += text;
+        })) {}
+  ~MathReportsInto() { SetMathErrorSink(std::move(previous_)); }
+  MathReportsInto(const MathReportsInto&) = delete;
+  MathReportsInto& operator=(const MathReportsInto&) = delete;
+
+ private:
+  MathErrorSink previous_;
+};
 
 // x^y. x < 0 with y not a whole number: "pow: DOMAIN error", not-a-number.
 Extended Power(Extended x, Extended y);

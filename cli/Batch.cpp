@@ -71,21 +71,6 @@ std::string ColumnList() {
   return list;
 }
 
-// The maths library's reports of one run, for the calling thread, into a text.
-class ReportSink {
- public:
-  explicit ReportSink(std::string& reports)
-      : previous_(calc::SetMathErrorSink([&reports](const std::string& text) {
-          if (!reports.empty()) reports += "; ";
-          reports += text;
-        })) {}
-  ~ReportSink() { calc::SetMathErrorSink(std::move(previous_)); }
-  ReportSink(const ReportSink&) = delete;
-  ReportSink& operator=(const ReportSink&) = delete;
-
- private:
-  calc::MathErrorSink previous_;
-};
 
 }  // namespace
 
@@ -218,7 +203,7 @@ void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& res
   }
   engine.LoadStandard(sheet, index);
   {
-    ReportSink sink(result.reports);
+    calc::MathReportsInto sink(result.reports);
     try {
       engine.Button1Click(sheet);
     } catch (const calc::Error& e) {

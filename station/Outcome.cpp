@@ -16,21 +16,6 @@ namespace {
 
 using verification::Field;
 
-// The maths library's reports of the run, for the calling thread, into a text.
-class ReportSink {
- public:
-  explicit ReportSink(std::string& reports)
-      : previous_(calc::SetMathErrorSink([&reports](const std::string& text) {
-          if (!reports.empty()) reports += "; ";
-          reports += text;
-        })) {}
-  ~ReportSink() { calc::SetMathErrorSink(std::move(previous_)); }
-  ReportSink(const ReportSink&) = delete;
-  ReportSink& operator=(const ReportSink&) = delete;
-
- private:
-  calc::MathErrorSink previous_;
-};
 
 std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
 
@@ -93,7 +78,7 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     engine.WriteMean(sheet, Field::Edit6, thermometerRows);
 
     engine.LoadStandard(sheet, 0);
-    ReportSink sink(outcome.reports);
+    calc::MathReportsInto sink(outcome.reports);
     engine.Button1Click(sheet);
   } catch (const calc::Error& e) {
     outcome.error = verification::ErrorBoxText(e.what());

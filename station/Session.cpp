@@ -24,21 +24,6 @@ const QString kFinished = QStringLiteral("finished");
 constexpr double kLowest = 0.05;
 constexpr double kHighest = 5;
 
-// The maths library's reports while a temperature is worked out, for the calling thread.
-class ReportSink {
- public:
-  explicit ReportSink(std::string& reports)
-      : previous_(calc::SetMathErrorSink([&reports](const std::string& text) {
-          if (!reports.empty()) reports += "; ";
-          reports += text;
-        })) {}
-  ~ReportSink() { calc::SetMathErrorSink(std::move(previous_)); }
-  ReportSink(const ReportSink&) = delete;
-  ReportSink& operator=(const ReportSink&) = delete;
-
- private:
-  calc::MathErrorSink previous_;
-};
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -226,7 +211,7 @@ bool Session::standardTemperatureOf(Work& work, int point, const instruments::Re
   std::string reports;
   QString failure;
   try {
-    const ReportSink sink(reports);
+    const calc::MathReportsInto sink(reports);
     celsius = nominal + calc::BathDeviation(plan_.standard.certificate, reading.value, nominal);
   } catch (const calc::Error& e) {
     failure = Utf8(e.what());
