@@ -6,38 +6,40 @@
 namespace certificates {
 namespace {
 
+namespace named = verification::named;
+
 bool Passed(const QString& verdict) { return verdict == QString::fromUtf8(calc::kPass); }
 bool Failed(const QString& verdict) { return verdict == QString::fromUtf8(calc::kFail); }
 
 }  // namespace
 
 QList<FailedItem> FailedItems(const record::VerificationRecord& r) {
-  const auto field = [&r](const char* name) { return r.fields.value(QString::fromLatin1(name)); };
-  const QString third = field("Edit35").trimmed().isEmpty() ? QStringLiteral("t")
-                                                            : field("Edit35").trimmed();
+  const auto field = [&r](verification::Field f) { return r.text(f); };
+  const QString third = field(named::t).trimmed().isEmpty() ? QStringLiteral("t")
+                                                            : field(named::t).trimmed();
   struct Check {
-    const char* verdict;
+    verification::Field verdict;
     QString item, measured, limit;
   };
   const Check checks[] = {
-      {"Edit17", QStringLiteral("0 ℃ 电阻值（表5）"),
-       QStringLiteral("Rt' = %1 Ω").arg(field("Edit11")),
-       QStringLiteral("±%1 Ω").arg(field("Edit14"))},
-      {"Edit18", QStringLiteral("100 ℃ 电阻值（表5）"),
-       QStringLiteral("Rt' = %1 Ω").arg(field("Edit12")),
-       QStringLiteral("±%1 Ω").arg(field("Edit15"))},
-      {"Edit29", QStringLiteral("0 ℃ 温度偏差（表1）"),
-       QStringLiteral("△t = %1 ℃").arg(field("Edit23")),
-       QStringLiteral("±%1 ℃").arg(field("Edit26"))},
-      {"Edit30", QStringLiteral("100 ℃ 温度偏差（表1）"),
-       QStringLiteral("△t = %1 ℃").arg(field("Edit24")),
-       QStringLiteral("±%1 ℃").arg(field("Edit27"))},
-      {"Edit31", QStringLiteral("%1 ℃ 温度偏差（表1）").arg(third),
-       QStringLiteral("△t = %1 ℃").arg(field("Edit25")),
-       QStringLiteral("±%1 ℃").arg(field("Edit28"))},
-      {"Edit34", QStringLiteral("电阻温度系数 α"),
-       QStringLiteral("α = %1 ℃⁻¹，△α = %2 ℃⁻¹").arg(field("Edit32"), field("Edit19")),
-       QStringLiteral("△α：%1 ～ %2 ℃⁻¹").arg(field("Edit16"), field("Edit33"))},
+      {named::table5_verdict_0, QStringLiteral("0 ℃ 电阻值（表5）"),
+       QStringLiteral("Rt' = %1 Ω").arg(field(named::corrected_resistance_0)),
+       QStringLiteral("±%1 Ω").arg(field(named::table5_tolerance_0))},
+      {named::table5_verdict_100, QStringLiteral("100 ℃ 电阻值（表5）"),
+       QStringLiteral("Rt' = %1 Ω").arg(field(named::corrected_resistance_100)),
+       QStringLiteral("±%1 Ω").arg(field(named::table5_tolerance_100))},
+      {named::table1_verdict_0, QStringLiteral("0 ℃ 温度偏差（表1）"),
+       QStringLiteral("△t = %1 ℃").arg(field(named::table1_deviation_0)),
+       QStringLiteral("±%1 ℃").arg(field(named::table1_tolerance_0))},
+      {named::table1_verdict_100, QStringLiteral("100 ℃ 温度偏差（表1）"),
+       QStringLiteral("△t = %1 ℃").arg(field(named::table1_deviation_100)),
+       QStringLiteral("±%1 ℃").arg(field(named::table1_tolerance_100))},
+      {named::table1_verdict_t, QStringLiteral("%1 ℃ 温度偏差（表1）").arg(third),
+       QStringLiteral("△t = %1 ℃").arg(field(named::table1_deviation_t)),
+       QStringLiteral("±%1 ℃").arg(field(named::table1_tolerance_t))},
+      {named::alpha_verdict, QStringLiteral("电阻温度系数 α"),
+       QStringLiteral("α = %1 ℃⁻¹，△α = %2 ℃⁻¹").arg(field(named::alpha), field(named::delta_alpha)),
+       QStringLiteral("△α：%1 ～ %2 ℃⁻¹").arg(field(named::alpha_min), field(named::alpha_max))},
   };
   QList<FailedItem> items;
   for (const Check& check : checks)

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace certificates {
 namespace {
 
 namespace sheet = report::sheet;
+namespace named = verification::named;
 using sheet::Cell;
 using sheet::Units;
 
@@ -85,7 +87,7 @@ Block Paragraph(const QString& text, int lines) {
 }
 
 std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationRecord& r) {
-  const auto field = [&r](const char* name) { return r.fields.value(QString::fromLatin1(name)); };
+  const auto field = [&r](verification::Field f) { return r.text(f); };
   std::vector<Block> blocks;
 
   // The basis and the conditions.
@@ -160,36 +162,42 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                         {QStringLiteral("表1 允差\n/ ℃"), c[4], Cell::Head},
                         {QStringLiteral("表1\n结论"), c[5], Cell::Head}},
                        kHead, true));
-  const QString third = field("Edit35").trimmed().isEmpty()
+  const QString third = field(named::t).trimmed().isEmpty()
                             ? QStringLiteral("t ℃")
-                            : QStringLiteral("%1 ℃").arg(field("Edit35").trimmed());
+                            : QStringLiteral("%1 ℃").arg(field(named::t).trimmed());
   struct Point {
     QString name;
-    const char *resistance, *table5, *verdict5, *deviation, *table1, *verdict1;
+    verification::Field resistance;
+    std::optional<verification::Field> table5, verdict5;  // none at t: Table 5 does not apply
+    verification::Field deviation, table1, verdict1;
   };
   const Point points[3] = {
-      {QStringLiteral("0 ℃"), "Edit11", "Edit14", "Edit17", "Edit23", "Edit26", "Edit29"},
-      {QStringLiteral("100 ℃"), "Edit12", "Edit15", "Edit18", "Edit24", "Edit27", "Edit30"},
-      {third, "Edit13", nullptr, nullptr, "Edit25", "Edit28", "Edit31"}};
+      {QStringLiteral("0 ℃"), named::corrected_resistance_0, named::table5_tolerance_0, named::table5_verdict_0,
+       named::table1_deviation_0, named::table1_tolerance_0, named::table1_verdict_0},
+      {QStringLiteral("100 ℃"), named::corrected_resistance_100, named::table5_tolerance_100,
+       named::table5_verdict_100, named::table1_deviation_100, named::table1_tolerance_100,
+       named::table1_verdict_100},
+      {third, named::corrected_resistance_t, std::nullopt, std::nullopt, named::table1_deviation_t,
+       named::table1_tolerance_t, named::table1_verdict_t}};
   for (const Point& point : points) {
     blocks.push_back(
         Row({{point.name, p, Cell::Label},
              {field(point.resistance), c[0]},
-             point.table5 ? Cell{QStringLiteral("±%1").arg(field(point.table5)), c[1]}
+             point.table5 ? Cell{QStringLiteral("±%1").arg(field(*point.table5)), c[1]}
                           : Cell{kDash, c[1], Cell::Absent},
-             point.verdict5 ? Cell{field(point.verdict5), c[2], Cell::Verdict}
+             point.verdict5 ? Cell{field(*point.verdict5), c[2], Cell::Verdict}
                             : Cell{kDash, c[2], Cell::Absent},
              {field(point.deviation), c[3]},
              {QStringLiteral("±%1").arg(field(point.table1)), c[4]},
              {field(point.verdict1), c[5], Cell::Verdict}}));
   }
   blocks.push_back(Row({{QStringLiteral("α / ℃⁻¹"), p, Cell::Label},
-                        {field("Edit32"), c[0] + c[1]},
+                        {field(named::alpha), c[0] + c[1]},
                         {QStringLiteral("△α / ℃⁻¹"), c[2], Cell::Label},
-                        {field("Edit19"), c[3] + c[4]},
-                        {field("Edit34"), c[5], Cell::Verdict}}));
+                        {field(named::delta_alpha), c[3] + c[4]},
+                        {field(named::alpha_verdict), c[5], Cell::Verdict}}));
   blocks.push_back(Row({{QStringLiteral("△α 允许范围"), p, Cell::Label},
-                        {QStringLiteral("%1 ～ %2 ℃⁻¹").arg(field("Edit16"), field("Edit33")),
+                        {QStringLiteral("%1 ～ %2 ℃⁻¹").arg(field(named::alpha_min), field(named::alpha_max)),
                          kWidth - p}}));
   if (!r.appearance.isEmpty() || !r.insulation.isEmpty()) {
     QString appearance = OrDash(r.appearance);

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,13 +55,17 @@ inline constexpr std::array<std::string_view, kOptionalColumnCount> kOptionalCol
     "element_type", "wiring",          "appearance",        "appearance_remark", "insulation",
     "checker",    "equipment"};
 
-// The results, each the text of one field of the window after the run.
-struct ResultColumn {
-  std::string_view name;
-  verification::Field field;
-};
+// The results, each the text of one field of the window after the run, named in the laboratory's
+// words: the results of the fields' table, in its order.
+using ResultColumn = verification::NamedField;
 inline constexpr std::size_t kResultColumnCount = 28;
-extern const std::array<ResultColumn, kResultColumnCount> kResultColumns;
+static_assert(std::size(verification::kNamedFields) == verification::kFirstNamedResult + kResultColumnCount);
+inline constexpr std::array<ResultColumn, kResultColumnCount> kResultColumns = [] {
+  std::array<ResultColumn, kResultColumnCount> columns{};
+  for (std::size_t i = 0; i < kResultColumnCount; ++i)
+    columns[i] = verification::kNamedFields[verification::kFirstNamedResult + i];
+  return columns;
+}();
 
 // After the results: the maths library's reports of the run in order, joined by "; ", and the text
 // of the error that ended the run (empty when it ran to its end).

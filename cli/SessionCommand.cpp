@@ -177,19 +177,19 @@ class ProgressLine {
 // One output row of an outcome: the plan's cells, the averaged readings as the fill wrote them
 // (rs0 … rit), the results, the reports and the error.
 void Row(const station::Plan& plan, const station::Outcome& outcome, InputRow& row, RowResult& result) {
-  using verification::Field;
+  namespace named = verification::named;
   const verification::TextSheet& sheet = outcome.sheet;
   row.cells[kSerial] = outcome.thermometer.serial.toStdString();
   row.cells[kSensor] = outcome.thermometer.sensor.toStdString();
   row.cells[kClass] = outcome.thermometer.accuracyClass.toStdString();
   row.cells[kStandard] = plan.standard.serial;
   row.cells[kRtp] = "";
-  row.cells[kRs0] = sheet.textRef(Field::Edit1);
-  row.cells[kRi0] = sheet.textRef(Field::Edit2);
-  row.cells[kRs100] = sheet.textRef(Field::Edit3);
-  row.cells[kRi100] = sheet.textRef(Field::Edit4);
-  row.cells[kRst] = sheet.textRef(Field::Edit5);
-  row.cells[kRit] = sheet.textRef(Field::Edit6);
+  row.cells[kRs0] = sheet.textRef(named::rs0);
+  row.cells[kRi0] = sheet.textRef(named::ri0);
+  row.cells[kRs100] = sheet.textRef(named::rs100);
+  row.cells[kRi100] = sheet.textRef(named::ri100);
+  row.cells[kRst] = sheet.textRef(named::rst);
+  row.cells[kRit] = sheet.textRef(named::rit);
   row.cells[kT] = plan.t.toStdString();
   for (std::size_t i = 0; i < kResultColumnCount; ++i) result.results[i] = sheet.textRef(kResultColumns[i].field);
   result.reports = outcome.reports;

@@ -80,6 +80,20 @@ QString Iso(const QDate& date) { return date.toString(Qt::ISODate); }
 
 }  // namespace
 
+const QString& FieldKey(verification::Field field) {
+  // Made once: a sheet that keeps its own texts is read without copies (the batch program keeps
+  // every verified row).
+  static const std::array<QString, verification::kFieldCount> keys = [] {
+    std::array<QString, verification::kFieldCount> list;
+    for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+      const std::string_view name = verification::FieldName(static_cast<verification::Field>(i));
+      list[i] = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    return list;
+  }();
+  return keys[static_cast<std::size_t>(field)];
+}
+
 QString OverallVerdict(const verification::Sheet& sheet) {
   for (Field verdict : verification::kVerdictFields)
     if (sheet.text(verdict) != calc::kPass) return QString::fromUtf8(calc::kFail);
@@ -114,7 +128,7 @@ bool CheckerIsOperator(const QString& checker, const QString& operatorName) {
 bool Expired(const QDate& due, const QDate& day) { return due.isValid() && day.isValid() && due < day; }
 
 QString ValidRangeOf(const VerificationRecord& record) {
-  const QString range = record.fields.value(QStringLiteral("Edit7"));
+  const QString range = record.text(verification::named::valid_range);
   const qsizetype comma = range.indexOf(QLatin1Char(','));
   if (comma < 0) return range;
   if (record.elementType == QLatin1String(kWireWound)) return range.left(comma);
@@ -162,23 +176,13 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   record.sensor = QString::fromStdString(sheet.text(Field::ComboBox1));
   record.accuracyClass = QString::fromStdString(sheet.text(Field::ComboBox2));
 
-  // The fields' names as Qt texts, made once; a sheet that keeps its own texts is read without
-  // copies (the batch program keeps every verified row).
-  static const std::array<QString, verification::kFieldCount> names = [] {
-    std::array<QString, verification::kFieldCount> list;
-    for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
-      const std::string_view name = verification::FieldName(static_cast<Field>(i));
-      list[i] = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-    }
-    return list;
-  }();
   const auto* texts = dynamic_cast<const verification::TextSheet*>(&sheet);
   const bool measuredRtp = sheet.checked(Field::CheckBox1);
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);
     if (!Kept(field, readings)) continue;
     // The measured Rtp is an input only when the run used it.
-    if (field == Field::Edit109 && !measuredRtp) continue;
+    if (field == verification::named::rtp && !measuredRtp) continue;
     QString text;
     if (field == Field::CheckBox1) {
       text = QString::fromLatin1(sheet.checked(field) ? "1" : "0");
@@ -188,7 +192,7 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
     } else {
       text = QString::fromStdString(sheet.text(field));
     }
-    record.fields.insert(names[i], text);
+    record.fields.insert(FieldKey(field), text);
   }
 
   if (standard) {

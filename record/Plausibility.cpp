@@ -85,15 +85,16 @@ std::vector<Warning> CertificateWarnings(double a8, double b8, double rtp, doubl
 std::vector<Warning> BathWarnings(const verification::Sheet& sheet, double limit,
                                   const std::string& sep) {
   using verification::Field;
-  std::string third = sheet.text(Field::Edit35);
+  namespace named = verification::named;
+  std::string third = sheet.text(named::t);
   while (!third.empty() && third.front() == ' ') third.erase(third.begin());
   while (!third.empty() && third.back() == ' ') third.pop_back();
   const struct {
     Field field;
     QString point;
-  } points[] = {{Field::Edit10, QStringLiteral("0 ℃")},
-                {Field::Edit9, QStringLiteral("100 ℃")},
-                {Field::Edit8, third.empty() ? QStringLiteral("t") : QString::fromStdString(third) + QStringLiteral(" ℃")}};
+  } points[] = {{named::bath_deviation_0, QStringLiteral("0 ℃")},
+                {named::bath_deviation_100, QStringLiteral("100 ℃")},
+                {named::bath_deviation_t, third.empty() ? QStringLiteral("t") : QString::fromStdString(third) + QStringLiteral(" ℃")}};
   std::vector<Warning> warnings;
   for (const auto& point : points) {
     const std::string text = sheet.text(point.field);

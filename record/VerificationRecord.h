@@ -9,7 +9,12 @@
 #include <QMap>
 #include <QString>
 
+#include "verification/Fields.h"
+
 namespace record {
+
+// The key a record keeps a field's text under: the control's name ("Edit12"), made once.
+const QString& FieldKey(verification::Field field);
 
 struct VerificationRecord {
   qint64 id = 0;
@@ -41,6 +46,8 @@ struct VerificationRecord {
   // Edit109, ComboBox1 … ComboBox3, CheckBox1 as "1"/"0"), the reading grids (Edit36 … Edit107) and
   // every result (Edit7 … Edit34), exactly as the window showed them.
   QMap<QString, QString> fields;
+  // The text of one field ("" when the record holds none).
+  QString text(verification::Field field) const { return fields.value(FieldKey(field)); }
 
   QString overallVerdict;  // "合格" only when every verdict is "合格", else "不合格"
   QString programVersion;

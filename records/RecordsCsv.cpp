@@ -16,6 +16,8 @@
 namespace records {
 namespace {
 
+namespace named = verification::named;
+
 // The texts of the file, translatable under the context records::RecordsCsv.
 struct CsvText {
   Q_DECLARE_TR_FUNCTIONS(records::RecordsCsv)
@@ -65,48 +67,48 @@ constexpr int kHumidityColumn = 12;
 // The run's texts after the details: the inputs and then every result, each a field of the window
 // as the record keeps it, with its header and whether it holds a number.
 struct RunColumn {
-  const char* field;
+  verification::Field field;
   const char* header;  // translated under records::RecordsCsv
   bool number;
 };
 const RunColumn kRunColumns[] = {
-    {"Edit1", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 0℃（Ω）"), true},
-    {"Edit2", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 0℃（Ω）"), true},
-    {"Edit3", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 100℃（Ω）"), true},
-    {"Edit4", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 100℃（Ω）"), true},
-    {"Edit5", QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 t（Ω）"), true},
-    {"Edit6", QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 t（Ω）"), true},
-    {"Edit35", QT_TRANSLATE_NOOP("records::RecordsCsv", "第三点 t（℃）"), true},
-    {"Edit109", QT_TRANSLATE_NOOP("records::RecordsCsv", "实测 Rtp（Ω）"), true},
-    {"Edit108", QT_TRANSLATE_NOOP("records::RecordsCsv", "读数次数"), true},
-    {"Edit7", QT_TRANSLATE_NOOP("records::RecordsCsv", "有效温度范围"), false},
-    {"Edit10", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 0℃"), true},
-    {"Edit9", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 100℃"), true},
-    {"Edit8", QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 t"), true},
-    {"Edit11", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 0℃"), true},
-    {"Edit12", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 100℃"), true},
-    {"Edit13", QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 t"), true},
-    {"Edit20", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 0℃"), true},
-    {"Edit21", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 100℃"), true},
-    {"Edit22", QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 t"), true},
-    {"Edit14", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 0℃"), true},
-    {"Edit15", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 100℃"), true},
-    {"Edit17", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 0℃"), false},
-    {"Edit18", QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 100℃"), false},
-    {"Edit23", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 0℃"), true},
-    {"Edit24", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 100℃"), true},
-    {"Edit25", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 t"), true},
-    {"Edit26", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 0℃"), true},
-    {"Edit27", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 100℃"), true},
-    {"Edit28", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 t"), true},
-    {"Edit29", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 0℃"), false},
-    {"Edit30", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 100℃"), false},
-    {"Edit31", QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 t"), false},
-    {"Edit32", QT_TRANSLATE_NOOP("records::RecordsCsv", "α（℃⁻¹）"), true},
-    {"Edit19", QT_TRANSLATE_NOOP("records::RecordsCsv", "△α（℃⁻¹）"), true},
-    {"Edit33", QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差上限"), true},
-    {"Edit16", QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差下限"), true},
-    {"Edit34", QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论"), false},
+    {named::rs0, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 0℃（Ω）"), true},
+    {named::ri0, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 0℃（Ω）"), true},
+    {named::rs100, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 100℃（Ω）"), true},
+    {named::ri100, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 100℃（Ω）"), true},
+    {named::rst, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 t（Ω）"), true},
+    {named::rit, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 t（Ω）"), true},
+    {named::t, QT_TRANSLATE_NOOP("records::RecordsCsv", "第三点 t（℃）"), true},
+    {named::rtp, QT_TRANSLATE_NOOP("records::RecordsCsv", "实测 Rtp（Ω）"), true},
+    {named::reading_count, QT_TRANSLATE_NOOP("records::RecordsCsv", "读数次数"), true},
+    {named::valid_range, QT_TRANSLATE_NOOP("records::RecordsCsv", "有效温度范围"), false},
+    {named::bath_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 0℃"), true},
+    {named::bath_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 100℃"), true},
+    {named::bath_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 t"), true},
+    {named::corrected_resistance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 0℃"), true},
+    {named::corrected_resistance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 100℃"), true},
+    {named::corrected_resistance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 t"), true},
+    {named::point_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 0℃"), true},
+    {named::point_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 100℃"), true},
+    {named::point_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 t"), true},
+    {named::table5_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 0℃"), true},
+    {named::table5_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 100℃"), true},
+    {named::table5_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 0℃"), false},
+    {named::table5_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 100℃"), false},
+    {named::table1_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 0℃"), true},
+    {named::table1_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 100℃"), true},
+    {named::table1_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 t"), true},
+    {named::table1_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 0℃"), true},
+    {named::table1_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 100℃"), true},
+    {named::table1_tolerance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 t"), true},
+    {named::table1_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 0℃"), false},
+    {named::table1_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 100℃"), false},
+    {named::table1_verdict_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 t"), false},
+    {named::alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "α（℃⁻¹）"), true},
+    {named::delta_alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "△α（℃⁻¹）"), true},
+    {named::alpha_max, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差上限"), true},
+    {named::alpha_min, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差下限"), true},
+    {named::alpha_verdict, QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论"), false},
 };
 
 QString DateText(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
@@ -163,8 +165,7 @@ std::vector<std::string> Cells(const record::VerificationRecord& r, const QStrin
                                     r.standardExpired ? Utf8(yesText) : std::string(),
                                     Utf8(EquipmentText(r)),
                                     Utf8(r.warnings)};
-  for (const RunColumn& column : kRunColumns)
-    cells.push_back(Utf8(r.fields.value(QString::fromLatin1(column.field))));
+  for (const RunColumn& column : kRunColumns) cells.push_back(Utf8(r.text(column.field)));
   return cells;
 }
 

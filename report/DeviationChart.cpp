@@ -14,11 +14,13 @@
 #include "report/internal/ToleranceBand.h"
 #include "calc/Tolerances.h"
 #include "record/Words.h"
+#include "verification/Fields.h"
 
 namespace report {
 namespace {
 
 using sheet::Units;
+namespace named = verification::named;
 
 const QColor kBandFill(0x2e, 0x7d, 0x32, 38);
 const QColor kBandEdge(0x2e, 0x7d, 0x32);
@@ -88,20 +90,19 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   // The three points: nominal temperature, stored deviation and its stored verdict.
   struct Source {
     std::optional<double> t;
-    const char* deviation;
-    const char* verdict;
+    verification::Field deviation;
+    verification::Field verdict;
   };
   const std::array<Source, 3> sources{
-      {{0.0, "Edit23", "Edit29"},
-       {100.0, "Edit24", "Edit30"},
-       {NumberOf(record.fields.value(QStringLiteral("Edit35"))), "Edit25", "Edit31"}}};
+      {{0.0, named::table1_deviation_0, named::table1_verdict_0},
+       {100.0, named::table1_deviation_100, named::table1_verdict_100},
+       {NumberOf(record.text(named::t)), named::table1_deviation_t, named::table1_verdict_t}}};
   std::vector<Point> points;
   for (const Source& s : sources) {
-    const QString text = record.fields.value(QString::fromLatin1(s.deviation)).trimmed();
+    const QString text = record.text(s.deviation).trimmed();
     const std::optional<double> deviation = NumberOf(text);
     if (!s.t || !deviation) continue;
-    const bool failed =
-        record.fields.value(QString::fromLatin1(s.verdict)) == QString::fromUtf8(calc::kFail);
+    const bool failed = record.text(s.verdict) == QString::fromUtf8(calc::kFail);
     const bool outside = band && std::fabs(*deviation) > band->at(*s.t);
     points.push_back({*s.t, *deviation, text, failed || outside});
   }

@@ -40,10 +40,6 @@ const QString kExpiredMark = QStringLiteral("（证书已过期）");
 
 QString OrDash(const QString& text) { return text.isEmpty() ? kDash : text; }
 
-QString NameOf(verification::Field field) {
-  const std::string_view name = verification::FieldName(field);
-  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
 
 // A double of the certificate in its shortest exact form, with the window's exponent style
 // ("-2.413E-4").
@@ -61,14 +57,14 @@ QString LocalTime(const QDateTime& at) {
 }
 
 using sheet::Cell;
+namespace named = verification::named;
 
 class Page {
  public:
   Page(QPainter& painter, const Units& units, const record::VerificationRecord& record, int pages)
       : p_(painter), u_(units), r_(record), pages_(pages) {}
 
-  QString field(const char* name) const { return r_.fields.value(QString::fromLatin1(name)); }
-  QString field(verification::Field f) const { return r_.fields.value(NameOf(f)); }
+  QString field(verification::Field f) const { return r_.text(f); }
 
   // One row of cells from the left margin.
   void row(double y, double height, const std::vector<Cell>& cells) {
@@ -247,7 +243,7 @@ double Page::standard(double y) {
       {{QStringLiteral("证书有效期至"), l, Cell::Label},
        {due, v, r_.standardExpired ? Cell::Alert : Cell::Value},
        {QStringLiteral("读数次数"), l, Cell::Label},
-       {field("Edit108"), v}});
+       {field(named::reading_count), v}});
   y += rowH_;
   if (!r_.standardGrade.isEmpty() || !r_.wiring.isEmpty()) {
     row(y, rowH_,
@@ -296,9 +292,9 @@ double Page::standard(double y) {
 
 double Page::results(double y) {
   y = heading(y, QStringLiteral("三、检定数据及结果"));
-  const QString thirdPoint = field("Edit35").trimmed().isEmpty()
+  const QString thirdPoint = field(named::t).trimmed().isEmpty()
                                  ? QStringLiteral("t ℃")
-                                 : QStringLiteral("t = %1 ℃").arg(field("Edit35").trimmed());
+                                 : QStringLiteral("t = %1 ℃").arg(field(named::t).trimmed());
   const QString points[3] = {QStringLiteral("0 ℃"), QStringLiteral("100 ℃"), thirdPoint};
 
   // Readings and what follows from them.
@@ -312,12 +308,14 @@ double Page::results(double y) {
        {QStringLiteral("修正后电阻\nRt' / Ω"), c, Cell::Head},
        {QStringLiteral("偏差\n△ti / ℃"), c, Cell::Head}});
   y += kHeaderHeight;
-  const char* const readings[3][5] = {{"Edit1", "Edit2", "Edit10", "Edit11", "Edit20"},
-                                      {"Edit3", "Edit4", "Edit9", "Edit12", "Edit21"},
-                                      {"Edit5", "Edit6", "Edit8", "Edit13", "Edit22"}};
+  const verification::Field readings[3][5] = {
+      {named::rs0, named::ri0, named::bath_deviation_0, named::corrected_resistance_0, named::point_deviation_0},
+      {named::rs100, named::ri100, named::bath_deviation_100, named::corrected_resistance_100,
+       named::point_deviation_100},
+      {named::rst, named::rit, named::bath_deviation_t, named::corrected_resistance_t, named::point_deviation_t}};
   for (int i = 0; i < 3; ++i) {
     std::vector<Cell> cells{{points[i], p, Cell::Label}};
-    for (const char* name : readings[i]) cells.push_back({field(name), c});
+    for (const verification::Field name : readings[i]) cells.push_back({field(name), c});
     row(y, rowH_, cells);
     y += rowH_;
   }
@@ -335,10 +333,12 @@ double Page::results(double y) {
        {QStringLiteral("表1 △ti\n结论"), w[4], Cell::Head},
        {QStringLiteral("备注"), w[5], Cell::Head}});
   y += kHeaderHeight;
-  const char* const table5[2][2] = {{"Edit14", "Edit17"}, {"Edit15", "Edit18"}};
-  const char* const table1[3][3] = {{"Edit23", "Edit26", "Edit29"},
-                                    {"Edit24", "Edit27", "Edit30"},
-                                    {"Edit25", "Edit28", "Edit31"}};
+  const verification::Field table5[2][2] = {{named::table5_tolerance_0, named::table5_verdict_0},
+                                            {named::table5_tolerance_100, named::table5_verdict_100}};
+  const verification::Field table1[3][3] = {
+      {named::table1_deviation_0, named::table1_tolerance_0, named::table1_verdict_0},
+      {named::table1_deviation_100, named::table1_tolerance_100, named::table1_verdict_100},
+      {named::table1_deviation_t, named::table1_tolerance_t, named::table1_verdict_t}};
   for (int i = 0; i < 3; ++i) {
     std::vector<Cell> cells{{points[i], p, Cell::Label}};
     if (i < 2) {
@@ -369,14 +369,14 @@ void Page::chartAndAlpha(double y, double height) {
   const double v = width - l;
   struct AlphaRow {
     const char* caption;
-    const char* name;
+    verification::Field name;
     Cell::Kind kind;
   };
-  const AlphaRow rows[] = {{"α / ℃⁻¹", "Edit32", Cell::Value},
-                           {"△α / ℃⁻¹", "Edit19", Cell::Value},
-                           {"α允差 max", "Edit33", Cell::Value},
-                           {"α允差 min", "Edit16", Cell::Value},
-                           {"α 结论", "Edit34", Cell::Verdict}};
+  const AlphaRow rows[] = {{"α / ℃⁻¹", named::alpha, Cell::Value},
+                           {"△α / ℃⁻¹", named::delta_alpha, Cell::Value},
+                           {"α允差 max", named::alpha_max, Cell::Value},
+                           {"α允差 min", named::alpha_min, Cell::Value},
+                           {"α 结论", named::alpha_verdict, Cell::Verdict}};
   double ry = y;
   p_.save();
   p_.translate(u_.mm(x - kLeft), 0);
@@ -588,7 +588,7 @@ double Page::readings(double y) {
   const auto kept = [this](const verification::Grid& grid) {
     for (const auto& column : grid)
       for (verification::Field cell : column)
-        if (r_.fields.contains(NameOf(cell))) return true;
+        if (r_.fields.contains(record::FieldKey(cell))) return true;
     return false;
   };
   std::vector<std::pair<QString, const verification::Grid*>> grids;
@@ -601,7 +601,7 @@ double Page::readings(double y) {
   if (grids.empty()) return y;
   y = heading(y, QStringLiteral("六、重复读数（求平均值所用）"));
   bool countOk = false;
-  const int count = field("Edit108").trimmed().toInt(&countOk);
+  const int count = field(named::reading_count).trimmed().toInt(&countOk);
   // Grid columns: the standard at 0 °C, at 100 °C, the thermometer at 0 °C, at 100 °C; shown as
   // the table of readings above orders them.
   const int order[4] = {0, 2, 1, 3};
@@ -630,7 +630,8 @@ double Page::readings(double y) {
   }
   // The means the fill wrote into the inputs (for three-wire readings 2·Ra − Rb).
   std::vector<Cell> means{{QStringLiteral("平均值"), p, Cell::Label}};
-  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"}) means.push_back({field(name), c});
+  for (const verification::Field name : {named::rs0, named::ri0, named::rs100, named::ri100})
+    means.push_back({field(name), c});
   row(y, rowH_, means);
   return y + rowH_ + 3;
 }

@@ -14,7 +14,7 @@
 namespace station {
 namespace {
 
-using verification::Field;
+namespace named = verification::named;
 
 
 std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
@@ -30,11 +30,11 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
   verification::Engine engine({plan.standard});
   engine.setDecimalSeparator(".");
 
-  sheet.setText(Field::ComboBox1, th.sensor.toStdString());
-  sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
-  sheet.setText(Field::ComboBox3, plan.standard.serial);
-  sheet.setItemIndex(Field::ComboBox3, 0);
-  sheet.setText(Field::Edit35, plan.t.toStdString());
+  sheet.setText(named::sensor, th.sensor.toStdString());
+  sheet.setText(named::accuracy_class, th.accuracyClass.toStdString());
+  sheet.setText(named::standard, plan.standard.serial);
+  sheet.setItemIndex(named::standard, 0);
+  sheet.setText(named::t, plan.t.toStdString());
   sheet.setText(verification::kReadingCount, std::to_string(plan.count));
 
   // The readings of a row: the standard before, the thermometer, the standard after.
@@ -70,12 +70,12 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     std::vector<std::string> thermometerRows;
     verification::TextSheet row;
     for (int r = 1; r <= plan.count; ++r) {
-      engine.WriteMean(row, Field::Edit5, {Text(at(2, r, Role::StandardBefore).reply), Text(at(2, r, Role::StandardAfter).reply)});
-      standardRows.push_back(row.text(Field::Edit5));
+      engine.WriteMean(row, named::rst, {Text(at(2, r, Role::StandardBefore).reply), Text(at(2, r, Role::StandardAfter).reply)});
+      standardRows.push_back(row.text(named::rst));
       thermometerRows.push_back(Text(at(2, r, Role::Thermometer).reply));
     }
-    engine.WriteMean(sheet, Field::Edit5, standardRows);
-    engine.WriteMean(sheet, Field::Edit6, thermometerRows);
+    engine.WriteMean(sheet, named::rst, standardRows);
+    engine.WriteMean(sheet, named::rit, thermometerRows);
 
     engine.LoadStandard(sheet, 0);
     calc::MathReportsInto sink(outcome.reports);
@@ -84,7 +84,7 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     outcome.error = verification::ErrorBoxText(e.what());
   }
 
-  for (const Field field : verification::kVerdictFields) outcome.failed |= sheet.textRef(field) == calc::kFail;
+  for (const verification::Field field : verification::kVerdictFields) outcome.failed |= sheet.textRef(field) == calc::kFail;
   outcome.certificate = engine.currentCertificate();
   if (outcome.error.empty()) {
     record::Details details;

@@ -34,6 +34,51 @@ enum class Field : std::uint8_t {
 #undef VESTREL_FIELD_ENUM
 };
 
+// The fields of a run by what they hold, in the laboratory's words: X(name, field). The readings,
+// the third point and the choices a run starts from, then every result and verdict it writes, in the
+// order the batch program's result columns give them. Code outside the window names a field by
+// these (named::bath_deviation_0); the batch program's columns and JSON keys are these words.
+#define VESTREL_NAMED_FIELDS(X) \
+  X(rs0, Edit1) X(ri0, Edit2) X(rs100, Edit3) X(ri100, Edit4) X(rst, Edit5) X(rit, Edit6) \
+  X(t, Edit35) X(rtp, Edit109) X(use_measured_rtp, CheckBox1) X(reading_count, Edit108) \
+  X(sensor, ComboBox1) X(accuracy_class, ComboBox2) X(standard, ComboBox3) \
+  X(valid_range, Edit7) \
+  X(bath_deviation_0, Edit10) X(bath_deviation_100, Edit9) X(bath_deviation_t, Edit8) \
+  X(corrected_resistance_0, Edit11) X(corrected_resistance_100, Edit12) X(corrected_resistance_t, Edit13) \
+  X(point_deviation_0, Edit20) X(point_deviation_100, Edit21) X(point_deviation_t, Edit22) \
+  X(table5_tolerance_0, Edit14) X(table5_tolerance_100, Edit15) \
+  X(table5_verdict_0, Edit17) X(table5_verdict_100, Edit18) \
+  X(table1_deviation_0, Edit23) X(table1_deviation_100, Edit24) X(table1_deviation_t, Edit25) \
+  X(table1_tolerance_0, Edit26) X(table1_tolerance_100, Edit27) X(table1_tolerance_t, Edit28) \
+  X(table1_verdict_0, Edit29) X(table1_verdict_100, Edit30) X(table1_verdict_t, Edit31) \
+  X(alpha, Edit32) X(delta_alpha, Edit19) X(alpha_max, Edit33) X(alpha_min, Edit16) X(alpha_verdict, Edit34)
+
+namespace named {
+#define VESTREL_NAMED_FIELD(name, field) inline constexpr Field name = Field::field;
+VESTREL_NAMED_FIELDS(VESTREL_NAMED_FIELD)
+#undef VESTREL_NAMED_FIELD
+}  // namespace named
+
+struct NamedField {
+  std::string_view name;
+  Field field;
+};
+inline constexpr NamedField kNamedFields[] = {
+#define VESTREL_NAMED_FIELD(name, field) {#name, Field::field},
+    VESTREL_NAMED_FIELDS(VESTREL_NAMED_FIELD)
+#undef VESTREL_NAMED_FIELD
+};
+// Where the results begin in kNamedFields: the valid range, then the 27 texts after it.
+inline constexpr std::size_t kFirstNamedResult = 13;
+
+// The field's name in the laboratory's words ("bath_deviation_0"); empty for a field of the reading
+// grids or the standard's captions, which have none.
+constexpr std::string_view DomainName(Field field) {
+  for (const NamedField& named : kNamedFields)
+    if (named.field == field) return named.name;
+  return {};
+}
+
 // The fields a verification run writes (Edit7 … Edit34), and those of them that hold a verdict.
 inline constexpr std::array<Field, 28> kResultFields{
     Field::Edit7,  Field::Edit8,  Field::Edit9,  Field::Edit10, Field::Edit11, Field::Edit12,

@@ -21,27 +21,13 @@
 #include "certificates/Register.h"
 #include "db/Database.h"
 #include "tests/report/PdfTools.h"
+#include "tests/support/DesignedRun.h"
 
 namespace {
 
 using certificates::NumberPattern;
 using record::VerificationRecord;
 
-// The window's texts of the default readings at class A: the third point fails Table 1.
-const std::pair<const char*, const char*> kFailingRun[] = {
-    {"ComboBox1", "Pt100"}, {"ComboBox2", "A"},      {"ComboBox3", "7056"},     {"CheckBox1", "0"},
-    {"Edit1", "25.9470"},   {"Edit2", "100.0011"},   {"Edit3", "36.1368"},      {"Edit4", "138.5010"},
-    {"Edit5", "37.65855"},  {"Edit6", "146.2800"},   {"Edit35", "120"},         {"Edit108", "4"},
-    {"Edit7", "绕线元件-100～450,膜式元件-30～300"},  {"Edit10", "0.0042"},      {"Edit11", "99.9995"},
-    {"Edit14", "0.059"},    {"Edit17", "合格"},      {"Edit20", "-0.0014"},     {"Edit23", "-0.0014"},
-    {"Edit26", "0.1500"},   {"Edit29", "合格"},      {"Edit9", "0.0035"},       {"Edit12", "138.4997"},
-    {"Edit15", "0.133"},    {"Edit18", "合格"},      {"Edit21", "-0.0154"},     {"Edit24", "-0.0154"},
-    {"Edit27", "0.3500"},   {"Edit30", "合格"},      {"Edit8", "-4.7999"},      {"Edit13", "148.0894"},
-    {"Edit22", "5.3623"},   {"Edit25", "5.3623"},    {"Edit28", "0.3911"},      {"Edit31", "不合格"},
-    {"Edit32", "0.00385004066"},                     {"Edit19", "-9.59336424959823E-7"},
-    {"Edit33", "6.90331722704715E-6"},               {"Edit16", "-7.09668277295285E-6"},
-    {"Edit34", "合格"},
-};
 
 VerificationRecord FailingRecord() {
   VerificationRecord r;
@@ -60,7 +46,12 @@ VerificationRecord FailingRecord() {
   r.b8 = -2.8e-5;
   r.rtp = 25.9476;
   r.w100 = 1.39267;
-  for (const auto& [name, text] : kFailingRun) r.fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
+  // The designed run: its third point fails Table 1.
+  for (const designed::Text& field : designed::kInputs)
+    if (field.field != designed::named::rtp)
+      r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
+  for (const designed::Text& field : designed::kResults)
+    r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
   r.overallVerdict = QStringLiteral("不合格");
   r.programVersion = QStringLiteral("2.1");
   r.client = QStringLiteral("华东电力设备检修有限公司");

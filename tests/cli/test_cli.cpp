@@ -17,6 +17,7 @@
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "tests/support/Cli.h"
+#include "tests/support/DesignedRun.h"
 #include "tests/cli/RandomRows.h"
 #include "tests/xlsx/ReadSheet.h"
 
@@ -57,25 +58,16 @@ TEST_F(Cli, DefaultRowGivesTheWindowsTexts) {
   EXPECT_EQ(r.err, "");
   const std::vector<Row> rows = ParseCsv(r.out);
   ASSERT_EQ(rows.size(), 1u);
-  const std::map<std::string, std::string> window = {
-      {"bath_deviation_0", "0.0042"},         {"corrected_resistance_0", "99.9995"},
-      {"table5_tolerance_0", "0.059"},        {"table5_verdict_0", "合格"},
-      {"point_deviation_0", "-0.0014"},       {"table1_deviation_0", "-0.0014"},
-      {"table1_tolerance_0", "0.1500"},       {"table1_verdict_0", "合格"},
-      {"bath_deviation_100", "0.0035"},       {"corrected_resistance_100", "138.4997"},
-      {"table5_tolerance_100", "0.133"},      {"table5_verdict_100", "合格"},
-      {"point_deviation_100", "-0.0154"},     {"table1_deviation_100", "-0.0154"},
-      {"table1_tolerance_100", "0.3500"},     {"table1_verdict_100", "合格"},
-      {"bath_deviation_t", "-4.7999"},        {"corrected_resistance_t", "148.0894"},
-      {"point_deviation_t", "5.3623"},        {"table1_deviation_t", "5.3623"},
-      {"table1_tolerance_t", "0.3911"},       {"table1_verdict_t", "不合格"},
-      {"alpha", "0.00385004066"},             {"delta_alpha", "-9.59336424959823E-7"},
-      {"alpha_max", "6.90331722704715E-6"},   {"alpha_min", "-7.09668277295285E-6"},
-      {"alpha_verdict", "合格"},              {"valid_range", "绕线元件-100～450,膜式元件-30～300"},
-      {"reports", ""},                        {"error", ""},
+  // The results under their names in the laboratory's words, as the window shows them.
+  std::map<std::string, std::string> window;
+  for (const designed::Text& result : designed::kResults)
+    window[std::string(verification::DomainName(result.field))] = result.text;
+  window.insert({
+      {"reports", ""}, {"error", ""},
       // The inputs come back as they were given.
       {"serial", "T1"}, {"standard", "7056"}, {"rs0", "25.9470"}, {"rtp", ""}, {"t", ""},
-  };
+  });
+  ASSERT_EQ(window.size(), 28u + 7u);
   for (const auto& [column, text] : window) EXPECT_EQ(rows[0].at(column), text) << column;
 }
 

@@ -9,6 +9,7 @@
 #include "numbertext/NumberText.h"
 #include "calc/PointEvaluation.h"
 #include "calc/Standard.h"
+#include "tests/support/DesignedRun.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace {
@@ -24,21 +25,6 @@ struct Expected {
   const char* text;
 };
 
-// The window's defaults: Pt100, class A, standard "7056", measured Rtp not used.
-const Expected kDefaultRun[] = {
-    {"Edit10", "0.0042"},   {"Edit11", "99.9995"},  {"Edit14", "0.059"}, {"Edit17", "合格"},
-    {"Edit20", "-0.0014"},  {"Edit23", "-0.0014"},  {"Edit26", "0.1500"}, {"Edit29", "合格"},
-    {"Edit9", "0.0035"},    {"Edit12", "138.4997"}, {"Edit15", "0.133"}, {"Edit18", "合格"},
-    {"Edit21", "-0.0154"},  {"Edit24", "-0.0154"},  {"Edit27", "0.3500"}, {"Edit30", "合格"},
-    {"Edit8", "-4.7999"},   {"Edit13", "148.0894"}, {"Edit22", "5.3623"}, {"Edit25", "5.3623"},
-    {"Edit28", "0.3911"},   {"Edit31", "不合格"},
-    {"Edit32", "0.00385004066"},
-    {"Edit19", "-9.59336424959823E-7"},
-    {"Edit33", "6.90331722704715E-6"},
-    {"Edit16", "-7.09668277295285E-6"},
-    {"Edit34", "合格"},
-    {"Edit7", "绕线元件-100～450,膜式元件-30～300"},
-};
 
 // The shortest text that reads back as exactly this double.
 QString exactText(double value) {
@@ -70,7 +56,8 @@ TEST_F(RunTest, DefaultRunFillsEveryOutputField) {
   click("Button1");
   EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
   EXPECT_TRUE(mathErrors.isEmpty());
-  for (const Expected& e : kDefaultRun) EXPECT_EQ(text(e.field), QString::fromUtf8(e.text)) << e.field;
+  for (const designed::Text& e : designed::kResults)
+    EXPECT_EQ(text(verification::FieldName(e.field).data()), QString::fromUtf8(e.text)) << verification::FieldName(e.field);
   // The inputs are only read.
   EXPECT_EQ(text("Edit1"), "25.9470");
   EXPECT_EQ(text("Edit35"), "120");
@@ -104,7 +91,7 @@ TEST_F(RunTest, ClassOutsideTheFourLeavesTheRangeAndFailsTableFive) {
   accuracy->setCurrentIndex(accuracy->count() - 1);
   click("Button1");
   EXPECT_TRUE(errors.isEmpty());
-  EXPECT_EQ(text("Edit7"), QString::fromUtf8(kDefaultRun[std::size(kDefaultRun) - 1].text));
+  EXPECT_EQ(text("Edit7"), QString::fromUtf8(designed::kResults[0].text));
   EXPECT_EQ(text("Edit14"), "0");
   EXPECT_EQ(text("Edit17"), "不合格");
   EXPECT_EQ(text("Edit29"), "不合格");

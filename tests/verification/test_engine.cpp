@@ -3,7 +3,9 @@
 // like the built-in one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "numbertext/NumberText.h"
 #include "calc/PointEvaluation.h"
 #include "calc/Tolerances.h"
+#include "tests/support/DesignedRun.h"
 
 namespace {
 
@@ -20,22 +23,11 @@ using verification::Engine;
 using verification::Field;
 using verification::TextSheet;
 
-// The window's inputs as laid out: Pt100, class A, the first standard, the readings of the design.
+// The window's inputs as laid out.
 TextSheet DesignedInputs() {
   TextSheet sheet;
-  sheet.setText(Field::ComboBox1, "Pt100");
-  sheet.setText(Field::ComboBox2, "A");
-  sheet.setText(Field::ComboBox3, "7056");
+  for (const designed::Text& input : designed::kInputs) sheet.setText(input.field, input.text);
   sheet.setItemIndex(Field::ComboBox3, 0);
-  sheet.setText(Field::Edit1, "25.9470");
-  sheet.setText(Field::Edit2, "100.0011");
-  sheet.setText(Field::Edit3, "36.1368");
-  sheet.setText(Field::Edit4, "138.5010");
-  sheet.setText(Field::Edit5, "37.65855");
-  sheet.setText(Field::Edit6, "146.2800");
-  sheet.setText(Field::Edit35, "120");
-  sheet.setText(Field::Edit109, "25.9476");
-  sheet.setText(Field::Edit108, "4");
   return sheet;
 }
 
@@ -49,18 +41,9 @@ TEST(Engine, DesignedRunGivesTheWindowsTexts) {
   TextSheet sheet = DesignedInputs();
   engine.FormCreate(sheet);
   engine.Button1Click(sheet);
+  for (const designed::Text& e : designed::kResults)
+    EXPECT_EQ(sheet.text(e.field), e.text) << verification::FieldName(e.field);
   const Expected expected[] = {
-      {Field::Edit10, "0.0042"},  {Field::Edit11, "99.9995"},  {Field::Edit14, "0.059"},
-      {Field::Edit17, "合格"},     {Field::Edit20, "-0.0014"},  {Field::Edit23, "-0.0014"},
-      {Field::Edit26, "0.1500"},  {Field::Edit29, "合格"},      {Field::Edit9, "0.0035"},
-      {Field::Edit12, "138.4997"}, {Field::Edit15, "0.133"},   {Field::Edit18, "合格"},
-      {Field::Edit21, "-0.0154"}, {Field::Edit24, "-0.0154"},  {Field::Edit27, "0.3500"},
-      {Field::Edit30, "合格"},     {Field::Edit8, "-4.7999"},   {Field::Edit13, "148.0894"},
-      {Field::Edit22, "5.3623"},  {Field::Edit25, "5.3623"},   {Field::Edit28, "0.3911"},
-      {Field::Edit31, "不合格"},   {Field::Edit32, "0.00385004066"},
-      {Field::Edit19, "-9.59336424959823E-7"}, {Field::Edit33, "6.90331722704715E-6"},
-      {Field::Edit16, "-7.09668277295285E-6"}, {Field::Edit34, "合格"},
-      {Field::Edit7, "绕线元件-100～450,膜式元件-30～300"},
       {Field::Label27, "a8 = -2.413E-4"}, {Field::Label30, "W100= 1.39267"},
   };
   for (const Expected& e : expected)
@@ -231,6 +214,51 @@ TEST(Engine, FieldNamesRoundTrip) {
   }
   EXPECT_EQ(verification::FieldName(Field::Edit109), "Edit109");
   EXPECT_FALSE(verification::FieldByName("Edit110").has_value());
+}
+
+// Each name in the laboratory's words sits on the field the window's captions say it is: the point
+// in the name is the caption of the row, the quantity the caption of the column.
+TEST(Engine, NamedFieldsAreTheFieldsTheirCaptionsName) {
+  struct Case {
+    const char* name;
+    const char* row;     // "" for a field with a column caption only
+    const char* column;  // "" for a field with a row caption only
+  };
+  const Case cases[] = {
+      {"rs0", "0℃", "Ri*标准"}, {"ri0", "0℃", "Ri被检"}, {"rs100", "100℃", "Ri*标准"},
+      {"ri100", "100℃", "Ri被检"}, {"rst", "t℃", "Ri*标准"}, {"rit", "t℃", "Ri被检"},
+      {"t", "第三点t", ""}, {"valid_range", "有效温度范围：", ""},
+      {"bath_deviation_0", "0℃", "△ti*"}, {"bath_deviation_100", "100℃", "△ti*"},
+      {"bath_deviation_t", "t℃", "△ti*"}, {"corrected_resistance_0", "0℃", "Rt'"},
+      {"corrected_resistance_100", "100℃", "Rt'"}, {"corrected_resistance_t", "t℃", "Rt'"},
+      {"point_deviation_0", "0℃", "△ti"}, {"point_deviation_100", "100℃", "△ti"},
+      {"point_deviation_t", "t℃", "△ti"}, {"table5_tolerance_0", "0℃", "表5Rt'允差"},
+      {"table5_tolerance_100", "100℃", "表5Rt'允差"}, {"table5_verdict_0", "0℃", "表5Rt'结论"},
+      {"table5_verdict_100", "100℃", "表5Rt'结论"}, {"table1_deviation_0", "0℃", "表1△ti"},
+      {"table1_deviation_100", "100℃", "表1△ti"}, {"table1_deviation_t", "t℃", "表1△ti"},
+      {"table1_tolerance_0", "0℃", "表1△ti允差"}, {"table1_tolerance_100", "100℃", "表1△ti允差"},
+      {"table1_tolerance_t", "t℃", "表1△ti允差"}, {"table1_verdict_0", "0℃", "表1△ti结论"},
+      {"table1_verdict_100", "100℃", "表1△ti结论"}, {"table1_verdict_t", "t℃", "表1△ti结论"},
+      {"alpha", "", "α"}, {"delta_alpha", "", "△α"}, {"alpha_max", "", "α允差max"},
+      {"alpha_min", "", "α允差min"}, {"alpha_verdict", "", "α结论"},
+  };
+  for (const Case& c : cases) {
+    const auto named = std::find_if(std::begin(verification::kNamedFields), std::end(verification::kNamedFields),
+                                    [&](const verification::NamedField& n) { return n.name == c.name; });
+    ASSERT_NE(named, std::end(verification::kNamedFields)) << c.name;
+    EXPECT_EQ(verification::DomainName(named->field), c.name);
+    std::vector<std::string_view> words;
+    for (const std::string_view word : verification::CaptionOf(named->field).words)
+      if (!word.empty()) words.push_back(word);
+    std::vector<std::string_view> expected;
+    for (const std::string_view word : {std::string_view(c.row), std::string_view(c.column)})
+      if (!word.empty()) expected.push_back(word);
+    EXPECT_EQ(words, expected) << c.name << " is " << verification::FieldName(named->field);
+  }
+  // The inputs without a caption of their own, and a grid cell, which has no such name.
+  EXPECT_EQ(verification::named::reading_count, Field::Edit108);
+  EXPECT_EQ(verification::named::rtp, Field::Edit109);
+  EXPECT_EQ(verification::DomainName(Field::Edit36), "");
 }
 
 }  // namespace

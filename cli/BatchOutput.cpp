@@ -1,0 +1,116 @@
+// The batch's output: its columns, CSV and JSON lines rows, and the exit status.
+#include <algorithm>
+#include <string>
+
+#include "cli/Batch.h"
+#include "csv/CsvWriter.h"
+
+namespace cli {
+
+std::vector<std::string_view> OutputColumns(const OutputOptions& options) {
+  std::vector<std::string_view> names(kInputColumns.begin(), kInputColumns.end());
+  for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
+  names.push_back(kReportsColumn);
+  names.push_back(kErrorColumn);
+  if (options.warnings) names.push_back(kWarningsColumn);
+  return names;
+}
+
+std::vector<std::string_view> OutputColumns() { return OutputColumns(OutputOptions{}); }
+
+std::vector<bool> NumberColumns() { return NumberColumns(OutputOptions{}); }
+
+std::vector<bool> NumberColumns(const OutputOptions& options) {
+  std::vector<bool> numbers(kInputColumnCount, false);
+  for (const InputColumn reading : {kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT}) numbers[reading] = true;
+  for (const ResultColumn& column : kResultColumns) {
+    const bool verdict = std::find(verification::kVerdictFields.begin(), verification::kVerdictFields.end(),
+                                   column.field) != verification::kVerdictFields.end();
+    numbers.push_back(!verdict && column.field != verification::named::valid_range);
+  }
+  numbers.push_back(false);  // reports
+  numbers.push_back(false);  // error
+  if (options.warnings) numbers.push_back(false);
+  return numbers;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+          out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendOutputStart(std::string& out, const OutputOptions& options) {
+  if (options.format != Format::Csv) return;
+  if (options.spreadsheet) out += "\xEF\xBB\xBF";
+  csv::AppendRecord(out, OutputColumns(options), false);
+}
+
+std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
+                                          const OutputOptions& options) {
+  std::vector<std::string_view> cells;
+  cells.reserve(kInputColumnCount + kResultColumnCount + 3);
+  cells.insert(cells.end(), row.cells.begin(), row.cells.end());
+  cells.insert(cells.end(), result.results.begin(), result.results.end());
+  cells.push_back(result.reports);
+  cells.push_back(result.error);
+  if (options.warnings) cells.push_back(result.warnings);
+  return cells;
+}
+
+void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& result, const OutputOptions& options) {
+  if (options.format == Format::Xlsx) return;
+  if (options.format == Format::Csv) {
+    csv::AppendRecord(out, OutputCells(row, result, options), options.spreadsheet);
+    return;
+  }
+  bool first = true;
+  const auto pair = [&](std::string_view key, std::string_view value) {
+    out += first ? '{' : ',';
+    first = false;
+    AppendJsonString(out, key);
+    out += ':';
+    AppendJsonString(out, value);
+  };
+  for (std::size_t c = 0; c < kInputColumnCount; ++c) pair(kInputColumns[c], row.cells[c]);
+  for (std::size_t i = 0; i < kResultColumnCount; ++i) pair(kResultColumns[i].name, result.results[i]);
+  pair(kReportsColumn, result.reports);
+  pair(kErrorColumn, result.error);
+  if (options.warnings) pair(kWarningsColumn, result.warnings);
+  out += "}\n";
+}
+
+int ExitStatus(const Totals& totals) {
+  if (totals.errors > 0) return 2;
+  if (totals.failed > 0) return 1;
+  return 0;
+}
+
+}  // namespace cli
