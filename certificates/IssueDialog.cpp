@@ -12,6 +12,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/DocumentPages.h"
+#include "db/Attempt.h"
 
 namespace certificates {
 namespace {
@@ -149,12 +150,8 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   request.replaces = replacing ? replacing->id : 0;
   request.reason = dialog.reason();
   db::Document issued;
-  try {
-    issued = Issue(database, request, ReadSettings(settings));
-  } catch (const std::exception& error) {
-    with.message(QString::fromUtf8(error.what()));
+  if (!db::Attempt([&] { issued = Issue(database, request, ReadSettings(settings)); }, with.message))
     return std::nullopt;
-  }
   RememberSignatures(settings, request.names);
   const QString path = with.pdfPath(PdfFileName(issued));
   if (!path.isEmpty()) {

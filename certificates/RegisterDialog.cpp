@@ -20,6 +20,7 @@
 
 #include "certificates/DocumentPages.h"
 #include "certificates/Register.h"
+#include "db/Attempt.h"
 
 namespace certificates {
 namespace {
@@ -155,12 +156,7 @@ db::DocumentFilter RegisterDialog::filter() const {
 
 void RegisterDialog::refresh() {
   const std::optional<db::RegisterEntry> before = selected();
-  try {
-    entries_ = database_.documentRegister(filter());
-  } catch (const std::exception& error) {
-    message_(QString::fromUtf8(error.what()));
-    return;
-  }
+  if (!db::Attempt([&] { entries_ = database_.documentRegister(filter()); }, message_)) return;
   table_->clearContents();
   table_->setRowCount(static_cast<int>(entries_.size()));
   for (int row = 0; row < entries_.size(); ++row) {
@@ -199,14 +195,10 @@ void RegisterDialog::updateButtons() {
 }
 
 std::optional<record::VerificationRecord> RegisterDialog::recordOf(const db::Document& document) {
-  try {
-    std::optional<record::VerificationRecord> record = database_.record(document.recordId);
-    if (!record) message_(tr("找不到记录 %1。").arg(document.recordId));
-    return record;
-  } catch (const std::exception& error) {
-    message_(QString::fromUtf8(error.what()));
-  }
-  return std::nullopt;
+  std::optional<record::VerificationRecord> record;
+  if (!db::Attempt([&] { record = database_.record(document.recordId); }, message_)) return std::nullopt;
+  if (!record) message_(tr("找不到记录 %1。").arg(document.recordId));
+  return record;
 }
 
 void RegisterDialog::exportPdf() {
@@ -216,12 +208,8 @@ void RegisterDialog::exportPdf() {
   if (!record) return;
   const QString path = chooser_(PdfFileName(entry->document), tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
-  try {
-    WritePdf(path, entry->document, *record);
+  if (db::Attempt([&] { WritePdf(path, entry->document, *record); }, message_))
     statusLabel_->setText(tr("已导出 %1").arg(QDir::toNativeSeparators(path)));
-  } catch (const std::exception& error) {
-    message_(QString::fromUtf8(error.what()));
-  }
 }
 
 void RegisterDialog::printSelected() {
@@ -229,11 +217,7 @@ void RegisterDialog::printSelected() {
   if (!entry) return;
   const std::optional<record::VerificationRecord> record = recordOf(entry->document);
   if (!record) return;
-  try {
-    PrintDocument(this, entry->document, *record);
-  } catch (const std::exception& error) {
-    message_(QString::fromUtf8(error.what()));
-  }
+  db::Attempt([&] { PrintDocument(this, entry->document, *record); }, message_);
 }
 
 void RegisterDialog::correctSelected() {

@@ -27,6 +27,7 @@
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
 #include "records/internal/VoidRecordDialog.h"
+#include "db/Attempt.h"
 
 namespace records {
 namespace {
@@ -317,13 +318,7 @@ QString RecordsPage::chainWarning() const {
 }
 
 bool RecordsPage::attempt(const std::function<void()>& action) {
-  try {
-    action();
-    return true;
-  } catch (const std::exception& error) {
-    errorBox_(QString::fromUtf8(error.what()));
-  }
-  return false;
+  return db::Attempt(action, errorBox_);
 }
 
 db::RecordFilter RecordsPage::filter() const {

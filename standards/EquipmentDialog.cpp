@@ -12,6 +12,7 @@
 
 #include "record/Words.h"
 #include "standards/internal/DueState.h"
+#include "db/Attempt.h"
 
 namespace standards {
 namespace {
@@ -90,13 +91,7 @@ EquipmentDialog::EquipmentDialog(db::Database& database, QWidget* parent)
 EquipmentDialog::~EquipmentDialog() = default;
 
 bool EquipmentDialog::attempt(const std::function<void()>& action) {
-  try {
-    action();
-    return true;
-  } catch (const std::exception& error) {
-    errorBox_(QString::fromUtf8(error.what()));
-  }
-  return false;
+  return db::Attempt(action, errorBox_);
 }
 
 void EquipmentDialog::reload() { load(selectedId()); }

@@ -14,6 +14,7 @@
 
 #include "numbertext/NumberText.h"
 #include "standards/internal/DueState.h"
+#include "db/Attempt.h"
 
 namespace standards {
 namespace {
@@ -169,15 +170,7 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
 StandardsDialog::~StandardsDialog() = default;
 
 bool StandardsDialog::attempt(const std::function<void()>& action) {
-  try {
-    action();
-    return true;
-  } catch (const db::DatabaseError& error) {
-    errorBox_(QString::fromUtf8(error.what()));
-  } catch (const std::exception& error) {
-    errorBox_(QString::fromUtf8(error.what()));
-  }
-  return false;
+  return db::Attempt(action, errorBox_);
 }
 
 void StandardsDialog::setDecimalSeparator(const QString& sep) {

@@ -25,6 +25,7 @@
 #include "translations/Language.h"
 #include "ui/Unit1.h"
 #include "vestrel/Version.h"
+#include "db/Attempt.h"
 
 using verification::Field;
 
@@ -174,15 +175,7 @@ records::RecordsPage* TForm1::recordsPage() {
 
 // Runs a database action; a failing database shows its message and the calculator goes on.
 bool TForm1::attempt(const std::function<void()>& action) {
-  try {
-    action();
-    return true;
-  } catch (const db::DatabaseError& error) {
-    messageBox_(QString::fromUtf8(error.what()));
-  } catch (const std::exception& error) {
-    messageBox_(QString::fromUtf8(error.what()));
-  }
-  return false;
+  return db::Attempt(action, messageBox_);
 }
 
 void TForm1::saveRecord() {
