@@ -21,7 +21,7 @@
 #include "certificates/Register.h"
 #include "db/Database.h"
 #include "tests/report/PdfTools.h"
-#include "tests/support/DesignedRun.h"
+#include "tests/support/DesignedRecord.h"
 
 namespace {
 
@@ -46,12 +46,7 @@ VerificationRecord FailingRecord() {
   r.b8 = -2.8e-5;
   r.rtp = 25.9476;
   r.w100 = 1.39267;
-  // The designed run: its third point fails Table 1.
-  for (const designed::Text& field : designed::kInputs)
-    if (field.field != designed::named::rtp)
-      r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
-  for (const designed::Text& field : designed::kResults)
-    r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
+  designed::PutInto(r);  // the designed run: its third point fails Table 1
   r.overallVerdict = QStringLiteral("不合格");
   r.programVersion = QStringLiteral("2.1");
   r.client = QStringLiteral("华东电力设备检修有限公司");

@@ -24,7 +24,7 @@
 #include "report/Report.h"
 #include "report/internal/ToleranceBand.h"
 #include "tests/report/PdfTools.h"
-#include "tests/support/DesignedRun.h"
+#include "tests/support/DesignedRecord.h"
 #include "calc/Tolerances.h"
 
 namespace {
@@ -51,11 +51,7 @@ VerificationRecord FailingRecord() {
   r.b8 = -2.8e-5;
   r.rtp = 25.9476;
   r.w100 = 1.39267;
-  // The designed run: its third point fails Table 1.
-  for (const designed::Text& field : designed::kInputs)
-    r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
-  for (const designed::Text& field : designed::kResults)
-    r.fields.insert(record::FieldKey(field.field), QString::fromUtf8(field.text));
+  designed::PutInto(r);  // the designed run: its third point fails Table 1
   r.overallVerdict = QString::fromUtf8(calc::kFail);
   r.programVersion = QStringLiteral("2.1");
   return r;
