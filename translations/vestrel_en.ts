@@ -293,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+93"/>
+        <location filename="../ui/Commands.cpp" line="+54"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -421,7 +421,7 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location filename="../ui/RecordCommands.cpp" line="+73"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -446,14 +446,14 @@ Qt %2</translation>
         <translation>Record %1 saved</translation>
     </message>
     <message>
-        <location line="-70"/>
-        <location line="+79"/>
+        <location line="+9"/>
         <location line="+70"/>
+        <location line="+65"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="-32"/>
+        <location line="-97"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -467,12 +467,12 @@ Qt %2</translation>
     <message>
         <location line="+13"/>
         <location line="+55"/>
-        <location line="+49"/>
+        <location line="+50"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-99"/>
+        <location line="-100"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
@@ -493,12 +493,12 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+50"/>
+        <location line="+51"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="-43"/>
+        <location line="-44"/>
         <source>记录 %1（%2）已作废。仍要打印吗？</source>
         <translation>Record %1 (%2) is void. Print it all the same?</translation>
     </message>
@@ -513,12 +513,12 @@ Qt %2</translation>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location filename="../ui/Commands.cpp" line="+49"/>
         <source>数据库不可用，无法管理配套设备。</source>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location filename="../ui/RecordCommands.cpp" line="+26"/>
         <source>记录 %1 已作废，不能签发证书。</source>
         <translation>Record %1 is void; no certificate can be issued from it.</translation>
     </message>
@@ -533,12 +533,12 @@ Qt %2</translation>
         <translation>%1 issued</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../ui/Commands.cpp" line="+9"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+34"/>
+        <location filename="../ui/Unit1.cpp" line="+35"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
@@ -548,7 +548,7 @@ Qt %2</translation>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+144"/>
+        <location line="+142"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -576,7 +576,7 @@ Qt %2</translation>
 <context>
     <name>certificates::IssueDialog</name>
     <message>
-        <location filename="../certificates/IssueDialog.cpp" line="+21"/>
+        <location filename="../certificates/IssueDialog.cpp" line="+22"/>
         <source>检定证书</source>
         <translation>verification certificate</translation>
     </message>
@@ -676,7 +676,7 @@ Qt %2</translation>
         <translation>Enter the reason for the correction.</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+35"/>
         <source>%1 %2 已签发，但其 PDF 未能写出：%3
 可在证书台账中再次导出。</source>
         <translation>%1 %2 was issued, but its PDF could not be written: %3
@@ -770,7 +770,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+49"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+50"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
@@ -830,7 +830,7 @@ Export it again from the certificate register.</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+69"/>
         <source>共 %1 份</source>
         <translation>%1 document(s)</translation>
     </message>
@@ -840,18 +840,18 @@ Export it again from the certificate register.</translation>
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+29"/>
+        <location line="+9"/>
+        <location line="+21"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="-18"/>
         <source>已导出 %1</source>
         <translation>Exported %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+27"/>
         <source>证书台账.csv</source>
         <translation>certificate-register.csv</translation>
     </message>
@@ -966,7 +966,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsCsv</name>
     <message>
-        <location filename="../records/RecordsCsv.cpp" line="+37"/>
+        <location filename="../records/RecordsCsv.cpp" line="+39"/>
         <source>读取检定记录失败：%1</source>
         <translation>Reading the verification records failed: %1</translation>
     </message>
@@ -1161,7 +1161,7 @@ Export it again from the certificate register.</translation>
         <translation>α verdict</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+64"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -1352,7 +1352,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+56"/>
+        <location filename="../records/RecordsPage.cpp" line="+57"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -1437,7 +1437,7 @@ Export it again from the certificate register.</translation>
         <translation>Warning: the chain of verification records is broken; a record was changed after it was saved, or was not saved by this program: %1</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+44"/>
         <location line="+5"/>
         <location line="+7"/>
         <source>读取检定记录失败：%1</source>
@@ -1812,7 +1812,7 @@ Store them all the same?</translation>
 <context>
     <name>standards::EquipmentDialog</name>
     <message>
-        <location filename="../standards/EquipmentDialog.cpp" line="+27"/>
+        <location filename="../standards/EquipmentDialog.cpp" line="+28"/>
         <source>配套设备</source>
         <translation>Equipment</translation>
     </message>
@@ -1877,7 +1877,7 @@ Store them all the same?</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+53"/>
         <source>已停用</source>
         <translation>Retired</translation>
     </message>
@@ -1995,7 +1995,7 @@ It is no longer offered when a record is saved; the saved records are not affect
 <context>
     <name>standards::StandardsDialog</name>
     <message>
-        <location filename="../standards/StandardsDialog.cpp" line="+73"/>
+        <location filename="../standards/StandardsDialog.cpp" line="+74"/>
         <source>标准器与校准证书</source>
         <translation>Standard thermometers and calibration certificates</translation>
     </message>
@@ -2061,12 +2061,12 @@ It is no longer offered when a record is saved; the saved records are not affect
     </message>
     <message>
         <location line="+0"/>
-        <location line="+191"/>
+        <location line="+183"/>
         <source>现行</source>
         <translation>Current</translation>
     </message>
     <message>
-        <location line="-191"/>
+        <location line="-183"/>
         <source>已用于记录</source>
         <translation>Used by records</translation>
     </message>
@@ -2101,7 +2101,7 @@ It is no longer offered when a record is saved; the saved records are not affect
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="+80"/>
         <source>已停用</source>
         <translation>Retired</translation>
     </message>

@@ -14,10 +14,11 @@
 #include "db/StandardEntries.h"
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
+#include "ui/RecordCommands.h"
 
 using verification::Field;
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), records_(std::make_unique<RecordCommands>(*this)) {
   setupUi(this);
   move(192, 112);
   // Group box frames run through the middle of their titles, clear of the headers inside them.
@@ -161,7 +162,7 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::Button1Click() {
   completeRun_ = false;
-  runSavedAs_ = 0;
+  records_->forgetRun();
   try {
     engine_.Button1Click(*sheet_);
   } catch (...) {
@@ -214,7 +215,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::inputChanged() {
-  runSavedAs_ = 0;
+  records_->forgetRun();
   if (!completeRun_) return;
   completeRun_ = false;
   showResultLook();
@@ -226,9 +227,7 @@ void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   database_ = std::move(database);
   databaseProblem_.clear();
   // Record numbers are those of one database.
-  lastRecordId_ = 0;
-  recordInView_ = 0;
-  runSavedAs_ = 0;
+  records_->forgetRecords();
   if (recordsPage_) recordsPage_->setDatabase(database_.get());
   if (!database_) return;
   try {

@@ -24,6 +24,8 @@ class IssueDialog;
 class RegisterDialog;
 }  // namespace certificates
 
+class RecordCommands;
+
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
 
@@ -66,7 +68,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // selected, the verification run again; differing results are named in a message.
   void openRecord(const record::VerificationRecord& record);
 
-  // The commands of the menu bar.
+  // The commands of the menu bar; those on kept records are RecordCommands'.
   void saveRecord();
   void exportPdf();
   void printRecord();
@@ -82,20 +84,20 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   // Stand-ins for the dialogs that wait for a person, for tests: the save dialog (fill it and
   // return true to save) and the file name asked for an export (empty: cancelled).
-  void setSaveDetails(std::function<bool(records::SaveRecordDialog&)> fill) { saveDetails_ = std::move(fill); }
-  void setFileNameAsker(std::function<QString(const QString& suggested)> ask) { askFileName_ = std::move(ask); }
+  void setSaveDetails(std::function<bool(records::SaveRecordDialog&)> fill);
+  void setFileNameAsker(std::function<QString(const QString& suggested)> ask);
   // In place of the print dialog: sets up the printer and returns false to cancel.
-  void setPrinterChooser(report::PrinterChooser choose) { choosePrinter_ = std::move(choose); }
+  void setPrinterChooser(report::PrinterChooser choose);
   // The issue dialog (fill it and return true to issue) and the register dialog (run it in place of
   // its exec()).
-  void setIssueDetails(std::function<bool(certificates::IssueDialog&)> fill) { issueDetails_ = std::move(fill); }
-  void setRegisterRunner(std::function<void(certificates::RegisterDialog&)> run) { registerRunner_ = std::move(run); }
+  void setIssueDetails(std::function<bool(certificates::IssueDialog&)> fill);
+  void setRegisterRunner(std::function<void(certificates::RegisterDialog&)> run);
 
   // The record saved or opened last, 0 when none.
-  qint64 lastRecordId() const { return lastRecordId_; }
+  qint64 lastRecordId() const;
   // The record the operator is looking at, which 导出PDF… and 打印… give: the one saved, opened or
   // selected on the records page last; 0 when none.
-  qint64 recordInView() const { return recordInView_; }
+  qint64 recordInView() const;
 
   // The records page on the third tab, made when first asked for.
   records::RecordsPage* recordsPage();
@@ -133,16 +135,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void createRecordsPage();
   void runFromKey();
   void showResultLook();
-  bool attempt(const std::function<void()>& action);
-  void openRecordById(qint64 id);
-  // The record in view; a void one only after voidQuestion (%1 its number, %2 its serial) is
-  // answered yes, or always when no question is given.
-  std::optional<record::VerificationRecord> recordForReport(const QString& voidQuestion = QString());
   void fill(void (verification::Engine::*handler)(verification::Sheet&), record::Readings grid);
   void readingsChanged(record::Readings grid);
-  void issueFrom(const record::VerificationRecord& record);
-  report::ReportOptions reportOptions() const;
-  QString askExportPath(const QString& title, const QString& fileName, const QString& filter);
   void localiseDesignedNumbers();
   void fillStandardList();
   void showStandardNotice();
@@ -169,17 +163,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // a cell of that grid or the count changed since, or the fill was cut short after writing some
   // of them. A save asks for the fill and the run again.
   bool readingsStale_ = false;
-  // The record the complete run shown was saved as, 0 while it is not saved; a new run or any input
-  // changed makes it 0.
-  qint64 runSavedAs_ = 0;
   bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
-  qint64 lastRecordId_ = 0;
-  qint64 recordInView_ = 0;
   QuestionBox questionBox_;
-  std::function<bool(records::SaveRecordDialog&)> saveDetails_;
-  std::function<QString(const QString&)> askFileName_;
-  report::PrinterChooser choosePrinter_;
-  std::function<bool(certificates::IssueDialog&)> issueDetails_;
-  std::function<void(certificates::RegisterDialog&)> registerRunner_;
+  // Saving, reopening, exporting, printing and issuing kept records, on this window's fields.
+  friend class RecordCommands;
+  std::unique_ptr<RecordCommands> records_;
 };
