@@ -14,6 +14,7 @@
 #include "db/StandardEntries.h"
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
+#include "stationui/StationWindow.h"
 
 using verification::Field;
 
@@ -214,12 +215,14 @@ void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   recordInView_ = 0;
   runSavedAs_ = 0;
   if (recordsPage_) recordsPage_->setDatabase(database_.get());
+  if (stationWindow_) stationWindow_->setDatabase(database_);
   if (!database_) return;
   try {
     engine_.setStandards(db::StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     const std::shared_ptr<db::Database> failed = std::move(database_);
     if (recordsPage_) recordsPage_->setDatabase(nullptr);
+    if (stationWindow_) stationWindow_->setDatabase(nullptr);
     reportDatabaseUnavailable(QString::fromUtf8(error.what()));
     return;
   }

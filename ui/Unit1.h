@@ -23,6 +23,9 @@ namespace certificates {
 class IssueDialog;
 class RegisterDialog;
 }  // namespace certificates
+namespace stationui {
+class StationWindow;
+}  // namespace stationui
 
 class TForm1 : public QMainWindow, private Ui::TForm1 {
   Q_OBJECT
@@ -78,6 +81,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showCertificateRegister();
   void manageStandards();
   void manageEquipment();
+  // The verification station's window (检定 → 自动检定…), a window of its own: made when first
+  // asked for, shown and raised. The menu is there when the station's settings name an instrument
+  // (station/instrument, kept when a session starts) or once the window was opened (the program's
+  // --station); otherwise the window is as it always was.
+  void openStation();
   void about();
 
   // Stand-ins for the dialogs that wait for a person, for tests: the save dialog (fill it and
@@ -99,6 +107,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   // The records page on the third tab, made when first asked for.
   records::RecordsPage* recordsPage();
+  // The station's window once it was opened, else none.
+  stationui::StationWindow* stationWindow() const { return stationWindow_; }
 
   // The laboratory's name, as the status bar shows it.
   QString laboratoryName() const;
@@ -130,6 +140,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void standardTextEdited(const QString& text);
   void focusFailedField();
   void createMenus();
+  void addStationMenu();
   void createRecordsPage();
   void runFromKey();
   void showResultLook();
@@ -168,6 +179,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   qint64 runSavedAs_ = 0;
   bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
+  stationui::StationWindow* stationWindow_ = nullptr;
   qint64 lastRecordId_ = 0;
   qint64 recordInView_ = 0;
   QuestionBox questionBox_;
