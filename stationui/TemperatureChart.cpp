@@ -130,10 +130,13 @@ void TemperatureChart::redraw() {
   fill.setAlpha(70);
   band_->setBrush(fill);
 
-  // The axes: the span up to the last sample; the temperatures of the rule's time and the band, so
-  // that the band is seen at its own scale once the bath comes near it.
+  // The axes: the span up to the last sample, its ticks a second apart at least (they show whole
+  // seconds); the temperatures of the rule's time and the band, so that the band is seen at its own
+  // scale once the bath comes near it.
   const qint64 begin = std::max(samples_.first().ms, last - SpanMs(rule_));
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(begin), QDateTime::fromMSecsSinceEpoch(std::max(last, begin + 1000)));
+  const qint64 end = std::max(last, begin + 1000);
+  timeAxis_->setTickCount(static_cast<int>(std::clamp<qint64>((end - begin) / 1000 + 1, 2, 5)));
+  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(begin), QDateTime::fromMSecsSinceEpoch(end));
   double top = middle + half;
   double bottom = middle - half;
   for (const Sample& s : samples_) {
