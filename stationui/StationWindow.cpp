@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "calc/Tolerances.h"
@@ -284,6 +285,12 @@ void StationWindow::buildTable() {
                                         {kAlpha, 104}, {kOverall, 54}, {kRecord, 54}};
   for (int column = kTable5At0; column < kNote; ++column) table_->setColumnWidth(column, 62);
   for (const auto& [column, width] : widths) table_->setColumnWidth(column, width);
+  // Never narrower than the column's heading or its choice (longer words in English).
+  for (int column = 0; column < kColumnCount; ++column) {
+    int width = std::max(table_->columnWidth(column), table_->horizontalHeader()->sectionSizeHint(column));
+    if (const QWidget* choice = table_->cellWidget(1, column)) width = std::max(width, choice->sizeHint().width());
+    table_->setColumnWidth(column, width);
+  }
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->verticalHeader()->setDefaultSectionSize(26);
 }
