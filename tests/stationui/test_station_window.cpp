@@ -15,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
@@ -208,8 +210,31 @@ TEST_F(StationWindowTest, ASessionRunsToItsEndAndKeepsEveryRecordWithItsRawReadi
   click(*w, "StartButton");
   EXPECT_TRUE(w->isWorking());
   EXPECT_FALSE(find<QPushButton>(*w, "StartButton")->isEnabled());
+  // The progress as the operator sees it while the session works, read each time the window has
+  // shown the session's progress: every point, the standard's and every thermometer's channel, a
+  // time left, the readings counted up.
+  QSet<QString> pointsShown;
+  QSet<QString> channelsShown;
+  QSet<QString> timesLeft;
+  QSet<int> readingsShown;
+  const auto* progress = find<QProgressBar>(*w, "ProgressBar");
+  QObject::connect(w->session(), &station::Session::progressed, w, [&] {
+    pointsShown << find<QLabel>(*w, "PointLabel")->text();
+    channelsShown << find<QLabel>(*w, "ChannelLabel")->text();
+    timesLeft << find<QLabel>(*w, "TimeLeftLabel")->text();
+    readingsShown << progress->value();
+  });
   ASSERT_TRUE(finished.wait(kWaitMs)) << w->stateText().toStdString();
   ASSERT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  for (const char* point : {"0 °C（第 1 点，共 3 点）", "100 °C（第 2 点，共 3 点）", "150 °C（第 3 点，共 3 点）"})
+    EXPECT_TRUE(pointsShown.contains(QString::fromUtf8(point))) << point;
+  for (const char* channel : {"0", "1", "2", "3"}) EXPECT_TRUE(channelsShown.contains(QLatin1String(channel))) << channel;
+  bool timeLeft = false;
+  for (const QString& text : timesLeft) timeLeft |= text.startsWith(QStringLiteral("约 "));
+  EXPECT_TRUE(timeLeft) << QStringList(timesLeft.values()).join(QLatin1Char('|')).toStdString();
+  EXPECT_GT(readingsShown.size(), 3);
+  EXPECT_EQ(progress->value(), progress->maximum());
+  EXPECT_EQ(progress->maximum(), station::kPointCount * count * thermometers * 3);
 
   // The chart followed the standard at the last point, with the band drawn around it.
   const auto* chart = find<stationui::TemperatureChart>(*w, "TemperatureChart");
