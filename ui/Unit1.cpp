@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
 #include <QSettings>
@@ -141,6 +142,14 @@ void TForm1::changeEvent(QEvent* event) {
 // ---- close -------------------------------------------------------------------------------------
 
 void TForm1::Button2Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (stationWindow_ && stationWindow_->isWorking() && !stationWindow_->close()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
 
 // ---- the verification engine on the window's controls ---------------------------------------------
 

@@ -134,6 +134,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // With a session working in the station's window, that window is asked to close first (it asks
+  // the operator whether to pause the session); the program stays open when the operator says no.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void runHandler(void (TForm1::*handler)());

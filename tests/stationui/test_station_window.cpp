@@ -316,6 +316,45 @@ TEST_F(StationWindowTest, TheMenuIsThereOnlyOnceTheStationIsUsed) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
+// Closing the program while a session works asks first: no keeps both windows and the session
+// working; yes closes them and pauses the session, kept in the database to be continued.
+TEST_F(StationWindowTest, ClosingTheProgramMidSessionAsksAndPausesTheSession) {
+  Simulator simulator(sim({"--settle", "0"}));
+  TForm1 form;
+  form.setMessageBox([this](const QString& m) { messages << m; });
+  bool answer = false;
+  form.setQuestionBox([&](const QString& q) {
+    questions << q;
+    return answer;
+  });
+  form.useDatabase(database_);
+  form.show();
+  form.openStation();
+  StationWindow* w = form.stationWindow();
+  ASSERT_NE(w, nullptr);
+  w->setMessageBox([this](const QString& m) { messages << m; });
+  fill(*w, 1, 1, simulator.address(), simulator.address());
+  find<QDoubleSpinBox>(*w, "StabilityTimeBox")->setValue(3600);  // an hour's watch: still working
+  click(*w, "StartButton");
+  const auto* chart = find<stationui::TemperatureChart>(*w, "TemperatureChart");
+  ASSERT_TRUE(waitUntil([&] { return chart->sampleCount() > 0; })) << w->stateText().toStdString();
+
+  EXPECT_FALSE(form.close());
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions.first().contains(QStringLiteral("暂停检定"))) << questions.first().toStdString();
+  EXPECT_TRUE(form.isVisible() && w->isVisible() && w->isWorking());
+
+  answer = true;
+  QSignalSpy paused(w, &StationWindow::sessionPaused);
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(questions.size(), 2);
+  EXPECT_FALSE(form.isVisible() || w->isVisible());
+  ASSERT_TRUE(paused.wait(kWaitMs));
+  EXPECT_EQ(w->session()->pause(), station::Session::Pause::Stopped);
+  EXPECT_EQ(database_->stationSession(w->session()->id())->state, QStringLiteral("paused"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 // The window drawn offscreen into the build folder, for people to look at: a session of a noisy
 // bath that settles in a second and a half, watched until it stayed within 10 mK for 1.5 s.
 TEST_F(StationWindowTest, RendersTheWindowToAPicture) {
