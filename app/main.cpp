@@ -1,5 +1,6 @@
-// The program: one window, run until it closes. The command line chooses the laboratory's database;
-// --help and --version answer without opening a window.
+// The program: one window (and the station's window beside it when asked for), run until it
+// closes. The command line chooses the laboratory's database; --help and --version answer without
+// opening a window.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ namespace {
 
 struct Options {
   QString database;
+  bool station = false;  // the verification station's window opened beside the main one
   language::Language language = language::Language::Chinese;
   bool quit = false;
   int exitCode = 0;
@@ -49,6 +51,12 @@ Options ReadCommandLine(int argc, char* argv[]) {
                      "else Chinese."),
       QStringLiteral("language"));
   parser.addOption(lang);
+  const QCommandLineOption station(
+      QStringList{QStringLiteral("station")},
+      QStringLiteral("Opens the verification station's window beside the main one. Once a session "
+                     "was started with an instrument's address, the menu Verification > Automatic "
+                     "verification is there without this option."));
+  parser.addOption(station);
 
   // Without an application object yet, the help text cannot know the program's name itself.
   const QString program = QFileInfo(arguments.value(0, QStringLiteral("Vestrel"))).fileName();
@@ -71,6 +79,7 @@ Options ReadCommandLine(int argc, char* argv[]) {
     options.quit = true;
   } else {
     options.database = parser.value(database);
+    options.station = parser.isSet(station);
     try {
       options.language = language::ChooseLanguage(parser.value(lang), QLocale::system());
     } catch (const language::UnknownLanguage& error) {
@@ -112,9 +121,9 @@ int main(int argc, char* argv[]) {
             database = db::Database::open(db::ChooseLocation(options.database));
           } catch (const db::DatabaseError& error) {
             Form1.reportDatabaseUnavailable(QString::fromUtf8(error.what()));
-            return;
           }
-          Form1.useDatabase(std::move(database));
+          if (database) Form1.useDatabase(std::move(database));
+          if (options.station) Form1.openStation();
         });
         return QApplication::exec();
       },

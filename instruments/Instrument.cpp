@@ -36,6 +36,8 @@ struct Instrument::Impl {
   Profile profile;
   Settings settings;
   internal::Line line;
+  // A reply timed out: it may still come, so the line is drained before the next command.
+  bool unsettled = false;
 
   // The instrument, and the channel or the bath, as messages name them.
   QString where(const QString& channel) const {
@@ -59,6 +61,12 @@ struct Instrument::Impl {
 
   void sendLine(const QByteArray& command, const QString& channel) {
     ensureOpen(channel, command);
+    if (unsettled) {
+      // A line that keeps talking is closed: a new connection holds nothing of the old replies.
+      if (!line.drainUntilQuiet(settings.quietMs, settings.timeoutMs + settings.quietMs)) line.close();
+      unsettled = false;
+      ensureOpen(channel, command);
+    }
     line.discardInput();
     const QString why = line.write(command + LineEndingBytes(settings.commandEnd), settings.timeoutMs);
     if (!why.isEmpty())
@@ -100,6 +108,7 @@ struct Instrument::Impl {
     for (int attempt = 0; attempt < tries; ++attempt) {
       sendLine(command, channel);
       if (awaitReply(command, channel, got)) return got;
+      unsettled = true;
     }
     fail(InstrumentError::Fault::Timeout, channel, command, got,
          QStringLiteral("no reply to %1 within %2 ms, sent %3 %4; reply so far: %5")
@@ -177,6 +186,7 @@ void CheckChannel(const QString& channel) {
 
 Instrument::Instrument(Address address, Profile profile, Settings settings) {
   if (settings.timeoutMs <= 0) throw Error("the reply timeout must be above 0 ms");
+  if (settings.quietMs <= 0) throw Error("the quiet time after a timeout must be above 0 ms");
   if (settings.retries < 0) throw Error("the number of retries must be 0 or more");
   CheckProfile(profile);
   impl_ = std::make_unique<Impl>(std::move(address), std::move(profile), settings);

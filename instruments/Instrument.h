@@ -33,6 +33,10 @@ struct Settings {
   LineEnding replyEnd = LineEnding::Lf;    // ends every reply
   int timeoutMs = 3000;  // for connecting, for sending a command and for each reply, above 0
   int retries = 1;       // how often a command whose reply timed out is sent again, 0 or more
+  // After a reply timed out the instrument may still send it. Before the next command (the retry
+  // too) the line is read and what comes is dropped until it has been quiet this long, above 0;
+  // when it does not fall quiet within the timeout and this time, the connection is opened anew.
+  int quietMs = 500;
 };
 
 // The plausible values of one reading, both ends included.
@@ -50,8 +54,8 @@ struct Reading {
 
 class Instrument {
  public:
-  // Nothing is opened yet. Settings with a timeout of 0 or less or negative retries, or a profile
-  // CheckProfile refuses, throw Error.
+  // Nothing is opened yet. Settings with a timeout or a quiet time of 0 or less or negative
+  // retries, or a profile CheckProfile refuses, throw Error.
   Instrument(Address address, Profile profile, Settings settings = {});
   ~Instrument();
   Instrument(const Instrument&) = delete;

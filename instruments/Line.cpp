@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace instruments::internal {
 
@@ -97,6 +98,23 @@ void Line::discardInput() {
     port->clear(QSerialPort::Input);
     port->clearError();  // the zero wait's timeout
   }
+}
+
+bool Line::drainUntilQuiet(int quietMs, int limitMs) {
+  const QDeadlineTimer limit(limitMs);
+  QDeadlineTimer quiet(quietMs);
+  while (device_ && !quiet.hasExpired()) {
+    if (limit.hasExpired()) return false;
+    const qint64 wait = std::min(quiet.remainingTime(), limit.remainingTime());
+    if (device_->bytesAvailable() > 0 || device_->waitForReadyRead(static_cast<int>(wait))) {
+      device_->readAll();
+      quiet.setRemainingTime(quietMs);
+      continue;
+    }
+    QString why;
+    if (closedNow(why)) return true;  // nothing more can come; the next command connects anew
+  }
+  return true;
 }
 
 QString Line::write(const QByteArray& bytes, int timeoutMs) {

@@ -293,7 +293,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+54"/>
+        <location filename="../ui/Commands.cpp" line="+58"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -338,7 +338,7 @@
         <translation>TabSheet3</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="-19"/>
+        <location filename="../ui/Commands.cpp" line="-21"/>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -403,7 +403,7 @@
         <translation>About</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>Vestrel %1
 工业铂电阻温度计检定计算
 
@@ -419,6 +419,16 @@ Qt %2</translation>
         <location line="+41"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>检定</source>
+        <translation>Verification</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>自动检定…</source>
+        <translation>Automatic verification…</translation>
     </message>
     <message>
         <location filename="../ui/RecordCommands.cpp" line="+73"/>
@@ -513,7 +523,7 @@ Qt %2</translation>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="+49"/>
+        <location filename="../ui/Commands.cpp" line="-12"/>
         <source>数据库不可用，无法管理配套设备。</source>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
@@ -533,12 +543,12 @@ Qt %2</translation>
         <translation>%1 issued</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="+9"/>
+        <location filename="../ui/Commands.cpp" line="+48"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+35"/>
+        <location filename="../ui/Unit1.cpp" line="+37"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
@@ -548,7 +558,7 @@ Qt %2</translation>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+152"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -2141,6 +2151,644 @@ It is no longer offered when a record is saved; the saved records are not affect
 停用后它不再出现在可选的标准器中；已保存的检定记录不受影响。</source>
         <translation>Retire standard thermometer “%1”?
 Once retired it is no longer offered as a standard thermometer; saved verification records are not affected.</translation>
+    </message>
+</context>
+<context>
+    <name>stationui::ProfilesDialog</name>
+    <message>
+        <location filename="../stationui/ProfilesDialog.cpp" line="+30"/>
+        <source>仪器配置</source>
+        <translation>Instrument profiles</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>识别 (identify)</source>
+        <translation>Identify (identify)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>选通道 (select_channel)</source>
+        <translation>Select channel (select_channel)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读电阻 (read_resistance)</source>
+        <translation>Read resistance (read_resistance)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读错误队列 (read_errors)</source>
+        <translation>Read error queue (read_errors)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>无错误应答 (no_error，每行一个)</source>
+        <translation>No-error replies (no_error, one per line)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>设定槽温 (set_point)</source>
+        <translation>Set bath temperature (set_point)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读设定值 (read_set_point)</source>
+        <translation>Read set point (read_set_point)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读槽温 (read_temperature)</source>
+        <translation>Read bath temperature (read_temperature)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>模板中 {channel} 代表通道，{value} 代表温度值。内置配置不能修改：先复制，再修改、检查并保存。</source>
+        <translation>In the templates {channel} stands for the channel and {value} for the temperature. Built-in profiles cannot be changed: copy one, then edit, check and store the copy.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>检查</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保存到数据库</source>
+        <translation>Store in the database</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>%1（内置）</source>
+        <translation>%1 (built-in)</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>数据库中的此配置无法读取：%1</source>
+        <translation>This profile kept in the database cannot be read: %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>内置配置</source>
+        <translation>Built-in profile</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>实验室配置（保存在数据库中）</source>
+        <translation>Laboratory&apos;s profile (kept in the database)</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>%1-副本</source>
+        <translation>%1-copy</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1-副本%2</source>
+        <translation>%1-copy%2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>副本：修改后检查并保存到数据库</source>
+        <translation>Copy: edit it, then check it and store it in the database</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+16"/>
+        <location line="+13"/>
+        <source>配置有误：%1</source>
+        <translation>The profile is wrong: %1</translation>
+    </message>
+    <message>
+        <location line="-26"/>
+        <source>配置 %1 检查无误。</source>
+        <translation>Profile %1 checked: no errors.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>数据库不可用，无法保存仪器配置。</source>
+        <translation>The database is unavailable; the instrument profile cannot be stored.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>实验室配置 %1 已存在。要用现在的内容替换它吗？</source>
+        <translation>The laboratory&apos;s profile %1 exists already. Replace it with this one?</translation>
+    </message>
+</context>
+<context>
+    <name>stationui::SessionsDialog</name>
+    <message>
+        <location filename="../stationui/SessionsDialog.cpp" line="+15"/>
+        <source>进行中（程序中断）</source>
+        <translation>Running (the program was interrupted)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>已暂停</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读数完成，记录未保存</source>
+        <translation>Readings complete, records not saved</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>继续未完成的检定</source>
+        <translation>Continue an unfinished verification</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>开始时间</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>工位</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>说明</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>继续此检定</source>
+        <translation>Continue this verification</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>数据库中保存的未完成检定（最新的在前）：</source>
+        <translation>Unfinished verifications kept in the database (newest first):</translation>
+    </message>
+</context>
+<context>
+    <name>stationui::StationWindow</name>
+    <message>
+        <location filename="../stationui/StationWindow.cpp" line="+67"/>
+        <source>约 %1 小时 %2 分</source>
+        <translation>about %1 h %2 min</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>约 %1 分 %2 秒</source>
+        <translation>about %1 min %2 s</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>约 %1 秒</source>
+        <translation>about %1 s</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>自动检定</source>
+        <translation>Automatic verification</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>空：无恒温槽控制器，由操作员移槽</source>
+        <translation>Empty: no bath controller, the operator moves the load</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>仪器配置…</source>
+        <translation>Instrument profiles…</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>在</source>
+        <translation>over</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>内</source>
+        <translation>(band over time)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>测量仪表地址</source>
+        <translation>Meter&apos;s address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>恒温槽控制器地址</source>
+        <translation>Bath controller&apos;s address</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>仪器配置</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>稳定判据</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>读数次数</source>
+        <translation>Reading count</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>第三点 t / °C</source>
+        <translation>Third point t / °C</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>仪器</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>检定</source>
+        <translation>Verification</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>继续未完成的检定…</source>
+        <translation>Continue an unfinished one…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>全部保存为记录</source>
+        <translation>Save all as records</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>在主窗口中打开</source>
+        <translation>Open in the main window</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>新的检定</source>
+        <translation>New verification</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>%v / %m 个读数</source>
+        <translation>%v / %m readings</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>检定点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+51"/>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <location line="-49"/>
+        <source>剩余时间</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <location line="+407"/>
+        <source>填好通道表和仪器地址后按“开始”。</source>
+        <translation>Fill in the table of channels and the instruments&apos; addresses, then press “Start”.</translation>
+    </message>
+    <message>
+        <location line="-381"/>
+        <source>出厂编号</source>
+        <translation>Serial No.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>分度号</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>等级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>接线</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表5结论
+0℃</source>
+        <translation>Table 5
+0℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表5结论
+100℃</source>
+        <translation>Table 5
+100℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表1△ti
+0℃</source>
+        <translation>Table 1 △ti
+0℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表1结论
+0℃</source>
+        <translation>Table 1
+0℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>表1△ti
+100℃</source>
+        <translation>Table 1 △ti
+100℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表1结论
+100℃</source>
+        <translation>Table 1
+100℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表1△ti
+t℃</source>
+        <translation>Table 1 △ti
+t℃</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>表1结论
+t℃</source>
+        <translation>Table 1
+t℃</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>α</source>
+        <translation>α</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>α结论</source>
+        <translation>α verdict</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>总结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>记录号</source>
+        <translation>Record No.</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>说明</source>
+        <translation>Remark</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>四线制</source>
+        <translation>Four-wire</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>三线制</source>
+        <translation>Three-wire</translation>
+    </message>
+    <message>
+        <location line="+131"/>
+        <source>仪器地址有误：%1</source>
+        <translation>An instrument&apos;s address is wrong: %1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>请填写操作员。</source>
+        <translation>Enter the operator.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>请选择标准器。</source>
+        <translation>Choose the standard thermometer.</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>仪器配置不能使用：%1</source>
+        <translation>The instrument profile cannot be used: %1</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>检定计划有误：%1</source>
+        <translation>The plan is wrong: %1</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>数据库不可用，没有可继续的检定。</source>
+        <translation>The database is unavailable; there is no verification to continue.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>数据库中没有未完成的检定。</source>
+        <translation>The database holds no unfinished verification.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>检定 %1 无法继续：%2</source>
+        <translation>Verification %1 cannot be continued: %2</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>正在连接仪器…</source>
+        <translation>Connecting to the instruments…</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+77"/>
+        <source>正在暂停：当前这一步完成后停下…</source>
+        <translation>Pausing: stops once the current step is done…</translation>
+    </message>
+    <message>
+        <location line="-55"/>
+        <source>本次检定的结果还没有保存为记录。仍要开始新的检定吗？（检定保存在数据库中，以后可以继续）</source>
+        <translation>This verification&apos;s results are not saved as records yet. Start a new verification anyway? (The verification is kept in the database and can be continued later.)</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>正在把恒温槽设定到 %1 °C…</source>
+        <translation>Setting the bath to %1 °C…</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>等待 %1 °C 稳定：标准器温度在 %2 s 内的变化不超过 %3 mK 时开始读数。</source>
+        <translation>Waiting for %1 °C to be stable: the readings start when the standard&apos;s temperature stays within %3 mK over %2 s.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>正在读数：%1 °C，通道 %2。</source>
+        <translation>Reading: %1 °C, channel %2.</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <location line="+14"/>
+        <source>%1 °C（第 %2 点，共 %3 点）</source>
+        <translation>%1 °C (point %2 of %3)</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <source>恒温槽</source>
+        <translation>bath</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>请把标准器和被检温度计移入 %1 °C 的恒温槽，放好后按“继续”。</source>
+        <translation>Move the standard and the thermometers into the %1 °C bath, then press “Continue”.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>仪器故障，检定已暂停：%1
+排除故障后按“继续”，从出错的那一步接着检定。</source>
+        <translation>Instrument fault, the verification is paused: %1
+Once the fault is cleared press “Continue” to go on from the step that failed.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>数据库写入失败，检定已暂停：%1
+按“继续”重试。</source>
+        <translation>Writing to the database failed, the verification is paused: %1
+Press “Continue” to try again.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>计算出错，检定已暂停：%1</source>
+        <translation>A calculation failed, the verification is paused: %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>检定已暂停。按“继续”接着检定。</source>
+        <translation>The verification is paused. Press “Continue” to go on.</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>全部完成</source>
+        <translation>All done</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>检定完成：全部读数已取得，结果见表。按“全部保存为记录”保存。</source>
+        <translation>Verification complete: every reading is taken, the results are in the table. Press “Save all as records” to save them.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定完成：全部读数已取得，结果见表。（数据库不可用，不能保存记录。）</source>
+        <translation>Verification complete: every reading is taken, the results are in the table. (The database is unavailable; records cannot be saved.)</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>数据库不可用，无法保存记录。</source>
+        <translation>The database is unavailable; the records cannot be saved.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>记录没有保存：%1</source>
+        <translation>The records were not saved: %1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>没有可保存的记录。</source>
+        <translation>There are no records to save.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>已保存 %1 条记录（记录号 %2 – %3），每条记录带有原始读数。</source>
+        <translation>%1 records saved (record No. %2 – %3), each with its raw readings.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>请在表中选择一支被检温度计。</source>
+        <translation>Select a thermometer in the table.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 没有可打开的结果：%2</source>
+        <translation>%1 has no result to open: %2</translation>
+    </message>
+    <message>
+        <location line="+71"/>
+        <source>检定正在进行。暂停检定并关闭窗口吗？（已取得的读数保存在数据库中，以后可以继续）</source>
+        <translation>A verification is running. Pause it and close the window? (The readings taken are kept in the database; it can be continued later.)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定正在进行。暂停检定并关闭窗口吗？</source>
+        <translation>A verification is running. Pause it and close the window?</translation>
+    </message>
+</context>
+<context>
+    <name>stationui::TemperatureChart</name>
+    <message>
+        <location filename="../stationui/TemperatureChart.cpp" line="+45"/>
+        <source>标准器温度 / °C</source>
+        <translation>Standard&apos;s temperature / °C</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>%1 °C 点</source>
+        <translation>%1 °C point</translation>
     </message>
 </context>
 <context>

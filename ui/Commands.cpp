@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
 #include "standards/EquipmentDialog.h"
 #include "standards/StandardsDialog.h"
+#include "stationui/StationWindow.h"
 #include "calc/Tolerances.h"
 #include "ui/Unit1.h"
 #include "ui/RecordCommands.h"
@@ -50,6 +52,8 @@ void TForm1::createMenus() {
   QMenu* help = bar->addMenu(tr("帮助"));
   help->setObjectName(QStringLiteral("HelpMenu"));
   action(help, "AboutAction", tr("关于"), {}, &TForm1::about);
+  // The station's menu only where the station's settings name an instrument.
+  if (!QSettings().value(QStringLiteral("station/instrument")).toString().trimmed().isEmpty()) addStationMenu();
   // F5 runs the verification, as the compute button does.
   action(nullptr, "RunAction", tr("运算"), QKeySequence(Qt::Key_F5), &TForm1::runFromKey);
   // The controls keep their designed places: the window grows by the menu bar's height.
@@ -159,6 +163,45 @@ void TForm1::manageEquipment() {
   }
   standards::EquipmentDialog dialog(*database_, this);
   dialog.exec();
+}
+
+// 检定 → 自动检定…, before the help menu; made once.
+void TForm1::addStationMenu() {
+  if (findChild<QAction*>(QStringLiteral("StationAction"))) return;
+  auto* verification = new QMenu(tr("检定"), menuBar());
+  verification->setObjectName(QStringLiteral("VerificationMenu"));
+  auto* item = new QAction(tr("自动检定…"), this);
+  item->setObjectName(QStringLiteral("StationAction"));
+  connect(item, &QAction::triggered, this, &TForm1::openStation);
+  verification->addAction(item);
+  if (auto* help = menuBar()->findChild<QMenu*>(QStringLiteral("HelpMenu")))
+    menuBar()->insertMenu(help->menuAction(), verification);
+  else
+    menuBar()->addMenu(verification);
+}
+
+// The station's window stays beside this one; a record it asks for opens here (its inputs in the
+// first page, the run repeated, any different result named), and the records it kept are listed.
+void TForm1::openStation() {
+  addStationMenu();
+  if (!stationWindow_) {
+    stationWindow_ = new stationui::StationWindow(database_, this);
+    stationWindow_->setMessageBox(messageBox_);
+    stationWindow_->setQuestionBox(questionBox_);
+    connect(stationWindow_, &stationui::StationWindow::openRecordRequested, this,
+            [this](const record::VerificationRecord& record) {
+              openRecord(record);
+              show();
+              raise();
+              activateWindow();
+            });
+    connect(stationWindow_, &stationui::StationWindow::recordsKept, this, [this] {
+      if (recordsPage_) recordsPage_->refresh();
+    });
+  }
+  stationWindow_->show();
+  stationWindow_->raise();
+  stationWindow_->activateWindow();
 }
 
 void TForm1::manageStandards() {

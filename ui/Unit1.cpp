@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include "db/StandardEntries.h"
 #include "ui/Platform.h"
 #include "records/RecordsPage.h"
+#include "stationui/StationWindow.h"
 #include "ui/RecordCommands.h"
 
 using verification::Field;
@@ -158,6 +160,14 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::Button2Click() { close(); }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (stationWindow_ && stationWindow_->isWorking() && !stationWindow_->close()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 // ---- the verification engine on the window's controls ---------------------------------------------
 
 void TForm1::Button1Click() {
@@ -229,12 +239,14 @@ void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   // Record numbers are those of one database.
   records_->forgetRecords();
   if (recordsPage_) recordsPage_->setDatabase(database_.get());
+  if (stationWindow_) stationWindow_->setDatabase(database_);
   if (!database_) return;
   try {
     engine_.setStandards(db::StandardEntries(*database_, engine_.decimalSeparator()));
   } catch (const db::DatabaseError& error) {
     const std::shared_ptr<db::Database> failed = std::move(database_);
     if (recordsPage_) recordsPage_->setDatabase(nullptr);
+    if (stationWindow_) stationWindow_->setDatabase(nullptr);
     reportDatabaseUnavailable(QString::fromUtf8(error.what()));
     return;
   }

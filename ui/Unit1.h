@@ -23,6 +23,9 @@ namespace certificates {
 class IssueDialog;
 class RegisterDialog;
 }  // namespace certificates
+namespace stationui {
+class StationWindow;
+}  // namespace stationui
 
 class RecordCommands;
 
@@ -80,6 +83,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void showCertificateRegister();
   void manageStandards();
   void manageEquipment();
+  // The verification station's window (检定 → 自动检定…), a window of its own: made when first
+  // asked for, shown and raised. The menu is there when the station's settings name an instrument
+  // (station/instrument, kept when a session starts) or once the window was opened (the program's
+  // --station); otherwise the window is as it always was.
+  void openStation();
   void about();
 
   // Stand-ins for the dialogs that wait for a person, for tests: the save dialog (fill it and
@@ -101,6 +109,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   // The records page on the third tab, made when first asked for.
   records::RecordsPage* recordsPage();
+  // The station's window once it was opened, else none.
+  stationui::StationWindow* stationWindow() const { return stationWindow_; }
 
   // The laboratory's name, as the status bar shows it.
   QString laboratoryName() const;
@@ -126,12 +136,16 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // With a session working in the station's window, that window is asked to close first (it asks
+  // the operator whether to pause the session); the program stays open when the operator says no.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void runHandler(void (TForm1::*handler)());
   void standardTextEdited(const QString& text);
   void focusFailedField();
   void createMenus();
+  void addStationMenu();
   void createRecordsPage();
   void runFromKey();
   void showResultLook();
@@ -165,6 +179,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   bool readingsStale_ = false;
   bool greyShown_ = false;  // the results are shown greyed
   records::RecordsPage* recordsPage_ = nullptr;
+  stationui::StationWindow* stationWindow_ = nullptr;
   QuestionBox questionBox_;
   // Saving, reopening, exporting, printing and issuing kept records, on this window's fields.
   friend class RecordCommands;

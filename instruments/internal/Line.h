@@ -26,6 +26,10 @@ class Line {
 
   // Drops whatever has come in and was not read yet (a late reply to an earlier command).
   void discardInput();
+  // Reads and drops what comes in until nothing came for quietMs: a reply still on its way (to a
+  // command whose reply timed out) is not taken for the next command's. True once the line was
+  // quiet that long, or closed meanwhile; false when bytes still came after limitMs.
+  bool drainUntilQuiet(int quietMs, int limitMs);
   // Sends all the bytes within the time; empty on success, else why not.
   QString write(const QByteArray& bytes, int timeoutMs);
 

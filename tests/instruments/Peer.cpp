@@ -17,8 +17,12 @@ constexpr int kWaitMs = 10000;
 Connection::Connection(QTcpSocket& socket, std::vector<QByteArray>& received, std::mutex& lock)
     : socket_(socket), received_(received), lock_(lock) {}
 
-QByteArray Connection::take(const QByteArray& end) {
-  const QDeadlineTimer deadline(kWaitMs);
+QByteArray Connection::take(const QByteArray& end) { return takeBy(kWaitMs, end, true); }
+
+QByteArray Connection::takeWithin(int ms, const QByteArray& end) { return takeBy(ms, end, false); }
+
+QByteArray Connection::takeBy(int ms, const QByteArray& end, bool mustCome) {
+  const QDeadlineTimer deadline(ms);
   for (;;) {
     const qsizetype at = buffer_.indexOf(end);
     if (at >= 0) {
@@ -29,7 +33,7 @@ QByteArray Connection::take(const QByteArray& end) {
       return command;
     }
     if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-      if (deadline.hasExpired()) ADD_FAILURE() << "the peer waited in vain for a command";
+      if (deadline.hasExpired() && mustCome) ADD_FAILURE() << "the peer waited in vain for a command";
       return {};
     }
     buffer_ += socket_.readAll();

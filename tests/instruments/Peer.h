@@ -26,6 +26,8 @@ class Connection {
   // The next command up to and including `end`; what the instrument sent is also kept for the test.
   // Empty when the connection closed or nothing came within ten seconds.
   QByteArray take(const QByteArray& end = "\n");
+  // The same within ms milliseconds; empty, and no failure, when no command came by then.
+  QByteArray takeWithin(int ms, const QByteArray& end = "\n");
   void send(const QByteArray& bytes);
   // Waits (ten seconds at most) until the instrument closes the connection.
   void awaitClose();
@@ -33,6 +35,8 @@ class Connection {
   void close();
 
  private:
+  QByteArray takeBy(int ms, const QByteArray& end, bool mustCome);
+
   QTcpSocket& socket_;
   QByteArray buffer_;
   std::vector<QByteArray>& received_;

@@ -230,6 +230,46 @@ TEST(Exchange, ALateReplyIsNotTakenForTheNextOne) {
   peer.finish();
 }
 
+// A reply so late that it comes after the next reading's commands went out (on a serial line, the
+// reading of another channel): after a timeout the line is read until it has been quiet before the
+// next command is sent, so the late reply is dropped and the next channel gets its own.
+TEST(Exchange, AReplyLaterStillIsNotTakenForTheNextChannels) {
+  std::promise<void> gaveUp;
+  std::future<void> gaveUpDone = gaveUp.get_future();
+  Peer peer({[&](Connection& c) {
+    c.take();  // ROUT:CLOS (@1)
+    c.take();  // MEAS:FRES?, answered too late
+    gaveUpDone.wait();
+    // The late reply comes just after the commands of channel 2, when they are sent at once; else
+    // a moment after the instrument gave up, while it waits for the line to be quiet.
+    const bool sentAtOnce = !c.takeWithin(100).isEmpty();
+    if (sentAtOnce) c.take();
+    c.send("111.1\n");
+    if (!sentAtOnce) {
+      c.take();  // ROUT:CLOS (@2)
+      c.take();  // MEAS:FRES?
+    }
+    c.send("122.2\n");
+    c.take();  // SYST:ERR?
+    c.send("+0,\"No error\"\n");
+    c.awaitClose();
+  }});
+  {
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(0));
+    EXPECT_TRUE(ReadingError(meter, QStringLiteral("1")).has_value());
+    gaveUp.set_value();
+    QByteArray reply;
+    try {
+      reply = meter.readResistance(QStringLiteral("2"), kOhms).reply;
+    } catch (const InstrumentError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(reply, QByteArray("122.2")) << "channel 1's late reply taken for channel 2's";
+  }
+  EXPECT_EQ(peer.finish(),
+            (std::vector<QByteArray>{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "ROUT:CLOS (@2)\n", "MEAS:FRES?\n", "SYST:ERR?\n"}));
+}
+
 TEST(Exchange, AnErrorInTheQueueEndsTheReadingNamingBothReplies) {
   Peer peer({[](Connection& c) {
     c.take();
