@@ -147,22 +147,13 @@ void Database::voidRecord(qint64 id, const QString& reason, const QString& voide
   });
 }
 
-std::optional<VerificationRecord> Database::record(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
-  const QString doing = QStringLiteral("read record %1").arg(id);
-  QSqlQuery q = s.Run(QStringLiteral("SELECT %1, v.record_id AS void_id, v.reason AS void_reason, "
-                                     "v.voided_by AS void_by, v.voided_at AS void_at "
-                                     "FROM records r LEFT JOIN voids v ON v.record_id = r.id "
-                                     "WHERE r.id = ?")
-                          .arg(ColumnList(RecordsTable(), QStringLiteral("r"))),
-                      {id}, doing);
-  const Columns c(q);
-  if (!q.next()) {
-    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
-    return std::nullopt;
-  }
-  VerificationRecord r = RecordFrom(c, s, doing);
+QString VoidColumnList() {
+  return QStringLiteral("v.record_id AS void_id, v.reason AS void_reason, v.voided_by AS void_by, "
+                        "v.voided_at AS void_at");
+}
+
+VerificationRecord RecordWithVoidFrom(const Columns& c, const Session& session, const QString& doing) {
+  VerificationRecord r = RecordFrom(c, session, doing);
   r.voided = !c["void_id"].isNull();
   if (r.voided) {
     r.voidReason = c["void_reason"].toString();
@@ -170,6 +161,22 @@ std::optional<VerificationRecord> Database::record(qint64 id) const {
     r.voidedAt = FromUtcText(c["void_at"]);
   }
   return r;
+}
+
+std::optional<VerificationRecord> Database::record(qint64 id) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read record %1").arg(id);
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1, %2 FROM records r LEFT JOIN voids v ON v.record_id = r.id "
+                                     "WHERE r.id = ?")
+                          .arg(ColumnList(RecordsTable(), QStringLiteral("r")), VoidColumnList()),
+                      {id}, doing);
+  const Columns c(q);
+  if (!q.next()) {
+    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+    return std::nullopt;
+  }
+  return RecordWithVoidFrom(c, s, doing);
 }
 
 AuditResult Database::audit() const {

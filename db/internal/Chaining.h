@@ -41,6 +41,11 @@ using Cells = std::vector<Cell>;
 Cells RecordCells(const VerificationRecord& record);
 // The record of a row read with ColumnList(RecordsTable(), alias) (the void's fields stay empty).
 VerificationRecord RecordFrom(const Columns& columns, const Session& session, const QString& doing);
+// The columns of a record's void that a SELECT of ColumnList(RecordsTable(), "r") adds, from
+// "records r LEFT JOIN voids v ON v.record_id = r.id".
+QString VoidColumnList();
+// The record of a row read with both lists, with its void's fields.
+VerificationRecord RecordWithVoidFrom(const Columns& columns, const Session& session, const QString& doing);
 // A void's values without its key and the chain's columns.
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt);
 
