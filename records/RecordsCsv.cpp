@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <string>
 #include <vector>
 
@@ -27,22 +25,29 @@ QString LocalText(const QDateTime& utc) {
   return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-// The ids of the filter's records, in the list's order.
-QList<qint64> RecordIds(const db::Database& database, const db::RecordFilter& filter, int orderColumn,
-                        Qt::SortOrder order) {
-  const db::Database::ListQuery list = database.recordListQuery(filter, orderColumn, order);
-  QSqlQuery query(database.connection());
-  query.setForwardOnly(true);
-  const auto fail = [&query]() {
-    throw db::DatabaseError(CsvText::tr("读取检定记录失败：%1").arg(query.lastError().text()).toStdString());
-  };
-  if (!query.prepare(list.sql)) fail();
-  for (const QVariant& value : list.values) query.addBindValue(value);
-  if (!query.exec()) fail();
-  QList<qint64> ids;
-  while (query.next()) ids << query.value(0).toLongLong();
-  if (query.lastError().isValid()) fail();
-  return ids;
+// Records read a page at a time: enough for the cost of a query to vanish beside that of the
+// records, few enough to keep little in memory.
+constexpr int kExportPage = 500;
+
+// Hands each record of the filter, in the list's order, to write, a page at a time; tells the
+// progress after each page. Returns how many were written.
+template <typename Write>
+qint64 ForEachRecord(const db::Database& database, const db::RecordFilter& filter, const db::RecordOrder& order,
+                     const ExportProgress& progress, Write write) {
+  const qint64 total = progress ? database.recordCount(filter) : 0;
+  if (progress && !progress(0, total)) throw ExportCancelled();
+  qint64 written = 0;
+  db::ListPosition at;
+  for (;;) {
+    const db::RecordPage page = database.fullRecordPage(filter, order, at, kExportPage);
+    for (const record::VerificationRecord& r : page.rows) {
+      write(r);
+      ++written;
+    }
+    if (progress && !progress(written, total)) throw ExportCancelled();
+    if (!page.more) return written;
+    at = page.next;
+  }
 }
 
 ExportError CannotWrite(const QString& path, const QString& reason) {
@@ -211,9 +216,7 @@ QStringList RecordsCsvHeader() {
 }
 
 qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                        int orderColumn, Qt::SortOrder order) {
-  const QList<qint64> ids = RecordIds(database, filter, orderColumn, order);
-
+                        const db::RecordOrder& order, const ExportProgress& progress) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw CannotWrite(path, file.errorString());
 
@@ -226,22 +229,19 @@ qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, 
 
   const QString voidText = CsvText::tr("作废");
   const QString yesText = CsvText::tr("是");
-  qint64 written = 0;
-  for (const qint64 id : ids) {
-    const std::optional<record::VerificationRecord> found = database.record(id);
-    if (!found) continue;  // not there any more: nothing to write
-    csv::AppendRecord(buffer, Cells(*found, voidText, yesText), kGuard);
-    ++written;
+  // A failure or a stop before the commit leaves the file at path as it was (QSaveFile discards
+  // what it wrote).
+  const qint64 written = ForEachRecord(database, filter, order, progress, [&](const record::VerificationRecord& r) {
+    csv::AppendRecord(buffer, Cells(r, voidText, yesText), kGuard);
     if (buffer.size() >= kBlock) Write(file, buffer, path);
-  }
+  });
   Write(file, buffer, path);
   if (!file.commit()) throw CannotWrite(path, file.errorString());
   return written;
 }
 
 qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                         int orderColumn, Qt::SortOrder order) {
-  const QList<qint64> ids = RecordIds(database, filter, orderColumn, order);
+                         const db::RecordOrder& order, const ExportProgress& progress) {
   try {
     std::vector<xlsx::Column> columns;
     for (const QString& name : RecordsCsvHeader()) columns.push_back({Utf8(name), xlsx::ColumnKind::Text});
@@ -253,13 +253,9 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
     xlsx::SheetWriter sheet(path, std::move(columns), CsvText::tr("检定记录"));
     const QString voidText = CsvText::tr("作废");
     const QString yesText = CsvText::tr("是");
-    qint64 written = 0;
-    for (const qint64 id : ids) {
-      const std::optional<record::VerificationRecord> found = database.record(id);
-      if (!found) continue;  // not there any more: nothing to write
-      sheet.addRow(Cells(*found, voidText, yesText));
-      ++written;
-    }
+    const qint64 written = ForEachRecord(database, filter, order, progress, [&](const record::VerificationRecord& r) {
+      sheet.addRow(Cells(r, voidText, yesText));
+    });
     sheet.commit();
     return written;
   } catch (const xlsx::WriteError& e) {
@@ -269,10 +265,10 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
 
 bool IsWorkbookName(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
 
-qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path, int orderColumn,
-                     Qt::SortOrder order) {
-  return IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, orderColumn, order)
-                              : ExportRecordsCsv(database, filter, path, orderColumn, order);
+qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
+                     const db::RecordOrder& order, const ExportProgress& progress) {
+  return IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, order, progress)
+                              : ExportRecordsCsv(database, filter, path, order, progress);
 }
 
 }  // namespace records

@@ -2,8 +2,9 @@
 // (serial number text, a range of local dates), sorting by any column, opening a record, voiding
 // one and exporting the filtered list as CSV or as an Excel workbook.
 //
-// The list reads the database lazily: the rows on screen and a block around them, more as the view
-// scrolls, so a database of a hundred thousand records opens as fast as one of ten.
+// The list reads the database a page at a time (db::Database::recordPage): the first page when it
+// is shown, the next as the view scrolls to the end, so a database of a million records opens as
+// fast as one of ten. It shows the record number of each record.
 //
 // The window puts it on its tab and gives it the database (or nullptr when there is none):
 //   auto* page = new records::RecordsPage(TabSheet3);   // fills TabSheet3 when it has no layout
@@ -81,7 +82,9 @@ class RecordsPage : public QWidget {
   // The buttons' actions.
   void openSelected();
   void voidSelected();
-  // The filtered list to the file the chooser gives: a workbook for a name ending in .xlsx, else CSV.
+  // The filtered list, in the order shown, to the file the chooser gives: a workbook for a name
+  // ending in .xlsx, else CSV; with a progress dialog (RecordExportProgress) whose Cancel stops it
+  // and leaves the file as it was. The window's menu command 导出记录CSV… is this export too.
   void exportRecords();
 
   RecordListModel* model() const { return model_; }
@@ -98,7 +101,7 @@ class RecordsPage : public QWidget {
   void chainChecked(bool intact);
 
  private:
-  // Puts an empty model of its own in the table.
+  // Puts the list's model in the table.
   void setModel();
   void updateActions();
   void setColumnWidths();
@@ -117,7 +120,7 @@ class RecordsPage : public QWidget {
 
   db::Database* database_ = nullptr;
   RecordListModel* model_ = nullptr;
-  bool widthsSet_ = false;  // the column widths are given once the model has its columns
+  bool widthsSet_ = false;  // the column widths are given at the first list
   ErrorBox errorBox_;
   VoidRunner voidRunner_;
   FileChooser fileChooser_;

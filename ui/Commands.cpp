@@ -12,7 +12,6 @@
 #include "ui/Platform.h"
 #include "record/Build.h"
 #include "record/Words.h"
-#include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "report/Report.h"
 #include "records/SaveRecordDialog.h"
@@ -330,17 +329,14 @@ void TForm1::printRecord() {
   attempt([&] { report::PrintRecord(this, *record, reportOptions(), choosePrinter_); });
 }
 
+// The records list's one export, the records page's: its file dialog (CSV or Excel workbook), the
+// page's filter and order, its progress and Cancel.
 void TForm1::exportRecordsCsv() {
   if (!database_) {
     messageBox_(tr("数据库不可用。"));
     return;
   }
-  const QString path = askExportPath(tr("导出记录CSV"), QStringLiteral("records.csv"), tr("CSV (*.csv)"));
-  if (path.isEmpty()) return;
-  attempt([&] {
-    records::RecordsPage* page = recordsPage();
-    records::ExportRecordsCsv(*database_, page->filter(), path, page->orderColumn(), page->order());
-  });
+  recordsPage()->exportRecords();
 }
 
 void TForm1::manageEquipment() {

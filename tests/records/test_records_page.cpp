@@ -95,8 +95,9 @@ TEST_F(RecordsPageTest, ListsRecordsNewestFirstInLocalTimeUnderChineseHeaders) {
   QStringList headers;
   for (int section = 0; section < Model().columnCount(); ++section)
     if (!Table()->isColumnHidden(section)) headers << Model().headerData(section, Qt::Horizontal).toString();
-  EXPECT_EQ(headers,
-            (QStringList{"日期", "被检编号", "型号规格/传感器", "等级", "标准器", "结论", "检定员", "作废"}));
+  EXPECT_EQ(headers, (QStringList{"记录号", "日期", "被检编号", "型号规格/传感器", "等级", "标准器", "结论",
+                                  "检定员", "作废"}));
+  EXPECT_EQ(Model().data(Model().index(0, records::kIdColumn)).toString(), QString::number(newest));
   EXPECT_EQ(Model().data(Model().index(0, records::kSensorColumn)).toString(), "Pt100");
   EXPECT_EQ(Model().data(Model().index(0, records::kVerdictColumn)).toString(), "合格");
   EXPECT_EQ(Model().data(Model().index(0, records::kOperatorColumn)).toString(), "王工");
@@ -106,7 +107,7 @@ TEST_F(RecordsPageTest, ListsRecordsNewestFirstInLocalTimeUnderChineseHeaders) {
   Save(QStringLiteral("T-4"), "2024-05-01T00:00:00Z");
   Find<QPushButton>("RecordRefreshButton")->click();
   EXPECT_EQ(Serials(), (QStringList{"T-4", "T-3", "T-2", "T-1"}));
-  EXPECT_TRUE(Table()->isColumnHidden(records::kIdColumn));
+  EXPECT_FALSE(Table()->isColumnHidden(records::kIdColumn)) << "the record number is shown";
 }
 
 TEST_F(RecordsPageTest, SerialFilterMatchesTheTypedTextLiterally) {
