@@ -553,7 +553,7 @@ void ChainExistingRows(const Session& session) {
 
 // ---- the audit --------------------------------------------------------------------------------------
 
-AuditResult AuditChain(const Session& session) {
+AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop) {
   const QString doing = QStringLiteral("check the chain of records");
   constexpr int kPage = 2000;
   AuditResult result;
@@ -616,6 +616,10 @@ AuditResult AuditChain(const Session& session) {
   }
 
   for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      result.stopped = true;
+      return result;
+    }
     Stream* next = nullptr;
     for (Stream& s : streams) {
       fill(s);

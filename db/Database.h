@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -171,6 +172,7 @@ struct AuditResult {
   bool intact = true;
   qint64 entries = 0;  // entries checked
   QString problem;     // the first entry that does not match, in words; empty when intact
+  bool stopped = false;  // asked to stop before the end: intact says nothing of the entries left
 };
 
 // A record made ready to keep on any thread: its stored values and their digest. Making them is
@@ -253,8 +255,10 @@ class Database {
   std::optional<VerificationRecord> record(qint64 id) const;
 
   // Checks the whole chain of records and voids, in the order they were kept: each entry's stored
-  // values against its hash, and each hash against the one before.
-  AuditResult audit() const;
+  // values against its hash, and each hash against the one before. A long chain takes a while (a
+  // million records, minutes): when stop is given and becomes true (from another thread), the
+  // check ends at the next entry.
+  AuditResult audit(const std::atomic<bool>* stop = nullptr) const;
 
   // ---- the records list ----
   // The list is read a page at a time, each page after the last row of the one before (keyset

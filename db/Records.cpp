@@ -179,9 +179,9 @@ std::optional<VerificationRecord> Database::record(qint64 id) const {
   return RecordWithVoidFrom(c, s, doing);
 }
 
-AuditResult Database::audit() const {
+AuditResult Database::audit(const std::atomic<bool>* stop) const {
   const Action action(*impl_);
-  return AuditChain(impl_->session);
+  return AuditChain(impl_->session, stop);
 }
 
 }  // namespace db

@@ -204,10 +204,12 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   setDatabase(nullptr);
 }
 
-// A check still running is waited for: its connection must be closed in its own thread, and
-// nothing of it may outlive the page.
+// A check still running is stopped and waited for: its connection must be closed in its own
+// thread, and nothing of it may outlive the page. (A chain of a million records takes minutes to
+// check; stopped, it ends at the next entry.)
 RecordsPage::~RecordsPage() {
   if (!auditThread_) return;
+  *auditStop_ = true;
   auditThread_->wait();
   delete auditThread_;
 }
@@ -238,6 +240,9 @@ void RecordsPage::setColumnWidths() {
 
 void RecordsPage::setDatabase(db::Database* database) {
   if (!database) model_->setList(nullptr, {}, {});
+  // The check of another database's chain is of no use any more: stopped, so that this one's
+  // starts soon.
+  if (auditThread_ && database != database_) *auditStop_ = true;
   database_ = database;
   ++databaseGeneration_;
   unavailableNote_->setVisible(database_ == nullptr);
@@ -266,12 +271,13 @@ void RecordsPage::checkChain() {
   const auto outcome = std::make_shared<Outcome>();
   const db::Location location = database_->location();
   const quint64 generation = databaseGeneration_;
-  auditThread_ = QThread::create([location, outcome] {
+  auditStop_ = std::make_shared<std::atomic<bool>>(false);
+  auditThread_ = QThread::create([location, outcome, stop = auditStop_] {
     try {
       db::OpenOptions options;
       options.access = db::Access::ReadOnly;
       const std::unique_ptr<db::Database> reader = db::Database::open(location, options);
-      outcome->result = reader->audit();
+      outcome->result = reader->audit(stop.get());
     } catch (const std::exception& error) {
       outcome->error = QString::fromUtf8(error.what());
     }
@@ -281,7 +287,7 @@ void RecordsPage::checkChain() {
     auditThread_->wait();
     delete auditThread_;
     auditThread_ = nullptr;
-    if (generation == databaseGeneration_) {
+    if (generation == databaseGeneration_ && !outcome->result.stopped) {
       QString warning;
       if (!outcome->error.isEmpty())
         warning = tr("无法检查检定记录链：%1").arg(outcome->error);

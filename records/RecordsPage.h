@@ -20,7 +20,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "db/Database.h"
 
@@ -114,6 +116,7 @@ class RecordsPage : public QWidget {
   // The check of the chain: one worker at a time; a check asked for while one runs starts when it
   // ends. An outcome for a database the page no longer shows is dropped.
   QThread* auditThread_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> auditStop_;  // set: the running check ends at its next entry
   bool auditAgain_ = false;
   quint64 databaseGeneration_ = 0;
   bool restoringSelection_ = false;  // refresh() selects the record that was selected before

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "db/Database.h"
@@ -83,7 +84,7 @@ qint64 NextId(const Session& session, const Table& table, const QString& doing);
 // were kept (their times; a record before a void of the same moment).
 void ChainExistingRows(const Session& session);
 
-// Walks the whole chain.
-AuditResult AuditChain(const Session& session);
+// Walks the whole chain, or up to the entry at which stop became true.
+AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace db
