@@ -209,7 +209,8 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
 
   // The station cannot make the schema: the owner's first start does.
   EXPECT_THROW(db::Database::open(asStation), db::DatabaseError);
-  db::Database::open(asOwner);
+  // The extension the superuser installed gives the owner's schema its serial index.
+  EXPECT_TRUE(db::Database::open(asOwner)->serialSearchIndexed());
   // Before the owner grants the stations their rights, the station is told it may not keep records.
   try {
     db::Database::open(asStation);
@@ -224,6 +225,7 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   }
 
   const auto database = db::Database::open(asStation);
+  EXPECT_TRUE(database->serialSearchIndexed());
   const db::Certificate certificate = *database->standards().front().inForce();
   const qint64 kept = database->saveRecord(dbtest::WithCertificate(dbtest::SampleRecord(1), certificate));
   const qint64 other = database->saveRecords({dbtest::SampleRecord(2), dbtest::SampleRecord(3)}).front();
