@@ -168,8 +168,13 @@ std::vector<std::string> Cells(const record::VerificationRecord& r, const QStrin
                                     r.standardExpired ? Utf8(yesText) : std::string(),
                                     Utf8(EquipmentText(r)),
                                     Utf8(r.warnings)};
-  for (const RunColumn& column : kRunColumns)
-    cells.push_back(Utf8(r.fields.value(QString::fromLatin1(column.field))));
+  // The fields' names made once: this runs for every record exported.
+  static const std::vector<QString> names = [] {
+    std::vector<QString> list;
+    for (const RunColumn& column : kRunColumns) list.push_back(QString::fromLatin1(column.field));
+    return list;
+  }();
+  for (const QString& name : names) cells.push_back(Utf8(r.fields.value(name)));
   return cells;
 }
 

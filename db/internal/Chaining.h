@@ -68,6 +68,10 @@ QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qi
 
 // The fields of a record as stored: a JSON object of the field texts, keys in order, in UTF-8.
 QByteArray FieldsJson(const QMap<QString, QString>& fields);
+// The field texts read back from such a JSON object (the form FieldsJson writes read directly, any
+// other JSON object by Qt's reader, a value that is no text read as empty) into fields; false,
+// with the reader's problem, when json is no JSON object.
+bool FieldsFrom(const QString& json, QMap<QString, QString>& fields, QString& problem);
 
 // The last entry of the chain.
 struct ChainHead {
