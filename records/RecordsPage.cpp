@@ -224,18 +224,21 @@ void RecordsPage::setModel() {
           Qt::QueuedConnection);
 }
 
-// Column widths for the texts they usually hold, once the model has its columns; the operator may
-// widen them.
+// Column widths for the texts they usually hold and never narrower than the header's text with its
+// sort mark (in either language), once the model has its columns; the operator may widen them.
 void RecordsPage::setColumnWidths() {
   if (widthsSet_) return;
   widthsSet_ = true;
   const QFontMetrics metrics = table_->fontMetrics();
   const int pad = 2 * metrics.averageCharWidth() + 8;
-  table_->setColumnWidth(kIdColumn, std::max(metrics.horizontalAdvance(QStringLiteral("00000000")),
-                                             metrics.horizontalAdvance(model_->headerData(kIdColumn, Qt::Horizontal).toString())) +
-                                        pad);
-  table_->setColumnWidth(kDateColumn, metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad);
-  table_->setColumnWidth(kSerialColumn, metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad);
+  const QHeaderView* header = table_->horizontalHeader();
+  for (int column = 0; column < kRecordColumns; ++column) {
+    int content = header->defaultSectionSize();
+    if (column == kIdColumn) content = metrics.horizontalAdvance(QStringLiteral("00000000")) + pad;
+    if (column == kDateColumn) content = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad;
+    if (column == kSerialColumn) content = metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad;
+    table_->setColumnWidth(column, std::max(content, header->sectionSizeHint(column)));
+  }
 }
 
 void RecordsPage::setDatabase(db::Database* database) {
