@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,13 +169,27 @@ std::vector<std::string> Cells(const record::VerificationRecord& r, const QStrin
                                     r.standardExpired ? Utf8(yesText) : std::string(),
                                     Utf8(EquipmentText(r)),
                                     Utf8(r.warnings)};
-  // The fields' names made once: this runs for every record exported.
-  static const std::vector<QString> names = [] {
-    std::vector<QString> list;
-    for (const RunColumn& column : kRunColumns) list.push_back(QString::fromLatin1(column.field));
+  // The run's columns in the order of their fields' names, the order a record keeps its fields in:
+  // one walk over both places every field (this runs for every record exported, a hundred fields
+  // each, and a look-up per column cost more than the rest of the row).
+  struct Placed {
+    QString name;
+    std::size_t column;
+  };
+  static const std::vector<Placed> byName = [] {
+    std::vector<Placed> list;
+    for (std::size_t i = 0; i < std::size(kRunColumns); ++i)
+      list.push_back({QString::fromLatin1(kRunColumns[i].field), i});
+    std::stable_sort(list.begin(), list.end(), [](const Placed& a, const Placed& b) { return a.name < b.name; });
     return list;
   }();
-  for (const QString& name : names) cells.push_back(Utf8(r.fields.value(name)));
+  const std::size_t first = cells.size();
+  cells.resize(first + std::size(kRunColumns));
+  auto field = r.fields.cbegin();
+  for (const Placed& placed : byName) {
+    while (field != r.fields.cend() && field.key() < placed.name) ++field;
+    if (field != r.fields.cend() && field.key() == placed.name) cells[first + placed.column] = Utf8(field.value());
+  }
   return cells;
 }
 
