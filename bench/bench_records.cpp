@@ -1,45 +1,71 @@
-// The records page and the saving of a record on an SQLite file of 100,000 kept records.
+// The records page, the serial filter, the CSV export and saving a record on a database of
+// 1,000,000 kept records, on SQLite and on PostgreSQL.
 //
-// The file is made once, before anything is timed: 100,000 complete records (every field text of a
-// run, as the window keeps them) saved in one transaction, a minute apart, one in fifty voided.
+// The databases take minutes to make, so they are made once and kept between runs:
+//   SQLite      $VESTREL_BENCH_DATA/records-1000000.sqlite (VESTREL_BENCH_DATA defaults to the
+//               folder bench-data beside the build's bench folder: build-bench/bench-data)
+//   PostgreSQL  the database VESTREL_BENCH_POSTGRES names (postgresql://user@host:port/dbname;
+//               bench/with-bench-postgres.sh starts a server of the benchmarks' own, whose data stay
+//               in build-bench/bench-data/postgres, and sets it); without it the PostgreSQL cases
+//               are left out.
+// A database holding fewer than 1,000,000 records is filled up to that number, 10,000 records a
+// transaction (so a making cut short goes on where it stopped): complete records (every field text
+// of a run, as the window keeps them), serials S000000 … S999999, saved a minute apart from
+// 2023-01-01 00:00 UTC, one in fifty voided. BM_SaveRecord adds its records to the same database,
+// so a database used often holds a few hundred more, all newer.
 //
-//   BM_RecordsPageFirstScreen  a new records page: constructed, given the database, shown, and the
-//                              event loop run until the table has painted its first rows (offscreen
-//                              platform). One opening a repetition. Budget: median under 200 ms.
-//   BM_SaveRecord              Database::saveRecord of one complete record (its own transaction,
-//                              committed to the file). Budget: median under 50 ms.
-//   BM_RecordsPageSortBySerial the shown page re-read in the other order of the serial column (a
-//                              click on its header) until painted, for information.
-//   BM_RecordsPageFilterSerial the shown page re-read with a serial text that matches a few records,
-//                              until painted, for information.
-//   BM_ExportCsv               the CSV export of all records, once, for information.
+//   BM_FirstScreen       a new records page: constructed, given the database, shown, and the event
+//                        loop run until the table has painted its first rows (newest first, the
+//                        default; offscreen platform). Budget: under 100 ms.
+//   BM_OldestFirst       on a shown page, a click on the date header (oldest first) until the
+//                        table painted the new first rows. Budget: under 100 ms.
+//   BM_BySerial          the same for the serial's header, ascending; for information.
+//   BM_ByOperator        the same for the operator's header (no index: the filter's records are
+//                        sorted); for information.
+//   BM_FilterSerial      on a shown page, a serial text typed and Enter pressed until the rows are
+//                        painted: "S0" followed by four digits (10 records; budget under 100 ms),
+//                        "S00" (10,000 records, the oldest), and "S0" (two characters: no index;
+//                        100,000 records, the oldest; for information).
+//   BM_ExportCsv         the CSV export as the page runs it (the records counted for the progress,
+//                        then written a page at a time) of the 70 days from 2023-03-01 to
+//                        2023-05-09: 100,800 records. Budget: under 3 s.
+//   BM_SaveRecord        Database::saveRecord of one complete record. Budget: under 50 ms.
+// Each benchmark reports the system's load average (counter load1) when it ended.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTemporaryDir>
+#include <QTimeZone>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "db/Database.h"
-#include "ui/Platform.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
+#include "ui/Platform.h"
 
 namespace {
 
-constexpr int kRecords = 100000;
+constexpr int kRecords = 1000000;
+constexpr int kBatch = 10000;
 constexpr int kVoidEvery = 50;
-constexpr qint64 kPaintTimeoutMs = 20000;
+constexpr qint64 kPaintTimeoutMs = 120000;
+
+const QDateTime kFirstSaved(QDate(2023, 1, 1), QTime(0, 0), QTimeZone::utc());
 
 record::VerificationRecord SampleRecord(int n, const QDateTime& savedAt) {
   record::VerificationRecord r;
@@ -72,11 +98,50 @@ record::VerificationRecord SampleRecord(int n, const QDateTime& savedAt) {
   return r;
 }
 
+double Load() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Fills the database up to kRecords made records; returns false (having said why) when it cannot.
+bool Fill(db::Database& database, const QString& name) {
+  try {
+    qint64 have = database.recordCount({});
+    if (have >= kRecords) {
+      std::fprintf(stderr, "%s: %lld records, kept from an earlier run\n", name.toUtf8().constData(),
+                   static_cast<long long>(have));
+      return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int first = int(have); first < kRecords; first += kBatch) {
+      QList<record::VerificationRecord> batch;
+      batch.reserve(kBatch);
+      for (int n = first; n < std::min(kRecords, first + kBatch); ++n)
+        batch << SampleRecord(n, kFirstSaved.addSecs(60LL * n));
+      const QList<qint64> ids = database.saveRecords(batch);
+      for (int i = 0; i < ids.size(); ++i)
+        if ((first + i) % kVoidEvery == 0)
+          database.voidRecord(ids[i], QStringLiteral("读数录错"), QStringLiteral("王工"));
+      std::fprintf(stderr, "%s: %d records made, %.0f s\n", name.toUtf8().constData(), first + int(ids.size()),
+                   double(clock.elapsed()) / 1000.0);
+    }
+    return true;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: making the records failed: %s\n", name.toUtf8().constData(), error.what());
+    return false;
+  }
+}
+
 // Notes the table's first paint that shows rows.
 class PaintWatch : public QObject {
  public:
   explicit PaintWatch(records::RecordsPage* page) : page_(page) {
     page->findChild<QTableView*>(QStringLiteral("RecordsTable"))->viewport()->installEventFilter(this);
+  }
+  ~PaintWatch() override {
+    if (auto* table = page_->findChild<QTableView*>(QStringLiteral("RecordsTable")))
+      table->viewport()->removeEventFilter(this);
   }
   bool painted = false;
   bool eventFilter(QObject*, QEvent* event) override {
@@ -101,88 +166,136 @@ bool WaitForRows(PaintWatch& watch) {
 
 struct Setup {
   db::Database* database = nullptr;
-  QStringList* errors = nullptr;
   QString folder;
 };
 
-std::unique_ptr<records::RecordsPage> NewPage(const Setup& setup) {
-  auto page = std::make_unique<records::RecordsPage>();
-  page->setErrorBox([&setup](const QString& message) { *setup.errors << message; });
-  page->resize(1000, 600);
-  return page;
-}
+struct Page {
+  Page() : page(std::make_unique<records::RecordsPage>()) {
+    page->setErrorBox([this](const QString& message) { errors << message; });
+    page->resize(1000, 600);
+  }
+  ~Page() { page->setDatabase(nullptr); }
+  QHeaderView* header() const {
+    return page->findChild<QTableView*>(QStringLiteral("RecordsTable"))->horizontalHeader();
+  }
+  std::unique_ptr<records::RecordsPage> page;
+  QStringList errors;
+};
 
-bool Failed(benchmark::State& state, const Setup& setup) {
-  if (setup.errors->isEmpty()) return false;
-  state.SkipWithError(
-      ("the page reported: " + setup.errors->join(QStringLiteral(" | "))).toStdString().c_str());
+bool Failed(benchmark::State& state, const Page& page) {
+  if (page.errors.isEmpty()) return false;
+  state.SkipWithError(("the page reported: " + page.errors.join(QStringLiteral(" | "))).toStdString().c_str());
   return true;
 }
 
-void BM_RecordsPageFirstScreen(benchmark::State& state, Setup setup) {
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_FirstScreen(benchmark::State& state, Setup setup) {
   int rowsRead = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto page = NewPage(setup);
-    PaintWatch watch(page.get());
-    page->setDatabase(setup.database);
-    page->show();
+    Page page;
+    PaintWatch watch(page.page.get());
+    page.page->setDatabase(setup.database);
+    page.page->show();
     const bool painted = WaitForRows(watch);
-    const auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    rowsRead = page->model()->rowCount();
-    page->setDatabase(nullptr);
-    page.reset();
-    QApplication::processEvents();
+    state.SetIterationTime(Seconds(start));
+    rowsRead = page.page->model()->rowCount();
     if (!painted) {
       state.SkipWithError("the table painted no rows");
       break;
     }
-    if (Failed(state, setup)) break;
+    if (Failed(state, page)) break;
   }
   state.counters["rows_read"] = rowsRead;
+  state.counters["load1"] = Load();
 }
 
-void BM_RecordsPageSortBySerial(benchmark::State& state, Setup setup) {
-  auto page = NewPage(setup);
-  page->setDatabase(setup.database);
-  page->show();
-  QHeaderView* header = page->findChild<QTableView*>(QStringLiteral("RecordsTable"))->horizontalHeader();
-  bool up = true;
-  for (auto _ : state) {
-    PaintWatch watch(page.get());
-    header->setSortIndicator(records::kSerialColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
-    up = !up;
-    if (!WaitForRows(watch)) {
+// On a page shown newest first: each iteration shows the list in the column's order (timed) and
+// goes back to newest first (not timed).
+void BM_Order(benchmark::State& state, Setup setup, int column, Qt::SortOrder order) {
+  Page page;
+  page.page->setDatabase(setup.database);
+  page.page->show();
+  {
+    PaintWatch first(page.page.get());
+    if (!WaitForRows(first)) {
       state.SkipWithError("the table painted no rows");
-      break;
+      return;
     }
-    if (Failed(state, setup)) break;
   }
-  page->setDatabase(nullptr);
+  qint64 firstId = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+      PaintWatch watch(page.page.get());
+      page.header()->setSortIndicator(column, order);
+      if (!WaitForRows(watch)) {
+        state.SkipWithError("the table painted no rows");
+        break;
+      }
+    }
+    state.SetIterationTime(Seconds(start));
+    firstId = page.page->model()->recordId(0);
+    PaintWatch back(page.page.get());
+    page.header()->setSortIndicator(records::kDateColumn, Qt::DescendingOrder);
+    if (!WaitForRows(back) || Failed(state, page)) break;
+  }
+  state.counters["first_record"] = double(firstId);
+  state.counters["load1"] = Load();
 }
 
-void BM_RecordsPageFilterSerial(benchmark::State& state, Setup setup) {
-  auto page = NewPage(setup);
-  page->setDatabase(setup.database);
-  page->show();
-  auto* filter = page->findChild<QLineEdit*>(QStringLiteral("RecordSerialFilter"));
-  int n = 0;
+// On a page shown newest first without a filter: each iteration types a serial text and presses
+// Enter (timed until painted), then clears the filter (not timed).
+void BM_FilterSerial(benchmark::State& state, Setup setup, QString text) {
+  Page page;
+  page.page->setDatabase(setup.database);
+  page.page->show();
+  auto* filter = page.page->findChild<QLineEdit*>(QStringLiteral("RecordSerialFilter"));
   int rows = 0;
   for (auto _ : state) {
-    PaintWatch watch(page.get());
-    filter->setText(
-        QStringLiteral("S0%1").arg(1234 + (n++ % 100) * 7, 4, 10, QLatin1Char('0')));  // 10 records
-    page->refresh();
-    if (!WaitForRows(watch)) {
-      state.SkipWithError("the table painted no rows");
+    const auto start = std::chrono::steady_clock::now();
+    {
+      PaintWatch watch(page.page.get());
+      filter->setText(text);
+      emit filter->returnPressed();  // as Enter in the box does
+      if (!WaitForRows(watch)) {
+        state.SkipWithError("the table painted no rows");
+        break;
+      }
+    }
+    state.SetIterationTime(Seconds(start));
+    rows = page.page->model()->rowCount();
+    PaintWatch back(page.page.get());
+    filter->clear();
+    emit filter->returnPressed();  // as Enter in the box does
+    if (!WaitForRows(back) || Failed(state, page)) break;
+  }
+  state.counters["rows_read"] = rows;
+  state.counters["load1"] = Load();
+}
+
+void BM_ExportCsv(benchmark::State& state, Setup setup) {
+  const QString path = setup.folder + QStringLiteral("/export.csv");
+  db::RecordFilter filter;
+  filter.from = QDate(2023, 3, 1);
+  filter.to = QDate(2023, 5, 9);
+  qint64 written = 0;
+  for (auto _ : state) {
+    try {
+      written = records::ExportRecordsCsv(*setup.database, filter, path, {},
+                                          [](qint64, qint64) { return true; });
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
       break;
     }
-    rows = page->model()->rowCount();
-    if (Failed(state, setup)) break;
   }
-  state.counters["rows"] = rows;
-  page->setDatabase(nullptr);
+  state.counters["records"] = double(written);
+  state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+  state.counters["load1"] = Load();
+  QFile::remove(path);
 }
 
 void BM_SaveRecord(benchmark::State& state, Setup setup) {
@@ -198,21 +311,43 @@ void BM_SaveRecord(benchmark::State& state, Setup setup) {
       break;
     }
   }
+  state.counters["load1"] = Load();
 }
 
-void BM_ExportCsv(benchmark::State& state, Setup setup) {
-  const QString path = setup.folder + QStringLiteral("/records.csv");
-  qint64 written = 0;
-  for (auto _ : state) {
-    try {
-      written = records::ExportRecordsCsv(*setup.database, {}, path);
-    } catch (const std::exception& error) {
-      state.SkipWithError(error.what());
-      break;
-    }
-  }
-  state.counters["records"] = double(written);
-  state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+void Register(const std::string& backend, const Setup& setup) {
+  const auto name = [&](const char* what) { return std::string(what) + "/" + backend; };
+  const auto manual = [](benchmark::internal::Benchmark* b, int repetitions) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(repetitions);
+  };
+  manual(benchmark::RegisterBenchmark(name("BM_FirstScreen").c_str(), BM_FirstScreen, setup), 20);
+  manual(benchmark::RegisterBenchmark(name("BM_OldestFirst").c_str(), BM_Order, setup, int(records::kDateColumn),
+                                      Qt::AscendingOrder),
+         10);
+  manual(benchmark::RegisterBenchmark(name("BM_BySerial").c_str(), BM_Order, setup, int(records::kSerialColumn),
+                                      Qt::AscendingOrder),
+         5);
+  manual(benchmark::RegisterBenchmark(name("BM_ByOperator").c_str(), BM_Order, setup,
+                                      int(records::kOperatorColumn), Qt::AscendingOrder),
+         3);
+  manual(benchmark::RegisterBenchmark(name("BM_FilterSerial/S01234").c_str(), BM_FilterSerial, setup,
+                                      QStringLiteral("S01234")),
+         10);
+  manual(benchmark::RegisterBenchmark(name("BM_FilterSerial/S00").c_str(), BM_FilterSerial, setup,
+                                      QStringLiteral("S00")),
+         5);
+  manual(benchmark::RegisterBenchmark(name("BM_FilterSerial/S0").c_str(), BM_FilterSerial, setup,
+                                      QStringLiteral("S0")),
+         3);
+  benchmark::RegisterBenchmark(name("BM_ExportCsv").c_str(), BM_ExportCsv, setup)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark(name("BM_SaveRecord").c_str(), BM_SaveRecord, setup)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(20)
+      ->Repetitions(5);
 }
 
 }  // namespace
@@ -226,60 +361,36 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   platform::SetUpLookAndFeel();
 
-  QTemporaryDir folder;
-  if (!folder.isValid()) {
-    std::fprintf(stderr, "no temporary folder\n");
-    return 1;
-  }
-  std::unique_ptr<db::Database> database;
-  QStringList errors;
-  try {
-    db::Location location;
-    location.file = folder.filePath(QStringLiteral("records.sqlite"));
-    database = db::Database::open(location);
-    QElapsedTimer clock;
-    clock.start();
-    QList<record::VerificationRecord> all;
-    all.reserve(kRecords);
-    const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-60LL * kRecords);
-    for (int n = 0; n < kRecords; ++n) all << SampleRecord(n, first.addSecs(60LL * n));
-    const QList<qint64> ids = database->saveRecords(all);
-    all.clear();
-    for (int n = 0; n < kRecords; n += kVoidEvery)
-      database->voidRecord(ids[n], QStringLiteral("读数录错"), QStringLiteral("王工"));
-    std::fprintf(stderr, "made %d records (%d voided) in %.1f s, file %.0f MB\n", kRecords,
-                 kRecords / kVoidEvery, double(clock.elapsed()) / 1000.0,
-                 double(QFileInfo(location.file).size()) / 1e6);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "making the database failed: %s\n", error.what());
+  QString folder = qEnvironmentVariable("VESTREL_BENCH_DATA");
+  if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bench-data");
+  folder = QDir(folder).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    std::fprintf(stderr, "cannot make the folder %s\n", folder.toUtf8().constData());
     return 1;
   }
 
-  const Setup setup{database.get(), &errors, folder.path()};
-  benchmark::RegisterBenchmark("BM_RecordsPageFirstScreen", BM_RecordsPageFirstScreen, setup)
-      ->Unit(benchmark::kMillisecond)
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(30);
-  benchmark::RegisterBenchmark("BM_RecordsPageSortBySerial", BM_RecordsPageSortBySerial, setup)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(10);
-  benchmark::RegisterBenchmark("BM_RecordsPageFilterSerial", BM_RecordsPageFilterSerial, setup)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(10);
-  benchmark::RegisterBenchmark("BM_SaveRecord", BM_SaveRecord, setup)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Repetitions(10);
-  benchmark::RegisterBenchmark("BM_ExportCsv", BM_ExportCsv, setup)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(1)
-      ->Repetitions(1);
+  std::vector<std::pair<std::string, std::unique_ptr<db::Database>>> databases;
+  try {
+    db::Location file;
+    file.file = folder + QStringLiteral("/records-1000000.sqlite");
+    databases.emplace_back("SQLite", db::Database::open(file));
+    const QString server = qEnvironmentVariable("VESTREL_BENCH_POSTGRES");
+    if (!server.isEmpty()) {
+      databases.emplace_back("PostgreSQL", db::Database::open(db::ParseLocation(server)));
+    } else {
+      std::fprintf(stderr, "VESTREL_BENCH_POSTGRES is not set: the PostgreSQL cases are left out "
+                           "(bench/with-bench-postgres.sh sets it)\n");
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "opening a database failed: %s\n", error.what());
+    return 1;
+  }
+  for (auto& [name, database] : databases) {
+    if (!Fill(*database, QString::fromStdString(name))) return 1;
+    Register(name, Setup{database.get(), folder});
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  database.reset();
-  return errors.isEmpty() ? 0 : 1;
+  databases.clear();
+  return 0;
 }

@@ -31,12 +31,14 @@ run() {
 run bench_calc --benchmark_repetitions="$reps" --benchmark_min_time=0.2
 run bench_window --benchmark_repetitions="$reps"
 run bench_startup --benchmark_repetitions="$startup_reps" --benchmark_enable_random_interleaving=true
-run bench_records
+# The records on a million records: on SQLite, and on PostgreSQL on the benchmarks' own server,
+# whose data (like the SQLite file) stay in build-bench/bench-data between runs.
+bench/with-bench-postgres.sh bash -c "$(declare -f run); build=$build results=$results; run bench_records"
 # The batch keeping records needs a PostgreSQL server: a throwaway one for this benchmark.
 scripts/with-postgres.sh bash -c "$(declare -f run); build=$build results=$results; run bench_cli --benchmark_repetitions=3"
 run bench_station
 
 echo
-echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; records page under 200 ms, a save under 50 ms; batch at 20,000 rows/s or more; a station session of 20 thermometers under 10 s, its memory flat over ten simulated hours)"
-grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt
+echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; on a million records the records page's first screen, oldest first and a serial filter of 3+ characters under 100 ms, the export of 100,000 records under 3 s, a save under 50 ms; batch at 20,000 rows/s or more, and with --save 15,000 rows/s on SQLite, 8,000 on PostgreSQL; a station session of 20 thermometers under 10 s, its memory flat over ten simulated hours)"
+grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt "$results"/bench_records.txt
 sed -n '/^Start-up to the first painted window/,$p' "$results/bench_startup.txt"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/internal/Chaining.h"
 
@@ -150,6 +151,138 @@ QByteArray EquipmentJson(const QList<VerificationRecord::Equipment>& equipment) 
   out += ']';
   return QByteArray(out.data(), qsizetype(out.size()));
 }
+
+// Reads the four hexadecimal digits of a UTF-16 escape (at points at its u) into unit and leaves
+// at on the last digit; false when four such digits do not follow.
+bool ReadHexUnit(const QChar*& at, const QChar* end, char16_t& unit) {
+  if (end - at < 5) return false;
+  unit = 0;
+  for (int i = 1; i <= 4; ++i) {
+    const char16_t c = at[i].unicode();
+    int digit = -1;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    if (digit < 0) return false;
+    unit = char16_t(unit * 16 + digit);
+  }
+  at += 4;
+  return true;
+}
+
+// Reads a JSON string starting at its opening quote: returns the text (a view of the stored text
+// when it holds no escape, else decoded into scratch) and moves at past the closing quote; false
+// when it is not a string of JSON.
+bool ReadJsonString(const QChar*& at, const QChar* end, QStringView& text, QString& scratch) {
+  if (at == end || *at != QLatin1Char('"')) return false;
+  const QChar* const start = ++at;
+  while (at != end && *at != QLatin1Char('"') && *at != QLatin1Char('\\') && at->unicode() >= 0x20) ++at;
+  if (at == end) return false;
+  if (*at == QLatin1Char('"')) {
+    text = QStringView(start, at - start);
+    ++at;
+    return true;
+  }
+  scratch = QString(start, at - start);
+  while (at != end) {
+    const char16_t c = at->unicode();
+    if (c == u'"') {
+      ++at;
+      text = scratch;
+      return true;
+    }
+    if (c < 0x20) return false;
+    if (c != u'\\') {
+      scratch += *at++;
+      continue;
+    }
+    if (++at == end) return false;
+    switch (at->unicode()) {
+      case u'"': scratch += QLatin1Char('"'); break;
+      case u'\\': scratch += QLatin1Char('\\'); break;
+      case u'/': scratch += QLatin1Char('/'); break;
+      case u'b': scratch += QLatin1Char('\b'); break;
+      case u'f': scratch += QLatin1Char('\f'); break;
+      case u'n': scratch += QLatin1Char('\n'); break;
+      case u'r': scratch += QLatin1Char('\r'); break;
+      case u't': scratch += QLatin1Char('\t'); break;
+      case u'u': {
+        // A UTF-16 unit; a pair of them (a character beyond the first 65,536) is written as two
+        // escapes one after the other. A unit of a pair alone is left to Qt's reader.
+        char16_t unit = 0;
+        if (!ReadHexUnit(at, end, unit)) return false;
+        if (QChar::isLowSurrogate(unit)) return false;
+        if (QChar::isHighSurrogate(unit)) {
+          char16_t low = 0;
+          if (end - at < 3 || at[1] != QLatin1Char('\\') || at[2] != QLatin1Char('u')) return false;
+          at += 2;
+          if (!ReadHexUnit(at, end, low) || !QChar::isLowSurrogate(low)) return false;
+          scratch += QChar(unit);
+          unit = low;
+        }
+        scratch += QChar(unit);
+        break;
+      }
+      default:
+        return false;
+    }
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The field texts of a record from the JSON object stored for them. The form FieldsJson writes (no
+// white space, string values, keys in order) is read directly, each key shared with the record
+// read before where it is the same: this runs for every record read, a hundred fields each, and
+// Qt's JSON reader with a map insertion per field cost more than the rest of the record. Any
+// other JSON object of texts is read by Qt's reader. False when the text is no such object.
+bool FieldsFrom(const QString& json, QMap<QString, QString>& fields, QString& problem) {
+  thread_local std::vector<QString> previousKeys;
+  fields.clear();
+  const QChar* at = json.constData();
+  const QChar* const end = at + json.size();
+  bool direct = at != end && *at++ == QLatin1Char('{');
+  std::size_t n = 0;
+  QString keyScratch, valueScratch;
+  if (direct && at != end && *at == QLatin1Char('}')) {
+    ++at;
+  } else {
+    while (direct) {
+      QStringView key, value;
+      if (!ReadJsonString(at, end, key, keyScratch) || at == end || *at++ != QLatin1Char(':') ||
+          !ReadJsonString(at, end, value, valueScratch) || at == end) {
+        direct = false;
+        break;
+      }
+      if (n < previousKeys.size()) {
+        if (previousKeys[n] != key) previousKeys[n] = key.toString();
+      } else {
+        previousKeys.push_back(key.toString());
+      }
+      fields.insert(fields.cend(), previousKeys[n], value.toString());  // in order: at the end
+      ++n;
+      const QChar next = *at++;
+      if (next == QLatin1Char('}')) break;
+      if (next != QLatin1Char(',')) direct = false;
+    }
+  }
+  if (direct && at == end) return true;
+
+  fields.clear();
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
+    return false;
+  }
+  const QJsonObject object = document.object();
+  for (auto it = object.begin(); it != object.end(); ++it) fields.insert(it.key(), it.value().toString());
+  return true;
+}
+
+namespace {
 
 QList<VerificationRecord::Equipment> EquipmentFrom(const QString& text, const Session& session,
                                                    const QString& doing, qint64 id) {
@@ -309,15 +442,9 @@ VerificationRecord RecordFrom(const Columns& c, const Session& session, const QS
   r.rtp = c["rtp"].toDouble();
   r.w100 = c["w100"].toDouble();
   r.measuredRtpUsed = c["measured_rtp_used"].toInt() != 0;
-  QJsonParseError error{};
-  const QJsonDocument fields = QJsonDocument::fromJson(c["fields"].toString().toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !fields.isObject())
-    session.Fail(doing, QStringLiteral("the field texts of record %1 cannot be read (%2)")
-                            .arg(r.id)
-                            .arg(error.errorString()));
-  const QJsonObject object = fields.object();
-  for (auto it = object.begin(); it != object.end(); ++it)
-    r.fields.insert(it.key(), it.value().toString());
+  QString problem;
+  if (!FieldsFrom(c["fields"].toString(), r.fields, problem))
+    session.Fail(doing, QStringLiteral("the field texts of record %1 cannot be read (%2)").arg(r.id).arg(problem));
   r.overallVerdict = c["overall_verdict"].toString();
   r.programVersion = c["program_version"].toString();
   r.client = c["client"].toString();
@@ -594,7 +721,7 @@ void ChainExistingRows(const Session& session) {
 
 // ---- the audit --------------------------------------------------------------------------------------
 
-AuditResult AuditChain(const Session& session) {
+AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop) {
   const QString doing = QStringLiteral("check the chain of records");
   constexpr int kPage = 2000;
   AuditResult result;
@@ -658,6 +785,10 @@ AuditResult AuditChain(const Session& session) {
   }
 
   for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      result.stopped = true;
+      return result;
+    }
     Stream* next = nullptr;
     for (Stream& s : streams) {
       fill(s);

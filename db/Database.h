@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <QVariant>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -166,6 +168,45 @@ struct RegisterEntry {
 
 // The number of a year's sequence number, written in the laboratory's pattern.
 using NumberFormat = std::function<QString(int year, qint64 sequence)>;
+// A row of the records list: what the records page shows of a record.
+struct RecordListRow {
+  qint64 id = 0;
+  QString savedAt;  // as stored: UTC, ISO text with milliseconds
+  QString serial;
+  QString sensor;
+  QString accuracyClass;
+  QString standardSerial;
+  QString verdict;
+  QString operatorName;
+  bool voided = false;
+};
+
+// The order of the records list: by one of its columns (0 record number, 1 saved time, 2 serial,
+// 3 sensor, 4 class, 5 standard, 6 verdict, 7 operator, 8 void; another number means 1), rows with
+// equal values following their record number in the same direction.
+struct RecordOrder {
+  int column = 1;
+  Qt::SortOrder direction = Qt::DescendingOrder;
+};
+
+// Where a page of the records list starts: after the row whose value in the order's column and
+// record number are these. The default is the start of the list; a page says where the next one
+// starts.
+struct ListPosition {
+  bool atStart = true;
+  QVariant key;  // the value in the order's column, as the database gave it
+  qint64 id = 0;
+};
+
+// A page of the records list.
+template <typename Row>
+struct ListPage {
+  QList<Row> rows;
+  bool more = false;  // rows follow in the list
+  ListPosition next;  // after the last row of this page
+};
+using RecordListPage = ListPage<RecordListRow>;
+using RecordPage = ListPage<VerificationRecord>;
 
 class Action;
 
@@ -193,6 +234,7 @@ struct AuditResult {
   // That entry: its kind ("record", "void", …) and id (a void's id is its record's).
   QString kind;
   qint64 id = 0;
+  bool stopped = false;  // asked to stop before the end: intact says nothing of the entries left
 };
 
 // A record made ready to keep on any thread: its stored values and their digest. Making them is
@@ -293,10 +335,6 @@ class Database {
   // The register of the filter's documents, in the order of their numbers (year, then sequence).
   QList<RegisterEntry> documentRegister(const DocumentFilter& filter = {}) const;
 
-  // Checks the whole chain of records, voids, documents and supersessions, in the order they were
-  // kept: each entry's stored values against its hash, and each hash against the one before.
-  AuditResult audit() const;
-
   // ---- the verification station ----
   // The laboratory's instrument profiles, by name.
   QList<InstrumentProfileRow> instrumentProfiles() const;
@@ -321,21 +359,39 @@ class Database {
   // saveRecords refuses.
   QList<qint64> keepStationRecords(qint64 sessionId, const std::vector<PreparedRecord>& records);
 
-  // The connection, for the records page's query model (reading only). On PostgreSQL it may be
-  // replaced by a new one after a server stopped answering; ask for it again before each use.
+  // Checks the whole chain of records, voids, documents and supersessions, in the order they were
+  // kept: each entry's stored values against its hash, and each hash against the one before. A
+  // long chain takes a while (a million records, minutes): when stop is given and becomes true
+  // (from another thread), the check ends at the next entry.
+  AuditResult audit(const std::atomic<bool>* stop = nullptr) const;
+
+  // ---- the records list ----
+  // The list is read a page at a time, each page after the last row of the one before (keyset
+  // paging): a page costs the same wherever it starts and the whole list is never read at once.
+  // Newest first and by saved time (both directions), and by record number, walk an index; on
+  // SQLite by serial too. A page in another order sorts the filter's records (slower on a large
+  // database). The serial text is matched literally (% and _ are no wildcards) and without regard
+  // to case (on SQLite for Latin letters only); a text of three characters or more is looked up in
+  // the serial's trigram index (see serialSearchIndexed), a shorter one reads the records. The
+  // local days of the filter become UTC bounds.
+  //
+  // recordPage: up to limit rows (1 to 10,000) of the filter in the order, starting after `after`.
+  RecordListPage recordPage(const RecordFilter& filter, const RecordOrder& order = {},
+                            const ListPosition& after = {}, int limit = 100) const;
+  // The same, as whole records with their void's fields: for the export.
+  RecordPage fullRecordPage(const RecordFilter& filter, const RecordOrder& order = {},
+                            const ListPosition& after = {}, int limit = 100) const;
+  // How many records the filter selects.
+  qint64 recordCount(const RecordFilter& filter) const;
+  // Whether a serial text of three characters or more is found through an index: always on
+  // SQLite; on PostgreSQL when pg_trgm's index could be made (see README), else it reads every
+  // record.
+  bool serialSearchIndexed() const;
+
+  // The connection, for tests that look at the database from outside the program's actions. On
+  // PostgreSQL it may be replaced by a new one after a server stopped answering; ask for it again
+  // before each use.
   QSqlDatabase connection() const;
-  // The query text and its bound values for the records list: columns id, saved_at (UTC, ISO
-  // text), serial, sensor, class, standard, verdict, operator, voided; newest first unless
-  // orderColumn (0-based in that list) says otherwise; rows with equal values follow their id in
-  // the same direction. The serial text is matched literally (% and _ are no wildcards) and
-  // without regard to case (on SQLite for Latin letters only); the local days of the filter become
-  // UTC bounds.
-  struct ListQuery {
-    QString sql;
-    QList<QVariant> values;
-  };
-  ListQuery recordListQuery(const RecordFilter& filter, int orderColumn = 1,
-                            Qt::SortOrder order = Qt::DescendingOrder) const;
 
  private:
   friend class Action;

@@ -11,6 +11,7 @@
 #include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/Schema.h"
+#include "db/internal/Tables.h"
 
 namespace db {
 namespace {
@@ -236,12 +237,19 @@ std::unique_ptr<Database> Database::open(const Location& location, const OpenOpt
   } else {
     impl.version = Migrate(impl.session, Migrations());
   }
+  if (impl.session.backend == Backend::PostgreSQL) {
+    QSqlQuery index = impl.session.Run(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
+                                       {QString::fromLatin1(RecordsSerialSearch().name)},
+                                       QStringLiteral("open the database"));
+    impl.serialSearchIndexed = index.next() && index.value(0).toBool();
+  }
   return database;
 }
 
 const Location& Database::location() const { return impl_->location; }
 int Database::schemaVersion() const { return impl_->version; }
 int Database::currentSchemaVersion() { return NewestVersion(Migrations()); }
+bool Database::serialSearchIndexed() const { return impl_->serialSearchIndexed; }
 QSqlDatabase Database::connection() const {
   if (impl_->lost) impl_->Connect();
   return impl_->session.connection;

@@ -1,12 +1,18 @@
-// The records list: the query the records page, the CSV export and the tests read, filtered and
-// ordered in the database.
+// The records list: filtered and ordered in the database and read a page at a time, each page
+// starting after the last row of the page before (keyset paging), by the records page, the export
+// and the tests.
+#include <QSqlError>
+#include <algorithm>
+
+#include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
+#include "db/internal/RecordList.h"
+#include "db/internal/Tables.h"
 
 namespace db {
 namespace {
 
-
-// The columns of the records list, in the order of Database::ListQuery, with their names.
+// The columns of the records list, in the order of RecordOrder's numbers, with their names.
 struct ListColumn {
   const char* expression;
   const char* name;
@@ -23,44 +29,182 @@ constexpr ListColumn kListColumns[] = {
     {"CASE WHEN v.record_id IS NULL THEN 0 ELSE 1 END", "voided"},
 };
 constexpr int kListColumnCount = int(sizeof kListColumns / sizeof kListColumns[0]);
+constexpr int kLargestPage = 10000;
+// The trigram index finds texts of three characters (code points) or more.
+constexpr int kSearchedLength = 3;
 
-}  // namespace
+// A pattern for LIKE/ILIKE that matches the person's text anywhere and only itself: the escape
+// character, % and _ escaped.
+QString LikeContaining(const QString& text, QChar escape) {
+  QString escaped;
+  escaped.reserve(text.size() + 2);
+  for (const QChar c : text) {
+    if (c == escape || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += escape;
+    escaped += c;
+  }
+  return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
 
-Database::ListQuery Database::recordListQuery(const RecordFilter& filter, int orderColumn,
-                                              Qt::SortOrder order) const {
-  ListQuery list;
-  QStringList columns;
-  for (const ListColumn& column : kListColumns)
-    columns << QStringLiteral("%1 AS %2")
-                   .arg(QLatin1String(column.expression), QLatin1String(column.name));
-  list.sql = QStringLiteral("SELECT %1 FROM records r LEFT JOIN voids v ON v.record_id = r.id")
-                 .arg(columns.join(QStringLiteral(", ")));
+// An FTS5 phrase of the text: inside double quotes every character stands for itself, a double
+// quote written twice.
+QString Phrase(const QString& text) {
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
+struct Statement {
   QStringList conditions;
-  if (!filter.serialContains.isEmpty()) {
-    // Case is ignored: SQLite's LIKE for Latin letters, PostgreSQL's ILIKE for all.
-    conditions << impl_->session.Containing(QStringLiteral("r.serial"));
-    list.values << LikeContaining(filter.serialContains);
+  QList<QVariant> values;
+
+  QString where() const {
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+  }
+};
+
+Statement FilterConditions(Backend backend, const RecordFilter& filter) {
+  Statement s;
+  const QString& serial = filter.serialContains;
+  if (!serial.isEmpty()) {
+    if (backend == Backend::PostgreSQL) {
+      // ILIKE ignores case for every letter. The pattern escapes with a backslash, ILIKE's own
+      // escape character, so that pg_trgm's index serves it as it is.
+      s.conditions << QStringLiteral("r.serial ILIKE ?");
+      s.values << LikeContaining(serial, QLatin1Char('\\'));
+    } else {
+      // SQLite's LIKE ignores the case of Latin letters. A text long enough for trigrams is first
+      // looked up in the FTS5 table (which ignores the case of every letter, so it finds a few
+      // more than LIKE at most); LIKE then keeps exactly the records it matches.
+      if (serial.toUcs4().size() >= kSearchedLength) {
+        s.conditions << QStringLiteral("r.id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)")
+                            .arg(QLatin1String(RecordsSerialSearch().name));
+        s.values << Phrase(serial);
+      }
+      s.conditions << QStringLiteral("r.serial LIKE ? ESCAPE '!'");
+      s.values << LikeContaining(serial, QLatin1Char('!'));
+    }
   }
   // Local calendar days, both ends included, as UTC bounds on the saved time.
   if (filter.from.isValid()) {
-    conditions << QStringLiteral("r.saved_at >= ?");
-    list.values << UtcText(QDateTime(filter.from, QTime(0, 0)));
+    s.conditions << QStringLiteral("r.saved_at >= ?");
+    s.values << UtcText(QDateTime(filter.from, QTime(0, 0)));
   }
   if (filter.to.isValid()) {
-    conditions << QStringLiteral("r.saved_at < ?");
-    list.values << UtcText(QDateTime(filter.to.addDays(1), QTime(0, 0)));
+    s.conditions << QStringLiteral("r.saved_at < ?");
+    s.values << UtcText(QDateTime(filter.to.addDays(1), QTime(0, 0)));
   }
-  if (!conditions.isEmpty())
-    list.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+  return s;
+}
 
-  if (orderColumn < 0 || orderColumn >= kListColumnCount) orderColumn = 1;
-  const QString direction =
-      order == Qt::DescendingOrder ? QStringLiteral("DESC") : QStringLiteral("ASC");
-  list.sql += QStringLiteral(" ORDER BY %1 %2")
-                  .arg(QLatin1String(kListColumns[orderColumn].expression), direction);
-  if (orderColumn != 0) list.sql += QStringLiteral(", r.id %1").arg(direction);
-  return list;
+// The query of a page: the columns asked for and the order's value as list_key, the filter, the
+// rows after the position, in the order, one row more than the page holds (it tells whether more
+// follow).
+PageStatement BuildPage(Backend backend, const QString& columns, const RecordFilter& filter,
+                        const RecordOrder& order, const ListPosition& after, int limit) {
+  const int column = order.column >= 0 && order.column < kListColumnCount ? order.column : 1;
+  const bool down = order.direction == Qt::DescendingOrder;
+  const QString key = QLatin1String(kListColumns[column].expression);
+  const QString direction = down ? QStringLiteral("DESC") : QStringLiteral("ASC");
+  const QString beyond = down ? QStringLiteral("<") : QStringLiteral(">");
+
+  Statement s = FilterConditions(backend, filter);
+  if (!after.atStart) {
+    if (column == 0) {
+      s.conditions << QStringLiteral("r.id %1 ?").arg(beyond);
+      s.values << after.id;
+    } else {
+      s.conditions << QStringLiteral("(%1, r.id) %2 (?, ?)").arg(key, beyond);
+      s.values << after.key << after.id;
+    }
+  }
+  PageStatement page;
+  page.sql = QStringLiteral("SELECT %1, %2 AS list_key FROM records r LEFT JOIN voids v ON v.record_id = r.id%3 "
+                            "ORDER BY %2 %4")
+                 .arg(columns, key, s.where(), direction);
+  if (column != 0) page.sql += QStringLiteral(", r.id %1").arg(direction);
+  page.sql += QStringLiteral(" LIMIT ?");
+  page.values = s.values;
+  page.values << std::clamp(limit, 1, kLargestPage) + 1;
+  return page;
+}
+
+QString ListColumns() {
+  QStringList columns;
+  for (const ListColumn& column : kListColumns)
+    columns << QStringLiteral("%1 AS %2").arg(QLatin1String(column.expression), QLatin1String(column.name));
+  return columns.join(QStringLiteral(", "));
+}
+
+// Reads the rows of a page with read(columns) and says where the next one starts.
+template <typename Row, typename Read>
+ListPage<Row> ReadPage(const Session& session, QSqlQuery& q, int limit, const QString& doing, Read read) {
+  limit = std::clamp(limit, 1, kLargestPage);
+  ListPage<Row> page;
+  const Columns c(q);
+  while (q.next()) {
+    if (page.rows.size() == limit) {
+      page.more = true;
+      break;
+    }
+    page.rows << read(c);
+    page.next.atStart = false;
+    page.next.key = c["list_key"];
+    page.next.id = c["id"].toLongLong();
+  }
+  if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+  return page;
+}
+
+}  // namespace
+
+PageStatement RecordPageStatement(Backend backend, const RecordFilter& filter, const RecordOrder& order,
+                                  const ListPosition& after, int limit) {
+  return BuildPage(backend, ListColumns(), filter, order, after, limit);
+}
+
+RecordListPage Database::recordPage(const RecordFilter& filter, const RecordOrder& order,
+                                    const ListPosition& after, int limit) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read the records list");
+  const PageStatement statement = RecordPageStatement(s.backend, filter, order, after, limit);
+  QSqlQuery q = s.Run(statement.sql, statement.values, doing);
+  return ReadPage<RecordListRow>(s, q, limit, doing, [](const Columns& c) {
+    RecordListRow row;
+    row.id = c["id"].toLongLong();
+    row.savedAt = c["saved_at"].toString();
+    row.serial = c["serial"].toString();
+    row.sensor = c["sensor"].toString();
+    row.accuracyClass = c["class"].toString();
+    row.standardSerial = c["standard"].toString();
+    row.verdict = c["verdict"].toString();
+    row.operatorName = c["operator"].toString();
+    row.voided = c["voided"].toInt() != 0;
+    return row;
+  });
+}
+
+RecordPage Database::fullRecordPage(const RecordFilter& filter, const RecordOrder& order,
+                                    const ListPosition& after, int limit) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read the records");
+  const PageStatement statement =
+      BuildPage(s.backend, ColumnList(RecordsTable(), QStringLiteral("r")) + QStringLiteral(", ") + VoidColumnList(),
+                filter, order, after, limit);
+  QSqlQuery q = s.Run(statement.sql, statement.values, doing);
+  return ReadPage<VerificationRecord>(s, q, limit, doing,
+                                      [&](const Columns& c) { return RecordWithVoidFrom(c, s, doing); });
+}
+
+qint64 Database::recordCount(const RecordFilter& filter) const {
+  const Action action(*impl_);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("count the records");
+  const Statement where = FilterConditions(s.backend, filter);
+  QSqlQuery q = s.Run(QStringLiteral("SELECT COUNT(*) FROM records r") + where.where(), where.values, doing);
+  if (!q.next()) s.Fail(doing, q.lastError());
+  return q.value(0).toLongLong();
 }
 
 }  // namespace db

@@ -165,22 +165,13 @@ void Database::voidRecord(qint64 id, const QString& reason, const QString& voide
   });
 }
 
-std::optional<VerificationRecord> Database::record(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
-  const QString doing = QStringLiteral("read record %1").arg(id);
-  QSqlQuery q = s.Run(QStringLiteral("SELECT %1, v.record_id AS void_id, v.reason AS void_reason, "
-                                     "v.voided_by AS void_by, v.voided_at AS void_at "
-                                     "FROM records r LEFT JOIN voids v ON v.record_id = r.id "
-                                     "WHERE r.id = ?")
-                          .arg(ColumnList(RecordsTable(), QStringLiteral("r"))),
-                      {id}, doing);
-  const Columns c(q);
-  if (!q.next()) {
-    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
-    return std::nullopt;
-  }
-  VerificationRecord r = RecordFrom(c, s, doing);
+QString VoidColumnList() {
+  return QStringLiteral("v.record_id AS void_id, v.reason AS void_reason, v.voided_by AS void_by, "
+                        "v.voided_at AS void_at");
+}
+
+VerificationRecord RecordWithVoidFrom(const Columns& c, const Session& session, const QString& doing) {
+  VerificationRecord r = RecordFrom(c, session, doing);
   r.voided = !c["void_id"].isNull();
   if (r.voided) {
     r.voidReason = c["void_reason"].toString();
@@ -190,9 +181,25 @@ std::optional<VerificationRecord> Database::record(qint64 id) const {
   return r;
 }
 
-AuditResult Database::audit() const {
+std::optional<VerificationRecord> Database::record(qint64 id) const {
   const Action action(*impl_);
-  return AuditChain(impl_->session);
+  const Session& s = impl_->session;
+  const QString doing = QStringLiteral("read record %1").arg(id);
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1, %2 FROM records r LEFT JOIN voids v ON v.record_id = r.id "
+                                     "WHERE r.id = ?")
+                          .arg(ColumnList(RecordsTable(), QStringLiteral("r")), VoidColumnList()),
+                      {id}, doing);
+  const Columns c(q);
+  if (!q.next()) {
+    if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+    return std::nullopt;
+  }
+  return RecordWithVoidFrom(c, s, doing);
+}
+
+AuditResult Database::audit(const std::atomic<bool>* stop) const {
+  const Action action(*impl_);
+  return AuditChain(impl_->session, stop);
 }
 
 }  // namespace db

@@ -5,6 +5,7 @@
 #include "calc/Standard.h"
 #include "db/internal/Chaining.h"
 #include "db/internal/Tables.h"
+#include "db/internal/Watchdog.h"
 
 namespace db {
 namespace {
@@ -388,6 +389,62 @@ const QStringList kPostgresV6 = {
                    "role TEXT NOT NULL CHECK (role <> ''), value DOUBLE PRECISION NOT NULL, "
                    "reply TEXT NOT NULL)"),
 };
+// Version 6 to 7: the serial filter served by an index. On SQLite the FTS5 table of the serial's
+// trigrams, filled from the records kept so far (the trigger that adds each new record is made with
+// the other derived objects); on PostgreSQL the GIN index of pg_trgm is a derived object only.
+QStringList SqliteV7() {
+  return {SqliteSearchTableStatement(RecordsTable(), RecordsSerialSearch()),
+          SqliteSearchRebuildStatement(RecordsSerialSearch())};
+}
+
+QString QuotedIdentifier(const QString& name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// PostgreSQL: pg_trgm's operator class for GIN, named with the schema the extension is in. The
+// extension is created when it is not there yet and this user may create it (pg_trgm is a trusted
+// extension: the right to create in the database is enough; else a superuser creates it once).
+// Empty when it cannot be had: the serial filter then reads every record. The attempt is made
+// behind a savepoint, so that a refusal leaves the caller's transaction usable.
+QString TrigramOperatorClass(const Session& session, const QString& doing) {
+  const auto schema = [&] {
+    QSqlQuery q = session.Run(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n "
+                                             "ON n.oid = e.extnamespace WHERE e.extname = ?"),
+                              {QStringLiteral("pg_trgm")}, doing);
+    return q.next() ? q.value(0).toString() : QString();
+  };
+  QString found = schema();
+  if (found.isEmpty()) {
+    session.RunPlain(QStringLiteral("SAVEPOINT vestrel_trigram"), doing);
+    bool made = false;
+    {
+      QSqlQuery create(session.connection);
+      const Watched watched(session.watchdog, session.connection);
+      made = create.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    }
+    session.RunPlain(made ? QStringLiteral("RELEASE SAVEPOINT vestrel_trigram")
+                          : QStringLiteral("ROLLBACK TO SAVEPOINT vestrel_trigram"),
+                     doing);
+    if (made) found = schema();
+  }
+  return found.isEmpty() ? QString() : QuotedIdentifier(found) + QStringLiteral(".gin_trgm_ops");
+}
+
+// PostgreSQL, a current schema: the owner of the records table makes a substring search index that
+// is missing (the schema was made or migrated where pg_trgm could not be had). Nobody else tries.
+void MakeMissingSearchIndex(const Session& session, const QString& doing) {
+  QSqlQuery missing = session.Run(
+      QStringLiteral("SELECT to_regclass(?) IS NULL AND pg_has_role(c.relowner, 'MEMBER') "
+                     "FROM pg_class c WHERE c.oid = to_regclass(?)"),
+      {QString::fromLatin1(RecordsSerialSearch().name), QString::fromLatin1(RecordsTable().name)}, doing);
+  if (!missing.next() || !missing.value(0).toBool()) return;
+  const QString trigram = TrigramOperatorClass(session, doing);
+  if (trigram.isEmpty()) return;
+  for (const QString& statement : SubstringSearchStatements(session.backend, trigram))
+    session.RunPlain(statement, doing);
+}
 
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
@@ -405,6 +462,7 @@ const QList<Migration>& Migrations() {
       {4, kSqliteV4, kPostgresV4, nullptr},
       {5, kSqliteV5, kPostgresV5, nullptr},
       {6, kSqliteV6, kPostgresV6, nullptr},
+      {7, SqliteV7(), {}, nullptr},
   };
   return list;
 }
@@ -487,9 +545,13 @@ int Migrate(const Session& session, const QList<Migration>& migrations) {
         session.RunPlain(statement, step);
       if (migration.rows) migration.rows(session);
     }
-    if (found < newest)
-      for (const QString& statement : DerivedStatements(session.backend))
+    if (found < newest) {
+      const QString trigram = session.backend == Backend::PostgreSQL
+                                  ? TrigramOperatorClass(session, doing)
+                                  : QString();
+      for (const QString& statement : DerivedStatements(session.backend, trigram))
         session.RunPlain(statement, doing);
+    }
 
     if (found == 0) {
       session.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {newest}, doing);
@@ -504,7 +566,9 @@ int Migrate(const Session& session, const QList<Migration>& migrations) {
                   found == newest ? QStringLiteral("write") : doing);
     } else {
       // A current schema on a shared server is not touched: a station's role adds records and
-      // voids but may not change the schema. Whether it may add them is asked now.
+      // voids but may not change the schema. Whether it may add them is asked now. Only the
+      // owner makes a search index that could not be made before.
+      MakeMissingSearchIndex(session, doing);
       QSqlQuery rights = session.Run(
           QStringLiteral("SELECT has_table_privilege('records', 'INSERT') AND "
                          "has_table_privilege('voids', 'INSERT')"),

@@ -247,6 +247,9 @@ QDate DateFrom(const QVariant& value) {
 }
 
 QVariant Columns::operator[](const char* name) const {
+  // The same literal comes back for every row: its address is compared first.
+  for (const auto& [known, position] : positions_)
+    if (known == name) return position >= 0 ? query_.value(position) : QVariant();
   for (const auto& [known, position] : positions_)
     if (std::strcmp(known, name) == 0) return position >= 0 ? query_.value(position) : QVariant();
   // A column the row does not have (a row of an older schema) reads as NULL.

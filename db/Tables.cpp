@@ -101,6 +101,7 @@ const Table kRecords{"records",
                       {"chain_hash", K::Digest, nullptr, false, "''"}},
                      {{"records_saved_at", "saved_at, id"},
                       {"records_serial", "serial, id", false, true},
+                      {"records_serial_search", "serial", false, false, true},
                       {"records_certificate", "certificate_id"},
                       {"records_chain", "chain_no", true}},
                      true,
@@ -427,12 +428,54 @@ QString CreateTableStatement(const Table& table, Backend backend) {
       .arg(Name(table.name), parts.join(QStringLiteral(", ")));
 }
 
-QStringList DerivedStatements(Backend backend) {
+QString SqliteSearchTableStatement(const Table& table, const Index& index) {
+  return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', "
+                        "content_rowid='%4', tokenize='trigram')")
+      .arg(Name(index.name), Name(index.columns), Name(table.name), table.key());
+}
+
+QString SqliteSearchRebuildStatement(const Index& index) {
+  return QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(Name(index.name));
+}
+
+const Index& RecordsSerialSearch() {
+  static const Index* const found = [] {
+    for (const Index& index : kRecords.indexes)
+      if (index.substringSearch) return &index;
+    return static_cast<const Index*>(nullptr);
+  }();
+  return *found;
+}
+
+QStringList SubstringSearchStatements(Backend backend, const QString& trigramOperatorClass) {
+  QStringList statements;
+  for (const Table* table : Tables()) {
+    for (const Index& index : table->indexes) {
+      if (!index.substringSearch) continue;
+      if (backend == Backend::SQLite) {
+        // The rows are kept (never changed or deleted): an entry for each new row is all the
+        // search table needs to follow its content.
+        statements << SqliteSearchTableStatement(*table, index)
+                   << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 "
+                                     "BEGIN INSERT INTO %1 (rowid, %3) VALUES (NEW.%4, NEW.%3); END")
+                          .arg(Name(index.name), Name(table->name), Name(index.columns), table->key());
+      } else if (!trigramOperatorClass.isEmpty()) {
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4)")
+                          .arg(Name(index.name), Name(table->name), Name(index.columns),
+                               trigramOperatorClass);
+      }
+    }
+  }
+  return statements;
+}
+
+QStringList DerivedStatements(Backend backend, const QString& trigramOperatorClass) {
   const bool pg = backend == Backend::PostgreSQL;
   QStringList statements;
   if (pg) statements << kPostgresFunctions;
   for (const Table* table : Tables()) {
     for (const Index& index : table->indexes) {
+      if (index.substringSearch) continue;  // below
       const bool hash = pg && index.hashOnPostgres;
       // A hash index holds one column.
       const QString columns = hash ? QString::fromLatin1(index.columns).section(QLatin1Char(','), 0, 0)
@@ -444,6 +487,7 @@ QStringList DerivedStatements(Backend backend) {
     }
     if (table->kept) statements << (pg ? PostgresKeptTriggers(*table) : SqliteKeptTriggers(*table));
   }
+  statements << SubstringSearchStatements(backend, trigramOperatorClass);
   statements << (pg ? kPostgresCertificateRules : kSqliteCertificateRules);
   return statements;
 }

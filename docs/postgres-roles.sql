@@ -6,6 +6,11 @@
 -- the schema, and run docs/postgres-station-grants.sql as vestrel_owner. Give the stations
 -- vestrel_station; give each role its password through PGPASSWORD or ~/.pgpass, never in the address.
 
+-- The records page's serial filter looks serial texts up in a trigram index of the extension
+-- pg_trgm (part of PostgreSQL's packages); the owner's start makes the index. Installed here by the
+-- superuser; without it the filter reads every record.
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+
 -- Owns the tables: creates and migrates the schema, and grants the stations their rights.
 CREATE ROLE vestrel_owner LOGIN;
 GRANT CREATE, USAGE ON SCHEMA public TO vestrel_owner;

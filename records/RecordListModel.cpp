@@ -4,10 +4,65 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <exception>
 
 namespace records {
 
-RecordListModel::RecordListModel(QObject* parent) : QSqlQueryModel(parent) {}
+RecordListModel::RecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordListModel::setList(db::Database* database, const db::RecordFilter& filter,
+                              const db::RecordOrder& order) {
+  beginResetModel();
+  database_ = database;
+  filter_ = filter;
+  order_ = order;
+  rows_.clear();
+  next_ = {};
+  more_ = false;
+  try {
+    if (database_) {
+      db::RecordListPage page = database_->recordPage(filter_, order_, {}, kPageRows);
+      rows_ = std::move(page.rows);
+      next_ = page.next;
+      more_ = page.more;
+    }
+  } catch (...) {
+    endResetModel();
+    throw;
+  }
+  endResetModel();
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int RecordListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kRecordColumns;
+}
+
+bool RecordListModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && database_ && more_;
+}
+
+void RecordListModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  db::RecordListPage page;
+  try {
+    page = database_->recordPage(filter_, order_, next_, kPageRows);
+  } catch (const std::exception& error) {
+    more_ = false;
+    emit readFailed(QString::fromUtf8(error.what()));
+    return;
+  }
+  more_ = page.more;
+  next_ = page.next;
+  if (page.rows.isEmpty()) return;
+  const int first = int(rows_.size());
+  beginInsertRows(QModelIndex(), first, first + int(page.rows.size()) - 1);
+  rows_ += page.rows;
+  endInsertRows();
+}
 
 QString RecordListModel::LocalTimeText(const QVariant& storedUtc) {
   if (storedUtc.isNull()) return {};
@@ -18,20 +73,37 @@ QString RecordListModel::LocalTimeText(const QVariant& storedUtc) {
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
+  if (!index.isValid() || index.row() >= rows_.size()) return {};
+  const db::RecordListRow& row = rows_[index.row()];
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
-      if (column == kDateColumn) return LocalTimeText(QSqlQueryModel::data(index, role));
-      if (column == kVoidColumn) return isVoid(index.row()) ? tr("作废") : QString();
-      // The verdict is stored as data; it is shown in the window's language.
-      if (column == kVerdictColumn)
-        return language::DisplayText(QSqlQueryModel::data(index, role).toString());
-      return QSqlQueryModel::data(index, role);
+      switch (column) {
+        case kIdColumn:
+          return row.id;
+        case kDateColumn:
+          return LocalTimeText(row.savedAt);
+        case kSerialColumn:
+          return row.serial;
+        case kSensorColumn:
+          return row.sensor;
+        case kClassColumn:
+          return row.accuracyClass;
+        case kStandardColumn:
+          return row.standardSerial;
+        case kVerdictColumn:
+          // The verdict is stored as data; it is shown in the window's language.
+          return language::DisplayText(row.verdict);
+        case kOperatorColumn:
+          return row.operatorName;
+        case kVoidColumn:
+          return row.voided ? tr("作废") : QString();
+        default:
+          return {};
+      }
     case Qt::ToolTipRole:
       if (column == kDateColumn) {
-        const QDateTime time =
-            QDateTime::fromString(QSqlQueryModel::data(index, Qt::DisplayRole).toString(), Qt::ISODateWithMs);
+        const QDateTime time = QDateTime::fromString(row.savedAt, Qt::ISODateWithMs);
         if (time.isValid())
           return tr("本地时间 %1（UTC %2）")
               .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -39,23 +111,22 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::ForegroundRole:
-      if (isVoid(index.row())) return QColor(Qt::gray);
-      if (column == kVerdictColumn &&
-          QSqlQueryModel::data(index, Qt::DisplayRole).toString() == QStringLiteral("不合格"))
-        return QColor(Qt::red);
+      if (row.voided) return QColor(Qt::gray);
+      if (column == kVerdictColumn && row.verdict == QStringLiteral("不合格")) return QColor(Qt::red);
       return {};
     case Qt::TextAlignmentRole:
+      if (column == kIdColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
       if (column == kVoidColumn || column == kClassColumn || column == kVerdictColumn)
         return int(Qt::AlignCenter);
       return {};
     default:
-      return QSqlQueryModel::data(index, role);
+      return {};
   }
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-    return QSqlQueryModel::headerData(section, orientation, role);
+    return QAbstractTableModel::headerData(section, orientation, role);
   switch (section) {
     case kIdColumn:
       return tr("记录号");
@@ -76,25 +147,22 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     case kVoidColumn:
       return tr("作废");
     default:
-      return QSqlQueryModel::headerData(section, orientation, role);
+      return QAbstractTableModel::headerData(section, orientation, role);
   }
 }
 
 qint64 RecordListModel::recordId(int row) const {
-  if (row < 0 || row >= rowCount()) return 0;
-  return QSqlQueryModel::data(index(row, kIdColumn), Qt::DisplayRole).toLongLong();
+  return row >= 0 && row < rows_.size() ? rows_[row].id : 0;
 }
 
 bool RecordListModel::isVoid(int row) const {
-  if (row < 0 || row >= rowCount()) return false;
-  return QSqlQueryModel::data(index(row, kVoidColumn), Qt::DisplayRole).toInt() != 0;
+  return row >= 0 && row < rows_.size() && rows_[row].voided;
 }
 
 int RecordListModel::rowOf(qint64 id) const {
   if (id == 0) return -1;
-  const int rows = rowCount();  // the rows read so far
-  for (int row = 0; row < rows; ++row)
-    if (recordId(row) == id) return row;
+  for (int row = 0; row < rows_.size(); ++row)
+    if (rows_[row].id == id) return row;
   return -1;
 }
 

@@ -1,13 +1,18 @@
-// The rows of the records list as the page shows them: the query of db::Database::recordListQuery
-// read lazily (a block at a time, as the view scrolls), the saved time in local time, the void
-// column as "作废" or nothing, void rows in grey and a failed verdict in red.
+// The rows of the records list as the page shows them, read from db::Database::recordPage a page at
+// a time: the first page when the list is set, the next one each time the view scrolls to the end
+// of the rows read (canFetchMore/fetchMore), so a database of a million records opens as fast as
+// one of ten. The record number, the saved time in local time, the void column as "作废" or
+// nothing, void rows in grey and a failed verdict in red.
 #pragma once
 
-#include <QSqlQueryModel>
+#include <QAbstractTableModel>
+#include <QList>
+
+#include "db/Database.h"
 
 namespace records {
 
-// The columns, in the order of the list query; the page hides the id.
+// The columns, in the order of the list's columns (db::RecordOrder's numbers).
 enum RecordColumn {
   kIdColumn,
   kDateColumn,
@@ -21,14 +26,27 @@ enum RecordColumn {
   kRecordColumns
 };
 
-class RecordListModel : public QSqlQueryModel {
+class RecordListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // Rows read at a time: several screens of a tall window.
+  static constexpr int kPageRows = 200;
+
   explicit RecordListModel(QObject* parent = nullptr);
 
+  // Lists the records of the filter in the order from the database (not owned; it must outlive
+  // the list or be replaced first), reading the first page now; nullptr empties the list. Throws
+  // db::DatabaseError when the first page cannot be read: the list is then empty.
+  void setList(db::Database* database, const db::RecordFilter& filter, const db::RecordOrder& order);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  // The view asks for the next page when it shows the last row read.
+  bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
+  void fetchMore(const QModelIndex& parent = QModelIndex()) override;
 
   // The record of a row (0 when there is no such row among those read so far), and whether it is void.
   qint64 recordId(int row) const;
@@ -39,6 +57,19 @@ class RecordListModel : public QSqlQueryModel {
 
   // How a saved time (UTC, ISO text as stored) is shown: local time, "yyyy-MM-dd HH:mm".
   static QString LocalTimeText(const QVariant& storedUtc);
+
+ signals:
+  // A further page could not be read (the message says why); no more rows are read until the list
+  // is set again.
+  void readFailed(const QString& message);
+
+ private:
+  db::Database* database_ = nullptr;
+  db::RecordFilter filter_;
+  db::RecordOrder order_;
+  QList<db::RecordListRow> rows_;
+  db::ListPosition next_;
+  bool more_ = false;
 };
 
 }  // namespace records

@@ -4,8 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,22 +28,29 @@ QString LocalText(const QDateTime& utc) {
   return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-// The ids of the filter's records, in the list's order.
-QList<qint64> RecordIds(const db::Database& database, const db::RecordFilter& filter, int orderColumn,
-                        Qt::SortOrder order) {
-  const db::Database::ListQuery list = database.recordListQuery(filter, orderColumn, order);
-  QSqlQuery query(database.connection());
-  query.setForwardOnly(true);
-  const auto fail = [&query]() {
-    throw db::DatabaseError(CsvText::tr("读取检定记录失败：%1").arg(query.lastError().text()).toStdString());
-  };
-  if (!query.prepare(list.sql)) fail();
-  for (const QVariant& value : list.values) query.addBindValue(value);
-  if (!query.exec()) fail();
-  QList<qint64> ids;
-  while (query.next()) ids << query.value(0).toLongLong();
-  if (query.lastError().isValid()) fail();
-  return ids;
+// Records read a page at a time: enough for the cost of a query to vanish beside that of the
+// records, few enough to keep little in memory.
+constexpr int kExportPage = 500;
+
+// Hands each record of the filter, in the list's order, to write, a page at a time; tells the
+// progress after each page. Returns how many were written.
+template <typename Write>
+qint64 ForEachRecord(const db::Database& database, const db::RecordFilter& filter, const db::RecordOrder& order,
+                     const ExportProgress& progress, Write write) {
+  const qint64 total = progress ? database.recordCount(filter) : 0;
+  if (progress && !progress(0, total)) throw ExportCancelled();
+  qint64 written = 0;
+  db::ListPosition at;
+  for (;;) {
+    const db::RecordPage page = database.fullRecordPage(filter, order, at, kExportPage);
+    for (const record::VerificationRecord& r : page.rows) {
+      write(r);
+      ++written;
+    }
+    if (progress && !progress(written, total)) throw ExportCancelled();
+    if (!page.more) return written;
+    at = page.next;
+  }
 }
 
 ExportError CannotWrite(const QString& path, const QString& reason) {
@@ -165,7 +171,27 @@ std::vector<std::string> Cells(const record::VerificationRecord& r, const QStrin
                                     r.standardExpired ? Utf8(yesText) : std::string(),
                                     Utf8(EquipmentText(r)),
                                     Utf8(r.warnings)};
-  for (const RunColumn& column : kRunColumns) cells.push_back(Utf8(r.text(column.field)));
+  // The run's columns in the order of their fields' names, the order a record keeps its fields in:
+  // one walk over both places every field (this runs for every record exported, a hundred fields
+  // each, and a look-up per column cost more than the rest of the row).
+  struct Placed {
+    QString name;
+    std::size_t column;
+  };
+  static const std::vector<Placed> byName = [] {
+    std::vector<Placed> list;
+    for (std::size_t i = 0; i < std::size(kRunColumns); ++i)
+      list.push_back({record::FieldKey(kRunColumns[i].field), i});
+    std::stable_sort(list.begin(), list.end(), [](const Placed& a, const Placed& b) { return a.name < b.name; });
+    return list;
+  }();
+  const std::size_t first = cells.size();
+  cells.resize(first + std::size(kRunColumns));
+  auto field = r.fields.cbegin();
+  for (const Placed& placed : byName) {
+    while (field != r.fields.cend() && field.key() < placed.name) ++field;
+    if (field != r.fields.cend() && field.key() == placed.name) cells[first + placed.column] = Utf8(field.value());
+  }
   return cells;
 }
 
@@ -212,9 +238,7 @@ QStringList RecordsCsvHeader() {
 }
 
 qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                        int orderColumn, Qt::SortOrder order) {
-  const QList<qint64> ids = RecordIds(database, filter, orderColumn, order);
-
+                        const db::RecordOrder& order, const ExportProgress& progress) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw CannotWrite(path, file.errorString());
 
@@ -227,22 +251,19 @@ qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, 
 
   const QString voidText = CsvText::tr("作废");
   const QString yesText = CsvText::tr("是");
-  qint64 written = 0;
-  for (const qint64 id : ids) {
-    const std::optional<record::VerificationRecord> found = database.record(id);
-    if (!found) continue;  // not there any more: nothing to write
-    csv::AppendRecord(buffer, Cells(*found, voidText, yesText), kGuard);
-    ++written;
+  // A failure or a stop before the commit leaves the file at path as it was (QSaveFile discards
+  // what it wrote).
+  const qint64 written = ForEachRecord(database, filter, order, progress, [&](const record::VerificationRecord& r) {
+    csv::AppendRecord(buffer, Cells(r, voidText, yesText), kGuard);
     if (buffer.size() >= kBlock) Write(file, buffer, path);
-  }
+  });
   Write(file, buffer, path);
   if (!file.commit()) throw CannotWrite(path, file.errorString());
   return written;
 }
 
 qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                         int orderColumn, Qt::SortOrder order) {
-  const QList<qint64> ids = RecordIds(database, filter, orderColumn, order);
+                         const db::RecordOrder& order, const ExportProgress& progress) {
   try {
     std::vector<xlsx::Column> columns;
     for (const QString& name : RecordsCsvHeader()) columns.push_back({Utf8(name), xlsx::ColumnKind::Text});
@@ -254,13 +275,9 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
     xlsx::SheetWriter sheet(path, std::move(columns), CsvText::tr("检定记录"));
     const QString voidText = CsvText::tr("作废");
     const QString yesText = CsvText::tr("是");
-    qint64 written = 0;
-    for (const qint64 id : ids) {
-      const std::optional<record::VerificationRecord> found = database.record(id);
-      if (!found) continue;  // not there any more: nothing to write
-      sheet.addRow(Cells(*found, voidText, yesText));
-      ++written;
-    }
+    const qint64 written = ForEachRecord(database, filter, order, progress, [&](const record::VerificationRecord& r) {
+      sheet.addRow(Cells(r, voidText, yesText));
+    });
     sheet.commit();
     return written;
   } catch (const xlsx::WriteError& e) {
@@ -270,10 +287,10 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
 
 bool IsWorkbookName(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
 
-qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path, int orderColumn,
-                     Qt::SortOrder order) {
-  return IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, orderColumn, order)
-                              : ExportRecordsCsv(database, filter, path, orderColumn, order);
+qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
+                     const db::RecordOrder& order, const ExportProgress& progress) {
+  return IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, order, progress)
+                              : ExportRecordsCsv(database, filter, path, order, progress);
 }
 
 }  // namespace records

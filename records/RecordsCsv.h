@@ -19,13 +19,16 @@
 // number cells when their texts are numbers, shown with the digits stored; every other cell is the
 // text as stored, with no quote put in front (no cell of a workbook is ever a formula).
 //
-// Either file is written away from its final place and moved there at the end (QSaveFile), so a
-// failure never leaves a half-written file and an existing file stays as it was until the new one
-// is complete. The caller asks before replacing a file (QFileDialog does).
+// The records are read a page at a time and written as they come, so that a long list needs the
+// memory of a page only. Either file is written away from its final place and moved there at the
+// end (QSaveFile), so a failure or a cancelled export never leaves a half-written file and an
+// existing file stays as it was until the new one is complete. The caller asks before replacing a
+// file (QFileDialog does).
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 #include "db/Database.h"
@@ -38,23 +41,35 @@ class ExportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The export was stopped before its end (ExportProgress returned false); the file at the path was
+// left as it was.
+class ExportCancelled : public std::runtime_error {
+ public:
+  ExportCancelled() : std::runtime_error("the export was cancelled") {}
+};
+
+// Told after each page of records: how many were written so far and how many the filter selected
+// when the export began (counted once, only when a progress is given; records kept meanwhile may
+// make written larger). Returns false to stop the export.
+using ExportProgress = std::function<bool(qint64 written, qint64 total)>;
+
 // The header row.
 QStringList RecordsCsvHeader();
 
-// Writes the records of the filter in the list's order (orderColumn and order as in
-// db::Database::recordListQuery); returns how many records were written. Throws db::DatabaseError
-// when reading fails and ExportError when writing fails; either way the file at path is untouched.
+// Writes the records of the filter in the list's order; returns how many records were written.
+// Throws db::DatabaseError when reading fails, ExportError when writing fails and ExportCancelled
+// when the progress asked to stop; in each case the file at path is untouched.
 qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                        int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+                        const db::RecordOrder& order = {}, const ExportProgress& progress = {});
 
 // The same as an Excel workbook; the same errors.
 qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                         int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+                         const db::RecordOrder& order = {}, const ExportProgress& progress = {});
 
 // The file's name says which: an Excel workbook for a name ending in ".xlsx" (any case), CSV for
 // any other.
 bool IsWorkbookName(const QString& path);
 qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
-                     int orderColumn = 1, Qt::SortOrder order = Qt::DescendingOrder);
+                     const db::RecordOrder& order = {}, const ExportProgress& progress = {});
 
 }  // namespace records

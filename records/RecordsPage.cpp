@@ -13,14 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <memory>
 
@@ -63,7 +64,8 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   fileChooser_ = [this] {
     const QString csvFilter = tr("CSV 文件 (*.csv)");
     const QString workbookFilter = tr("Excel 工作簿 (*.xlsx)");
-    QFileDialog dialog(this, tr("导出检定记录"), QDir::home().filePath(tr("检定记录.csv")));
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QFileDialog dialog(this, tr("导出检定记录"), documents.filePath(tr("检定记录.csv")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({csvFilter, workbookFilter});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
@@ -126,6 +128,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   table_->verticalHeader()->setVisible(false);
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+  setModel();
   QHeaderView* header = table_->horizontalHeader();
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
@@ -210,54 +213,55 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   setDatabase(nullptr);
 }
 
-// A check still running is waited for: its connection must be closed in its own thread, and
-// nothing of it may outlive the page.
+// A check still running is stopped and waited for: its connection must be closed in its own
+// thread, and nothing of it may outlive the page. (A chain of a million records takes minutes to
+// check; stopped, it ends at the next entry.)
 RecordsPage::~RecordsPage() {
   if (!auditThread_) return;
+  *auditStop_ = true;
   auditThread_->wait();
   delete auditThread_;
 }
 
 void RecordsPage::setModel() {
-  // A fresh model rather than QSqlQueryModel::clear(), which makes a new query on the old
-  // connection's driver: that driver is gone once the database is closed.
-  RecordListModel* old = model_;
-  QItemSelectionModel* oldSelection = table_->selectionModel();
-  QHeaderView* header = table_->horizontalHeader();
-  const int sortColumn = header->sortIndicatorSection();
-  const Qt::SortOrder sortOrder = header->sortIndicatorOrder();
   model_ = new RecordListModel(this);
   table_->setModel(model_);
-  delete oldSelection;
-  delete old;
-  {
-    const QSignalBlocker quiet(header);
-    header->setSortIndicator(sortColumn, sortOrder);
-  }
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &RecordsPage::selectionChanged);
-
-  widthsSet_ = false;
+  // Read while the view lays itself out or paints: the message waits until that is over.
+  connect(model_, &RecordListModel::readFailed, this, [this](const QString& message) { errorBox_(message); },
+          Qt::QueuedConnection);
 }
 
-// Column widths for the texts they usually hold, once the model has its columns; the operator may
-// widen them.
+// Column widths for the texts they usually hold and never narrower than the header's text with its
+// sort mark (in either language), once the model has its columns; the operator may widen them.
 void RecordsPage::setColumnWidths() {
-  if (widthsSet_ || model_->columnCount() <= kSerialColumn) return;
+  if (widthsSet_) return;
   widthsSet_ = true;
   const QFontMetrics metrics = table_->fontMetrics();
   const int pad = 2 * metrics.averageCharWidth() + 8;
-  table_->setColumnWidth(kDateColumn, metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad);
-  table_->setColumnWidth(kSerialColumn, metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad);
+  const QHeaderView* header = table_->horizontalHeader();
+  for (int column = 0; column < kRecordColumns; ++column) {
+    int content = header->defaultSectionSize();
+    if (column == kIdColumn) content = metrics.horizontalAdvance(QStringLiteral("00000000")) + pad;
+    if (column == kDateColumn) content = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad;
+    if (column == kSerialColumn) content = metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad;
+    table_->setColumnWidth(column, std::max(content, header->sectionSizeHint(column)));
+  }
 }
 
 void RecordsPage::setDatabase(db::Database* database) {
-  if (database != database_ || !database) setModel();
+  if (!database) model_->setList(nullptr, {}, {});
+  // The check of another database's chain is of no use any more: stopped, so that this one's
+  // starts soon.
+  if (auditThread_ && database != database_) *auditStop_ = true;
   database_ = database;
   ++databaseGeneration_;
   unavailableNote_->setVisible(database_ == nullptr);
   content_->setEnabled(database_ != nullptr);
   statusLabel_->clear();
+  if (database_ && !database_->serialSearchIndexed())
+    statusLabel_->setText(tr("按被检编号筛选须逐条查找：数据库服务器没有 pg_trgm 扩展（见说明）。"));
   chainWarning_->clear();
   chainWarning_->hide();
   refresh();
@@ -279,12 +283,13 @@ void RecordsPage::checkChain() {
   const auto outcome = std::make_shared<Outcome>();
   const db::Location location = database_->location();
   const quint64 generation = databaseGeneration_;
-  auditThread_ = QThread::create([location, outcome] {
+  auditStop_ = std::make_shared<std::atomic<bool>>(false);
+  auditThread_ = QThread::create([location, outcome, stop = auditStop_] {
     try {
       db::OpenOptions options;
       options.access = db::Access::ReadOnly;
       const std::unique_ptr<db::Database> reader = db::Database::open(location, options);
-      outcome->result = reader->audit();
+      outcome->result = reader->audit(stop.get());
     } catch (const std::exception& error) {
       outcome->error = QString::fromUtf8(error.what());
     }
@@ -294,7 +299,7 @@ void RecordsPage::checkChain() {
     auditThread_->wait();
     delete auditThread_;
     auditThread_ = nullptr;
-    if (generation == databaseGeneration_) {
+    if (generation == databaseGeneration_ && !outcome->result.stopped) {
       QString warning;
       if (!outcome->error.isEmpty())
         warning = tr("无法检查检定记录链：%1").arg(outcome->error);
@@ -339,23 +344,9 @@ void RecordsPage::refresh() {
     return;
   }
   const qint64 selected = selectedRecordId();
-  db::Database::ListQuery list;
-  if (!attempt([&] { list = database_->recordListQuery(filter(), orderColumn(), order()); })) return;
-  QSqlQuery query(database_->connection());
-  if (!query.prepare(list.sql)) {
-    errorBox_(tr("读取检定记录失败：%1").arg(query.lastError().text()));
-    return;
-  }
-  for (const QVariant& value : list.values) query.addBindValue(value);
-  if (!query.exec()) {
-    errorBox_(tr("读取检定记录失败：%1").arg(query.lastError().text()));
-    return;
-  }
-  // The model reads a first block now and the rest as the view scrolls.
-  model_->setQuery(std::move(query));
-  table_->setColumnHidden(kIdColumn, true);
+  // The first page now, the rest as the view scrolls.
+  attempt([&] { model_->setList(database_, filter(), {orderColumn(), order()}); });
   setColumnWidths();
-  if (model_->lastError().isValid()) errorBox_(tr("读取检定记录失败：%1").arg(model_->lastError().text()));
   if (selected != 0) {
     restoringSelection_ = true;
     selectRecord(selected);
@@ -418,12 +409,40 @@ void RecordsPage::exportRecords() {
   if (!database_) return;
   const QString path = fileChooser_();
   if (path.isEmpty()) return;
+  // A long list takes seconds: its progress shows, and the operator may stop it (the file is then
+  // left as it was). The dialog is modal at once, so nothing else reaches the page meanwhile.
+  QProgressDialog progress(tr("正在导出检定记录…"), tr("取消"), 0, 0, this);
+  progress.setObjectName(QStringLiteral("RecordExportProgress"));
+  progress.setWindowTitle(tr("导出检定记录"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  const ExportProgress step = [&progress](qint64 written, qint64 total) {
+    const qint64 most = std::max(total, written);
+    if (progress.maximum() != int(std::min<qint64>(most, INT_MAX))) progress.setMaximum(int(std::min<qint64>(most, INT_MAX)));
+    progress.setLabelText(tr("正在导出检定记录：%1 / %2").arg(written).arg(most));
+    progress.setValue(int(std::min<qint64>(written, INT_MAX)));  // lets the window answer, and Cancel
+    return !progress.wasCanceled();
+  };
   qint64 written = 0;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a long list takes seconds
-  const bool done =
-      attempt([&] { written = ExportRecords(*database_, filter(), path, orderColumn(), order()); });
+  bool cancelled = false;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool done = attempt([&] {
+    try {
+      written = ExportRecords(*database_, filter(), path, {orderColumn(), order()}, step);
+    } catch (const ExportCancelled&) {
+      cancelled = true;
+    }
+  });
   QGuiApplication::restoreOverrideCursor();
+  progress.close();
   if (!done) return;
+  if (cancelled) {
+    statusLabel_->setText(tr("导出已取消，未写入 %1").arg(QDir::toNativeSeparators(path)));
+    return;
+  }
   statusLabel_->setText(tr("已导出 %1 条记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)));
 }
 

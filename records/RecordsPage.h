@@ -3,8 +3,9 @@
 // one, asking to issue a certificate or notice from one, and exporting the filtered list as CSV or
 // as an Excel workbook.
 //
-// The list reads the database lazily: the rows on screen and a block around them, more as the view
-// scrolls, so a database of a hundred thousand records opens as fast as one of ten.
+// The list reads the database a page at a time (db::Database::recordPage): the first page when it
+// is shown, the next as the view scrolls to the end, so a database of a million records opens as
+// fast as one of ten. It shows the record number of each record.
 //
 // The window puts it on its tab and gives it the database (or nullptr when there is none):
 //   auto* page = new records::RecordsPage(TabSheet3);   // fills TabSheet3 when it has no layout
@@ -20,7 +21,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "db/Database.h"
 
@@ -82,7 +85,9 @@ class RecordsPage : public QWidget {
   // The buttons' actions.
   void openSelected();
   void voidSelected();
-  // The filtered list to the file the chooser gives: a workbook for a name ending in .xlsx, else CSV.
+  // The filtered list, in the order shown, to the file the chooser gives: a workbook for a name
+  // ending in .xlsx, else CSV; with a progress dialog (RecordExportProgress) whose Cancel stops it
+  // and leaves the file as it was. The window's menu command 导出记录CSV… is this export too.
   void exportRecords();
 
   RecordListModel* model() const { return model_; }
@@ -101,7 +106,7 @@ class RecordsPage : public QWidget {
   void chainChecked(bool intact);
 
  private:
-  // Puts an empty model of its own in the table.
+  // Puts the list's model in the table.
   void setModel();
   void updateActions();
   void setColumnWidths();
@@ -114,13 +119,14 @@ class RecordsPage : public QWidget {
   // The check of the chain: one worker at a time; a check asked for while one runs starts when it
   // ends. An outcome for a database the page no longer shows is dropped.
   QThread* auditThread_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> auditStop_;  // set: the running check ends at its next entry
   bool auditAgain_ = false;
   quint64 databaseGeneration_ = 0;
   bool restoringSelection_ = false;  // refresh() selects the record that was selected before
 
   db::Database* database_ = nullptr;
   RecordListModel* model_ = nullptr;
-  bool widthsSet_ = false;  // the column widths are given once the model has its columns
+  bool widthsSet_ = false;  // the column widths are given at the first list
   ErrorBox errorBox_;
   VoidRunner voidRunner_;
   FileChooser fileChooser_;

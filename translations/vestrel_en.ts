@@ -431,7 +431,7 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+73"/>
+        <location filename="../ui/RecordCommands.cpp" line="+72"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -458,12 +458,12 @@ Qt %2</translation>
     <message>
         <location line="+9"/>
         <location line="+70"/>
-        <location line="+65"/>
+        <location line="+62"/>
         <source>找不到记录 %1。</source>
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="-97"/>
+        <location line="-94"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -476,13 +476,13 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+13"/>
-        <location line="+55"/>
-        <location line="+50"/>
+        <location line="+57"/>
+        <location line="+45"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-100"/>
+        <location line="-97"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
@@ -503,24 +503,14 @@ Qt %2</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+51"/>
+        <location line="+48"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="-44"/>
+        <location line="-41"/>
         <source>记录 %1（%2）已作废。仍要打印吗？</source>
         <translation>Record %1 (%2) is void. Print it all the same?</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>导出记录CSV</source>
-        <translation>Export records as CSV</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>CSV (*.csv)</source>
-        <translation>CSV (*.csv)</translation>
     </message>
     <message>
         <location filename="../ui/Commands.cpp" line="-12"/>
@@ -528,7 +518,7 @@ Qt %2</translation>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+26"/>
+        <location filename="../ui/RecordCommands.cpp" line="+33"/>
         <source>记录 %1 已作废，不能签发证书。</source>
         <translation>Record %1 is void; no certificate can be issued from it.</translation>
     </message>
@@ -922,18 +912,18 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordListModel</name>
     <message>
-        <location filename="../records/RecordListModel.cpp" line="+26"/>
-        <location line="+51"/>
+        <location filename="../records/RecordListModel.cpp" line="+100"/>
+        <location line="+48"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-41"/>
+        <location line="-40"/>
         <source>本地时间 %1（UTC %2）</source>
         <translation>Local time %1 (UTC %2)</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -976,12 +966,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsCsv</name>
     <message>
-        <location filename="../records/RecordsCsv.cpp" line="+39"/>
-        <source>读取检定记录失败：%1</source>
-        <translation>Reading the verification records failed: %1</translation>
-    </message>
-    <message>
-        <location line="+12"/>
+        <location filename="../records/RecordsCsv.cpp" line="+57"/>
         <source>无法写入文件“%1”：%2</source>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
@@ -1171,7 +1156,7 @@ Export it again from the certificate register.</translation>
         <translation>α verdict</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+84"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -1237,13 +1222,13 @@ Export it again from the certificate register.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+40"/>
-        <location line="+27"/>
+        <location line="+38"/>
+        <location line="+24"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-66"/>
+        <location line="-61"/>
         <source>作废原因</source>
         <translation>Reason for voiding</translation>
     </message>
@@ -1348,8 +1333,8 @@ Export it again from the certificate register.</translation>
         <translation>Warnings confirmed when saved</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <location line="+27"/>
+        <location line="+18"/>
+        <location line="+24"/>
         <source>是</source>
         <translation>yes</translation>
     </message>
@@ -1362,22 +1347,23 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+57"/>
+        <location filename="../records/RecordsPage.cpp" line="+58"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
+        <location line="+348"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-348"/>
         <source>检定记录.csv</source>
         <translation>verification-records.csv</translation>
     </message>
     <message>
-        <location line="-2"/>
+        <location line="-3"/>
         <source>CSV 文件 (*.csv)</source>
         <translation>CSV files (*.csv)</translation>
     </message>
@@ -1387,7 +1373,7 @@ Export it again from the certificate register.</translation>
         <translation>Excel workbooks (*.xlsx)</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -1432,12 +1418,17 @@ Export it again from the certificate register.</translation>
         <translation>Export CSV/Excel…</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>被检编号：</source>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+163"/>
+        <location line="+124"/>
+        <source>按被检编号筛选须逐条查找：数据库服务器没有 pg_trgm 扩展（见说明）。</source>
+        <translation>Filtering by serial number reads every record: the database server has no pg_trgm extension (see the README).</translation>
+    </message>
+    <message>
+        <location line="+41"/>
         <source>无法检查检定记录链：%1</source>
         <translation>The chain of verification records could not be checked: %1</translation>
     </message>
@@ -1447,14 +1438,27 @@ Export it again from the certificate register.</translation>
         <translation>Warning: the chain of verification records is broken; a record was changed after it was saved, or was not saved by this program: %1</translation>
     </message>
     <message>
-        <location line="+44"/>
-        <location line="+5"/>
-        <location line="+7"/>
-        <source>读取检定记录失败：%1</source>
-        <translation>Reading the verification records failed: %1</translation>
+        <location line="+107"/>
+        <source>正在导出检定记录…</source>
+        <translation>Exporting the verification records…</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+0"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>正在导出检定记录：%1 / %2</source>
+        <translation>Exporting the verification records: %1 / %2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>导出已取消，未写入 %1</source>
+        <translation>Export cancelled; %1 was not written</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>已导出 %1 条记录到 %2</source>
         <translation>Exported %1 record(s) to %2</translation>
     </message>

@@ -15,7 +15,6 @@
 #include "certificates/RegisterDialog.h"
 #include "db/Attempt.h"
 #include "record/Words.h"
-#include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "report/Report.h"
@@ -236,17 +235,14 @@ void RecordCommands::print() {
   attempt([&] { report::PrintRecord(&w_, *record, reportOptions(), choosePrinter); });
 }
 
+// The records list's one export, the records page's: its file dialog (CSV or Excel workbook), the
+// page's filter and order, its progress and Cancel.
 void RecordCommands::exportRecordsCsv() {
   if (!w_.database_) {
     w_.messageBox_(TForm1::tr("数据库不可用。"));
     return;
   }
-  const QString path = askExportPath(TForm1::tr("导出记录CSV"), QStringLiteral("records.csv"), TForm1::tr("CSV (*.csv)"));
-  if (path.isEmpty()) return;
-  attempt([&] {
-    records::RecordsPage* page = w_.recordsPage();
-    records::ExportRecordsCsv(*w_.database_, page->filter(), path, page->orderColumn(), page->order());
-  });
+  w_.recordsPage()->exportRecords();
 }
 
 void RecordCommands::issueCertificate() {

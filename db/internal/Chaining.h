@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "db/Database.h"
@@ -49,6 +50,11 @@ Cells CellsByName(const Table& table, const std::vector<std::pair<const char*, C
 // the chain's columns: texts and times as their texts, dates as days, references as ids (0 for
 // NULL). The rows of documents and supersessions are made and checked in this form.
 Cells StoredCells(const Table& table, const Columns& columns);
+// The columns of a record's void that a SELECT of ColumnList(RecordsTable(), "r") adds, from
+// "records r LEFT JOIN voids v ON v.record_id = r.id".
+QString VoidColumnList();
+// The record of a row read with both lists, with its void's fields.
+VerificationRecord RecordWithVoidFrom(const Columns& columns, const Session& session, const QString& doing);
 // A void's values without its key and the chain's columns.
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt);
 
@@ -70,6 +76,10 @@ QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qi
 
 // The fields of a record as stored: a JSON object of the field texts, keys in order, in UTF-8.
 QByteArray FieldsJson(const QMap<QString, QString>& fields);
+// The field texts read back from such a JSON object (the form FieldsJson writes read directly, any
+// other JSON object by Qt's reader, a value that is no text read as empty) into fields; false,
+// with the reader's problem, when json is no JSON object.
+bool FieldsFrom(const QString& json, QMap<QString, QString>& fields, QString& problem);
 
 // The last entry of the chain.
 struct ChainHead {
@@ -86,7 +96,7 @@ qint64 NextId(const Session& session, const Table& table, const QString& doing);
 // were kept (their times; a record before a void of the same moment).
 void ChainExistingRows(const Session& session);
 
-// Walks the whole chain.
-AuditResult AuditChain(const Session& session);
+// Walks the whole chain, or up to the entry at which stop became true.
+AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace db

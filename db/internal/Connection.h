@@ -19,6 +19,9 @@ struct Database::Impl {
   Session session;
   QString connectionName;
   int version = 0;
+  // The serial filter of three characters or more has its index (always on SQLite; on PostgreSQL
+  // where pg_trgm could be had).
+  bool serialSearchIndexed = true;
   std::unique_ptr<Watchdog> watchdog;
   // The connection was lost (the watchdog dropped it, or the server closed it): the next action
   // opens a new one.

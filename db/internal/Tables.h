@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 6;
+constexpr int kDescribedVersion = 7;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -53,6 +53,12 @@ struct Index {
   const char* columns;
   bool unique = false;
   bool hashOnPostgres = false;  // texts of any length: a hash index on PostgreSQL
+  // Serves the search for a text contained in the column (one column, texts of any length, three
+  // characters or more): on SQLite an FTS5 table of the trigram tokenizer over the column (its
+  // content read from the table, its entries added by a trigger on each insert: the rows of a kept
+  // table are never changed or deleted), queried with MATCH; on PostgreSQL a GIN index of pg_trgm's
+  // trigrams, which LIKE and ILIKE use, made only where the extension pg_trgm can be had.
+  bool substringSearch = false;
 };
 
 struct Table {
@@ -96,7 +102,18 @@ const std::vector<ChainedTable>& ChainedTables();
 QString CreateTableStatement(const Table& table, Backend backend);
 // The derived objects: functions (PostgreSQL), indexes and triggers of every table, each statement
 // safe to run on a database that has some of them already (IF NOT EXISTS / OR REPLACE).
-QStringList DerivedStatements(Backend backend);
+// trigramOperatorClass: on PostgreSQL, pg_trgm's operator class for GIN named with its schema
+// ("public.gin_trgm_ops"), or empty where the extension is not installed: then the substring
+// search indexes are left out (the search reads every row).
+QStringList DerivedStatements(Backend backend, const QString& trigramOperatorClass = QString());
+// The substring search indexes alone (see Index::substringSearch), as DerivedStatements makes them.
+QStringList SubstringSearchStatements(Backend backend, const QString& trigramOperatorClass);
+// SQLite: the FTS5 table of a substring search index (IF NOT EXISTS), and the statement that fills
+// it from the rows its table holds.
+QString SqliteSearchTableStatement(const Table& table, const Index& index);
+QString SqliteSearchRebuildStatement(const Index& index);
+// The records table's index that serves the serial filter.
+const Index& RecordsSerialSearch();
 // Drops the triggers of our tables (they are made again from the descriptions).
 void DropTriggers(const Session& session, const QString& doing);
 

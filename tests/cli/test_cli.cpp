@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <map>
@@ -443,13 +442,9 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
 
   // The two verified rows are kept, the one with an error is not.
   auto database = db::Database::open(db::ParseLocation(path));
-  const db::Database::ListQuery list = database->recordListQuery({});
-  QSqlQuery query(database->connection());
-  ASSERT_TRUE(query.prepare(list.sql));
-  for (const QVariant& value : list.values) query.addBindValue(value);
-  ASSERT_TRUE(query.exec());
+  const db::RecordListPage list = database->recordPage({});
   std::map<std::string, qint64> ids;
-  while (query.next()) ids[query.value(2).toString().toStdString()] = query.value(0).toLongLong();
+  for (const db::RecordListRow& row : list.rows) ids[row.serial.toStdString()] = row.id;
   ASSERT_EQ(ids.size(), 2u);
   ASSERT_EQ(ids.count("T1"), 1u);
   ASSERT_EQ(ids.count("T2"), 1u);

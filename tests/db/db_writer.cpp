@@ -62,6 +62,7 @@ int ServerStop() {
   const std::pair<const char*, std::function<void()>> actions[] = {
       {"saveRecord", [&] { database->saveRecord(Record(2)); }},
       {"record", [&] { database->record(id); }},
+      {"recordPage", [&] { database->recordPage({}); }},
       {"standards", [&] { database->standards(); }},
       {"voidRecord", [&] { database->voidRecord(id, QStringLiteral("x"), QStringLiteral("y")); }},
       {"open", [&] { db::Database::open(location); }},

@@ -6,8 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
+#include <QSqlError>
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/internal/RecordList.h"
 #include "db/internal/Schema.h"
 #include "calc/Standard.h"
 #include "tests/support/Database.h"
@@ -61,22 +61,30 @@ class DatabaseTest : public ::testing::TestWithParam<Backend> {
     return {};
   }
 
-  // The rows of the records list as the records page gets them.
-  static QList<QSqlRecord> List(const Database& database, const db::RecordFilter& filter,
-                                int column = 1, Qt::SortOrder order = Qt::DescendingOrder) {
-    const Database::ListQuery list = database.recordListQuery(filter, column, order);
-    QSqlQuery query(database.connection());
-    EXPECT_TRUE(query.prepare(list.sql)) << query.lastError().text().toStdString();
-    for (const QVariant& value : list.values) query.addBindValue(value);
-    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    QList<QSqlRecord> rows;
-    while (query.next()) rows << query.record();
+  // The rows of the records list as the records page reads them: page after page, of a few rows
+  // so that the list crosses many page boundaries, until the last.
+  static QList<db::RecordListRow> List(const Database& database, const db::RecordFilter& filter,
+                                       int column = 1, Qt::SortOrder order = Qt::DescendingOrder,
+                                       int pageRows = 2) {
+    QList<db::RecordListRow> rows;
+    db::ListPosition at;
+    for (;;) {
+      const db::RecordListPage page = database.recordPage(filter, {column, order}, at, pageRows);
+      rows += page.rows;
+      if (!page.more) break;
+      EXPECT_EQ(page.rows.size(), pageRows) << "a page before the last is full";
+      if (rows.size() > 200000) {
+        ADD_FAILURE() << "the list does not end";
+        break;
+      }
+      at = page.next;
+    }
     return rows;
   }
 
-  static QList<qint64> Ids(const QList<QSqlRecord>& rows) {
+  static QList<qint64> Ids(const QList<db::RecordListRow>& rows) {
     QList<qint64> ids;
-    for (const QSqlRecord& row : rows) ids << row.value(0).toLongLong();
+    for (const db::RecordListRow& row : rows) ids << row.id;
     return ids;
   }
 
@@ -393,11 +401,11 @@ TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
   loaded = database->record(ids[0]);
   ASSERT_TRUE(loaded);
   dbtest::ExpectSameRecord(*loaded, expected);
-  const QList<QSqlRecord> rows = List(*database, {});
+  const QList<db::RecordListRow> rows = List(*database, {});
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(Ids(rows), (QList<qint64>{ids[0], ids[1]}));  // newest first
-  EXPECT_EQ(rows[0].value(QStringLiteral("voided")).toInt(), 1);
-  EXPECT_EQ(rows[1].value(QStringLiteral("voided")).toInt(), 0);
+  EXPECT_TRUE(rows[0].voided);
+  EXPECT_FALSE(rows[1].voided);
 }
 
 TEST_P(DatabaseTest, SaveRecordsIsOneTransaction) {
@@ -527,29 +535,54 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
     EXPECT_EQ(Ids(List(*database, c.filter)), expected);
   }
 
-  const QList<QSqlRecord> rows = List(*database, {});
-  ASSERT_FALSE(rows.isEmpty());
-  QStringList names;
-  for (int i = 0; i < rows[0].count(); ++i) names << rows[0].fieldName(i).toLower();
-  EXPECT_EQ(names, (QStringList{"id", "saved_at", "serial", "sensor", "class", "standard",
-                                "verdict", "operator", "voided"}));
-  EXPECT_EQ(rows[4].value(1).toString(), QStringLiteral("2024-03-09T16:00:00.000Z"));
-  EXPECT_EQ(rows[1].value(8).toInt(), 1);  // the voided one
+  const QList<db::RecordListRow> rows = List(*database, {});
+  ASSERT_EQ(rows.size(), int(std::size(saved)));
+  EXPECT_EQ(rows[4].savedAt, QStringLiteral("2024-03-09T16:00:00.000Z"));
+  EXPECT_TRUE(rows[1].voided);  // the voided one
+  // What each row shows of its record.
+  for (int i = 0; i < rows.size(); ++i) {
+    const int n = int(id.indexOf(rows[i].id));
+    ASSERT_GE(n, 0);
+    SCOPED_TRACE(saved[n].serial);
+    const std::optional<VerificationRecord> r = database->record(rows[i].id);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(rows[i].serial, r->serial);
+    EXPECT_EQ(rows[i].savedAt, db::UtcText(r->savedAt));
+    EXPECT_EQ(rows[i].sensor, r->sensor);
+    EXPECT_EQ(rows[i].accuracyClass, r->accuracyClass);
+    EXPECT_EQ(rows[i].standardSerial, r->standardSerial);
+    EXPECT_EQ(rows[i].verdict, r->overallVerdict);
+    EXPECT_EQ(rows[i].operatorName, r->operatorName);
+    EXPECT_EQ(rows[i].voided, r->voided);
+  }
 
-  // Every column orders both ways, with the id breaking ties in the same direction.
-  for (int column = 0; column < names.size(); ++column) {
+  // Every column orders both ways, with the id breaking ties in the same direction; read two
+  // rows a page, so that pages end between equal values.
+  const auto value = [](const db::RecordListRow& row, int column) -> QVariant {
+    switch (column) {
+      case 0: return row.id;
+      case 1: return row.savedAt;
+      case 2: return row.serial;
+      case 3: return row.sensor;
+      case 4: return row.accuracyClass;
+      case 5: return row.standardSerial;
+      case 6: return row.verdict;
+      case 7: return row.operatorName;
+      default: return int(row.voided);
+    }
+  };
+  for (int column = 0; column <= 8; ++column) {
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-      SCOPED_TRACE(testing::Message() << names[column].toStdString()
+      SCOPED_TRACE(testing::Message() << "column " << column
                                       << (order == Qt::AscendingOrder ? " asc" : " desc"));
-      const QList<QSqlRecord> sorted = List(*database, {}, column, order);
+      const QList<db::RecordListRow> sorted = List(*database, {}, column, order);
       ASSERT_EQ(sorted.size(), rows.size());
       for (int i = 1; i < sorted.size(); ++i) {
-        const QVariant a = sorted[i - 1].value(column), b = sorted[i].value(column);
+        const QVariant a = value(sorted[i - 1], column), b = value(sorted[i], column);
         const int cmp = column == 0 || column == 8
                             ? (a.toLongLong() > b.toLongLong()) - (a.toLongLong() < b.toLongLong())
                             : QString::compare(a.toString(), b.toString());
-        const qint64 idA = sorted[i - 1].value(0).toLongLong(),
-                     idB = sorted[i].value(0).toLongLong();
+        const qint64 idA = sorted[i - 1].id, idB = sorted[i].id;
         const bool inOrder = order == Qt::AscendingOrder ? cmp < 0 || (cmp == 0 && idA < idB)
                                                          : cmp > 0 || (cmp == 0 && idA > idB);
         EXPECT_TRUE(inOrder) << i;
@@ -692,7 +725,11 @@ TEST_P(DatabaseTest, SaveRecordTime) {
   }
 }
 
-// 100,000 records: the first page of the list through a query model, timed.
+// 100,000 records: the first page of the list in each order and filter, and the whole list of a
+// filter read a page at a time, hold the records they should in the order they should. On SQLite
+// the pages newest first, by serial and after a position walk an index, and a serial text of three
+// characters or more is looked up in the serial's trigram table. (The time they take is measured
+// in bench/bench_records.cpp.)
 TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
   const auto database = Open();
   QList<VerificationRecord> many;
@@ -706,74 +743,86 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
     r.savedAt = start.addSecs(qint64(i) * 600);
     many << r;
   }
-  QElapsedTimer timer;
-  timer.start();
   const QList<qint64> ids = database->saveRecords(many);
-  const qint64 saveMs = timer.elapsed();
   ASSERT_EQ(ids.size(), 100000);
 
   struct Page {
     const char* name;
     db::RecordFilter filter;
     int column;
-    int rows;
   };
   const Page pages[] = {
-      {"newest first", {}, 1, 100000},
-      {"by serial", {}, 2, 100000},
-      {"serial contains 0420",
-       {QStringLiteral("0420"), {}, {}},
-       1,
-       220},  // PT-00420, PT-04200 … PT-04209
-      {"one month", {QString(), QDate(2021, 2, 1), QDate(2021, 2, 28)}, 1, -1},
+      {"newest first", {}, 1},
+      {"by serial", {}, 2},
+      {"serial contains 0420", {QStringLiteral("0420"), {}, {}}, 1},  // PT-00420, PT-04200 … PT-04209
+      {"serial contains 42", {QStringLiteral("42"), {}, {}}, 1},      // too short for the index
+      {"one month", {QString(), QDate(2021, 2, 1), QDate(2021, 2, 28)}, 1},
   };
-  std::printf("[ timing ] %s saveRecords(100000): %lld ms\n",
-              dbtest::BackendName(GetParam()).c_str(), static_cast<long long>(saveMs));
-  RecordProperty("saveRecords_100000_ms", int(saveMs));
   for (const Page& page : pages) {
     SCOPED_TRACE(page.name);
-    const Database::ListQuery list =
-        database->recordListQuery(page.filter, page.column, Qt::DescendingOrder);
-    timer.restart();
-    QSqlQuery query(database->connection());
-    ASSERT_TRUE(query.prepare(list.sql));
-    for (const QVariant& value : list.values) query.addBindValue(value);
-    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
-    QSqlQueryModel model;
-    model.setQuery(std::move(query));
-    ASSERT_FALSE(model.lastError().isValid()) << model.lastError().text().toStdString();
-    const int shown = std::min(model.rowCount(), 50);
-    QString text;
-    for (int row = 0; row < shown; ++row)
-      for (int column = 0; column < model.columnCount(); ++column)
-        text += model.data(model.index(row, column)).toString();
-    const qint64 firstPageUs = timer.nsecsElapsed() / 1000;
-    std::printf("[ timing ] %s first page, %s: %.2f ms\n", dbtest::BackendName(GetParam()).c_str(),
-                page.name, double(firstPageUs) / 1000);
-    EXPECT_GT(shown, 0);
-    EXPECT_FALSE(text.isEmpty());
-    if (page.rows > 0 && page.rows < 256) {
-      EXPECT_EQ(model.rowCount(), page.rows);
+    // What the list holds, worked out from the records saved: their numbers in the list's order.
+    QList<int> expected;
+    for (int i = 0; i < many.size(); ++i) {
+      const db::RecordFilter& f = page.filter;
+      const QDate day = many[i].savedAt.toLocalTime().date();
+      if (!many[i].serial.contains(f.serialContains, Qt::CaseInsensitive)) continue;
+      if ((f.from.isValid() && day < f.from) || (f.to.isValid() && day > f.to)) continue;
+      expected << i;
     }
-    // SQLite hands the model its rows as it asks for them; Qt's PostgreSQL driver fetches the
-    // whole result first, so there the time is only reported.
-    if (GetParam() == Backend::SQLite) {
-      EXPECT_LT(firstPageUs, 2000000);
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      if (page.column == 2 && many[a].serial != many[b].serial) return many[a].serial > many[b].serial;
+      return a > b;  // saved in the order of their times: newest first is the highest number first
+    });
+    ASSERT_FALSE(expected.isEmpty());
+
+    const db::RecordListPage first = database->recordPage(page.filter, {page.column, Qt::DescendingOrder}, {}, 50);
+    ASSERT_EQ(first.rows.size(), std::min<qsizetype>(50, expected.size()));
+    EXPECT_EQ(first.more, expected.size() > 50);
+    for (int k = 0; k < first.rows.size(); ++k) {
+      EXPECT_EQ(first.rows[k].id, ids[expected[k]]) << k;
+      EXPECT_EQ(first.rows[k].serial, many[expected[k]].serial) << k;
     }
+    if (expected.size() <= 5000) {
+      const QList<db::RecordListRow> all = List(*database, page.filter, page.column, Qt::DescendingOrder, 100);
+      ASSERT_EQ(all.size(), expected.size());
+      for (int k = 0; k < all.size(); ++k) ASSERT_EQ(all[k].id, ids[expected[k]]) << k;
+    }
+    EXPECT_EQ(database->recordCount(page.filter), expected.size());
   }
 
   if (GetParam() == Backend::SQLite) {
-    // The newest-first and by-serial pages walk an index instead of sorting the whole table.
-    for (const int column : {1, 2}) {
-      const Database::ListQuery list = database->recordListQuery({}, column, Qt::DescendingOrder);
-      QSqlQuery plan(database->connection());
-      ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + list.sql));
+    // How SQLite runs the pages: an index walked, nothing sorted; a serial text looked up in the
+    // trigram table.
+    struct Plan {
+      const char* name;
+      db::RecordFilter filter;
+      int column;
+      bool afterARow;
+      const char* uses;
+    };
+    const Plan plans[] = {
+        {"newest first", {}, 1, false, "records_saved_at"},
+        {"oldest first, a later page", {}, 1, true, "records_saved_at"},
+        {"by serial", {}, 2, false, "records_serial"},
+        {"by serial, a later page", {}, 2, true, "records_serial"},
+        {"serial text", {QStringLiteral("0420"), {}, {}}, 1, false, "records_serial_search"},
+    };
+    for (const Plan& plan : plans) {
+      SCOPED_TRACE(plan.name);
+      db::ListPosition after;
+      if (plan.afterARow) after = database->recordPage(plan.filter, {plan.column, Qt::AscendingOrder}, {}, 10).next;
+      const db::PageStatement statement =
+          db::RecordPageStatement(Backend::SQLite, plan.filter, {plan.column, Qt::AscendingOrder}, after, 50);
+      QSqlQuery explain(database->connection());
+      ASSERT_TRUE(explain.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql));
+      for (const QVariant& value : statement.values) explain.addBindValue(value);
+      ASSERT_TRUE(explain.exec()) << explain.lastError().text().toStdString();
       QString steps;
-      while (plan.next()) steps += plan.value(3).toString() + QLatin1Char('\n');
-      EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE"))) << steps.toStdString();
-      EXPECT_TRUE(steps.contains(column == 1 ? QLatin1String("records_saved_at")
-                                             : QLatin1String("records_serial")))
-          << steps.toStdString();
+      while (explain.next()) steps += explain.value(3).toString() + QLatin1Char('\n');
+      EXPECT_TRUE(steps.contains(QLatin1String(plan.uses))) << steps.toStdString();
+      if (plan.filter.serialContains.isEmpty()) {
+        EXPECT_FALSE(steps.contains(QLatin1String("TEMP B-TREE"))) << steps.toStdString();
+      }
     }
   }
 }

@@ -152,133 +152,12 @@ TEST_P(EquipmentTest, TheStandardsGradeIsKeptAndGoesToTheEngine) {
 
 // ---- the migration from version 3 ----------------------------------------------------------------
 
-// The shape of a table as the backend describes it: each column's name, type, whether it may be
-// NULL and its default; its indexes, triggers and (PostgreSQL) constraints; sorted, since the code
-// reads columns by name (a column added by a migration comes last, wherever the description has
-// it).
-QStringList Shape(const db::Session& s, const QString& table) {
-  QStringList shape;
-  const QString doing = QStringLiteral("read the shape");
-  if (s.backend == Backend::SQLite) {
-    QSqlQuery columns = s.RunPlain(QStringLiteral("PRAGMA table_info(%1)").arg(table), doing);
-    while (columns.next())
-      shape << QStringLiteral("column %1 %2 notnull=%3 default=%4 pk=%5")
-                   .arg(columns.value(1).toString(), columns.value(2).toString(), columns.value(3).toString(),
-                        columns.value(4).toString(), columns.value(5).toString());
-    QSqlQuery objects = s.Run(QStringLiteral("SELECT type, name FROM sqlite_master WHERE tbl_name = ? AND "
-                                             "type IN ('index', 'trigger') ORDER BY type, name"),
-                              {table}, doing);
-    while (objects.next()) shape << objects.value(0).toString() + QLatin1Char(' ') + objects.value(1).toString();
-    shape.sort();
-    return shape;
-  }
-  QSqlQuery columns = s.Run(QStringLiteral("SELECT column_name, data_type, is_nullable, column_default, is_identity "
-                                           "FROM information_schema.columns WHERE table_schema = current_schema() "
-                                           "AND table_name = ? ORDER BY ordinal_position"),
-                            {table}, doing);
-  while (columns.next())
-    shape << QStringLiteral("column %1 %2 nullable=%3 default=%4 identity=%5")
-                 .arg(columns.value(0).toString(), columns.value(1).toString(), columns.value(2).toString(),
-                      columns.value(3).toString(), columns.value(4).toString());
-  QStringList more;
-  QSqlQuery indexes = s.Run(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
-                                           "current_schema() AND tablename = ?"),
-                            {table}, doing);
-  while (indexes.next()) more << QStringLiteral("index ") + indexes.value(1).toString();
-  QSqlQuery triggers = s.Run(QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                            "WHERE NOT t.tgisinternal AND c.relname = ?"),
-                             {table}, doing);
-  while (triggers.next()) more << QStringLiteral("trigger ") + triggers.value(0).toString();
-  QSqlQuery constraints = s.Run(QStringLiteral("SELECT pg_get_constraintdef(k.oid) FROM pg_constraint k "
-                                               "JOIN pg_class c ON c.oid = k.conrelid WHERE c.relname = ?"),
-                                {table}, doing);
-  while (constraints.next()) more << QStringLiteral("constraint ") + constraints.value(0).toString();
-  shape << more;
-  shape.sort();
-  return shape;
-}
-
-// A database as the program at schema version 3 left it: the first schema, the migrations to
-// version 3, the two seeded standards and a third one with a dated certificate, a record with
-// everything version 3 keeps, and its void, both entries of the chain.
-struct Version3 {
-  record::VerificationRecord record;
-  QString voidReason = QStringLiteral("送检单位填错");
-};
-
-Version3 MakeVersion3(const db::Location& location) {
-  Version3 made;
-  if (location.kind == db::Location::Kind::SQLite) {
-    EXPECT_TRUE(QDir().mkpath(QFileInfo(location.file).path()));
-  }
-  dbtest::Raw raw(location);
-  const db::Session& s = raw.session();
-  const QString doing = QStringLiteral("make a version 3 database");
-  const auto insert = [&](const QString& sql, const QList<QVariant>& values) { return s.Insert(sql, values, doing); };
-  s.Retrying([&] {
-    db::Transaction t(s, doing);
-    for (const QString& statement : db::VersionOneStatements(s.backend)) s.RunPlain(statement, doing);
-    const QString now = QStringLiteral("2024-01-02T03:04:05.000Z");
-    qint64 certificate = 0;
-    for (const char* serial : {"7056", "900511", "S-3"}) {
-      const qint64 standard = insert(QStringLiteral("INSERT INTO standards (serial, retired, created_at) VALUES (?, ?, ?)"),
-                                     {QString::fromLatin1(serial), 0, now});
-      certificate = insert(QStringLiteral("INSERT INTO certificates (standard_id, a8, b8, rtp, w100, number, "
-                                          "calibrated, due, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {standard, s.Real(-2e-4), s.Real(-3e-5), s.Real(25.5), s.Real(1.3926),
-                            QStringLiteral("N-%1").arg(QLatin1String(serial)), db::DateOrNull(QDate(2024, 1, 1)),
-                            db::DateOrNull(QDate(2025, 1, 1)), QStringLiteral("备注"), now});
-    }
-    for (const db::Migration& migration : db::Migrations()) {
-      if (migration.version > 3) continue;
-      for (const QString& statement : s.backend == Backend::SQLite ? migration.sqlite : migration.postgres)
-        s.RunPlain(statement, doing);
-      if (migration.rows) migration.rows(s);
-    }
-    s.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {3}, doing);
-    if (s.backend == Backend::SQLite)
-      s.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(db::kSqliteApplicationId), doing);
-    // (The triggers and indexes of version 3 are not made: opening drops the derived objects before
-    // it migrates and makes those of the program's version after, so they do not matter here.)
-
-    // The record and its void, kept as the program keeps them.
-    made.record = dbtest::SampleRecord(3);
-    made.record.certificateId = certificate;
-    made.record.certificateNumber = QStringLiteral("N-S-3");
-    made.record.certificateDue = QDate(2025, 1, 1);
-    made.record.a8 = -2e-4;
-    made.record.b8 = -3e-5;
-    made.record.w100 = 1.3926;
-    // The chain's first entries (at version 3 the chain has records and voids only).
-    db::ChainHead head{0, db::ChainStart()};
-    made.record.id = db::NextId(s, db::RecordsTable(), doing);
-    const db::Cells cells = db::RecordCells(made.record);
-    ++head.number;
-    head.hash = db::ChainHash(head.hash, "record", made.record.id, head.number, db::Digest(db::RecordsTable(), cells));
-    QSqlQuery row(s.connection);
-    EXPECT_TRUE(row.prepare(db::InsertStatement(db::RecordsTable())));
-    db::BindRow(row, s, made.record.id, cells, head.number, head.hash);
-    s.Exec(row, doing);
-    made.record.voided = true;
-    made.record.voidReason = made.voidReason;
-    made.record.voidedBy = QStringLiteral("李四");
-    made.record.voidedAt = QDateTime(QDate(2024, 3, 6), QTime(1, 2, 3), QTimeZone::utc());
-    const db::Cells voidCells = db::VoidCells(made.voidReason, made.record.voidedBy, made.record.voidedAt);
-    ++head.number;
-    head.hash = db::ChainHash(head.hash, "void", made.record.id, head.number, db::Digest(db::VoidsTable(), voidCells));
-    QSqlQuery voidRow(s.connection);
-    EXPECT_TRUE(voidRow.prepare(db::InsertStatement(db::VoidsTable())));
-    db::BindRow(voidRow, s, made.record.id, voidCells, head.number, head.hash);
-    s.Exec(voidRow, doing);
-    t.Commit();
-  });
-  EXPECT_EQ(db::SchemaVersionOf(s, 99), 3);
-  EXPECT_FALSE(raw.Tables().contains(QStringLiteral("equipment")));
-  return made;
-}
-
 TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewOne) {
-  const Version3 old = MakeVersion3(location());
+  const record::VerificationRecord old = dbtest::MakeOlderDatabase(location(), 3);
+  {
+    dbtest::Raw raw(location());
+    EXPECT_FALSE(raw.Tables().contains(QStringLiteral("equipment")));
+  }
   {
     // What the version 3 rows say, read the way the program reads them.
     dbtest::Raw raw(location());
@@ -293,9 +172,9 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
   const db::AuditResult audit = database->audit();
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 2);
-  const std::optional<record::VerificationRecord> kept = database->record(old.record.id);
+  const std::optional<record::VerificationRecord> kept = database->record(old.id);
   ASSERT_TRUE(kept.has_value());
-  dbtest::ExpectSameRecord(*kept, old.record);
+  dbtest::ExpectSameRecord(*kept, old);
   const QList<db::StandardThermometer> standards = database->standards();
   ASSERT_EQ(standards.size(), 3);
   for (const db::StandardThermometer& s : standards) {
@@ -321,9 +200,9 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
   for (const db::Table* table : db::Tables()) {
     const QString name = QString::fromLatin1(table->name);
     SCOPED_TRACE(name.toStdString());
-    const QStringList shape = Shape(created.session(), name);
+    const QStringList shape = dbtest::Shape(created.session(), name);
     EXPECT_FALSE(shape.isEmpty());
-    EXPECT_EQ(Shape(migrated.session(), name).join(QLatin1Char('\n')).toStdString(),
+    EXPECT_EQ(dbtest::Shape(migrated.session(), name).join(QLatin1Char('\n')).toStdString(),
               shape.join(QLatin1Char('\n')).toStdString());
   }
 }

@@ -36,7 +36,7 @@ TEST(dbPostgresServer, StoppedServerMakesEveryNextActionFailWithItsName) {
     EXPECT_TRUE(line.contains(place)) << line.toStdString();
   }
   EXPECT_TRUE(place.startsWith(QLatin1String("postgres@/"))) << place.toStdString();
-  EXPECT_EQ(refused, 5) << output.toStdString();
+  EXPECT_EQ(refused, 6) << output.toStdString();
 }
 
 }  // namespace
@@ -121,6 +121,26 @@ void StoppedBackendIsDropped(const db::Location& location) {
   const db::AuditResult audit = database->audit();
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 2);
+
+  // Reading the records list is watched the same way.
+  {
+    QSqlQuery q(database->connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
+    backend = q.value(0).toLongLong();
+  }
+  message.clear();
+  {
+    Stopped stopped(backend);
+    ASSERT_TRUE(stopped.stopped()) << "cannot stop the backend " << backend;
+    try {
+      database->recordPage({});
+      ADD_FAILURE() << "read a page from a stopped backend";
+    } catch (const db::DatabaseError& error) {
+      message = error.what();
+    }
+  }
+  EXPECT_NE(message.find("did not answer within 1.5 s"), std::string::npos) << message;
+  EXPECT_EQ(database->recordPage({}).rows.size(), 2);
 }
 
 TEST(dbPostgresServer, StoppedBackendIsDroppedOverTheSocket) {
@@ -189,7 +209,8 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
 
   // The station cannot make the schema: the owner's first start does.
   EXPECT_THROW(db::Database::open(asStation), db::DatabaseError);
-  db::Database::open(asOwner);
+  // The extension the superuser installed gives the owner's schema its serial index.
+  EXPECT_TRUE(db::Database::open(asOwner)->serialSearchIndexed());
   // Before the owner grants the stations their rights, the station is told it may not keep records.
   try {
     db::Database::open(asStation);
@@ -204,6 +225,7 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   }
 
   const auto database = db::Database::open(asStation);
+  EXPECT_TRUE(database->serialSearchIndexed());
   const db::Certificate certificate = *database->standards().front().inForce();
   const qint64 kept = database->saveRecord(dbtest::WithCertificate(dbtest::SampleRecord(1), certificate));
   const qint64 other = database->saveRecords({dbtest::SampleRecord(2), dbtest::SampleRecord(3)}).front();

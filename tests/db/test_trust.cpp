@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -137,6 +138,13 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   db::AuditResult result = database->audit();
   ASSERT_TRUE(result.intact) << result.problem.toStdString();
   EXPECT_EQ(result.entries, 6);
+  EXPECT_FALSE(result.stopped);
+  // Asked to stop (the records page closing while it checks a long chain): it ends at once and
+  // says it did not finish.
+  const std::atomic<bool> stop{true};
+  const db::AuditResult stopped = database->audit(&stop);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.entries, 0);
 
   {
     dbtest::Raw raw(location());

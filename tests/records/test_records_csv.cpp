@@ -14,8 +14,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -295,6 +298,79 @@ TEST_F(RecordsCsvTest, TheDialogsFilterPicksTheFormat) {
   }
   page.setDatabase(nullptr);
   EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"导出.xlsx", "无后缀.xlsx"}));
+}
+
+// A long export shows its progress, a page of records at a time, and can be stopped: Cancel leaves
+// the earlier file as it was and nothing beside it, and says so; let run, it writes every record
+// and the progress ends at their number.
+TEST_F(RecordsCsvTest, TheExportShowsItsProgressAndCancelLeavesTheFileAsItWas) {
+  QList<record::VerificationRecord> many;
+  const QDateTime start = Utc("2024-01-01T00:00:00Z");
+  constexpr int kCount = 1234;
+  for (int i = 0; i < kCount; ++i) many << Record(QStringLiteral("LONG-%1").arg(i), start.addSecs(60 * i));
+  store_.db().saveRecords(many);
+  const QString path = store_.folder() + QStringLiteral("/long.csv");
+  const QByteArray earlier("an earlier export\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+  }
+
+  records::RecordsPage page;
+  QStringList errors;
+  page.setErrorBox([&errors](const QString& message) { errors << message; });
+  page.setDatabase(&store_.db());
+  page.setExportFileChooser([&path] { return path; });
+  auto* status = page.findChild<QLabel*>(QStringLiteral("RecordStatusLabel"));
+
+  // Watches the progress dialog while the export runs (its updates let the event loop run);
+  // cancels once it has shown some records written, when asked to.
+  struct Watch {
+    bool cancel = false;
+    int maximum = -1;
+    QList<int> values;
+  } watch;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* progress = page.findChild<QProgressDialog*>(QStringLiteral("RecordExportProgress"));
+    if (!progress || !progress->isVisible()) return;
+    watch.maximum = progress->maximum();
+    if (watch.values.isEmpty() || watch.values.back() != progress->value()) watch.values << progress->value();
+    if (watch.cancel && progress->value() > 0 && !progress->wasCanceled()) {
+      auto* button = progress->findChild<QPushButton*>();
+      ASSERT_NE(button, nullptr);
+      button->click();
+    }
+  });
+  timer.start();
+
+  watch.cancel = true;
+  page.exportRecords();
+  ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_FALSE(watch.values.isEmpty()) << "no progress shown";
+  EXPECT_GT(watch.values.back(), 0);
+  EXPECT_LT(watch.values.back(), kCount);
+  EXPECT_EQ(QByteArray::fromStdString(Bytes(path)), earlier);
+  EXPECT_EQ(OtherFiles(store_.folder()), (QStringList{"long.csv"}));
+  EXPECT_TRUE(status->text().contains(QStringLiteral("取消"))) << status->text().toStdString();
+
+  watch = Watch{};
+  page.exportRecords();
+  timer.stop();
+  ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
+  const std::vector<csv::Record> rows = csv::ReadAll(Bytes(path));
+  ASSERT_EQ(rows.size(), std::size_t(1 + kCount));
+  EXPECT_EQ(rows[1][2], "LONG-" + std::to_string(kCount - 1));  // newest first
+  EXPECT_EQ(rows[kCount][2], "LONG-0");
+  EXPECT_EQ(watch.maximum, kCount);
+  ASSERT_GE(watch.values.size(), 2) << "the progress moved page by page";
+  EXPECT_EQ(watch.values.back(), kCount);
+  EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end()));
+  EXPECT_TRUE(status->text().contains(QString::number(kCount))) << status->text().toStdString();
+  EXPECT_EQ(page.findChild<QProgressDialog*>(QStringLiteral("RecordExportProgress")), nullptr) << "the dialog is gone";
+  page.setDatabase(nullptr);
 }
 
 TEST_F(RecordsCsvTest, AFileThatCannotBeWrittenRaisesAndLeavesNothing) {

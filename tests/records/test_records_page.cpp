@@ -24,6 +24,7 @@
 #include "records/RecordsPage.h"
 #include "tests/records/RecordsTestSupport.h"
 #include "records/internal/VoidRecordDialog.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -95,8 +96,9 @@ TEST_F(RecordsPageTest, ListsRecordsNewestFirstInLocalTimeUnderChineseHeaders) {
   QStringList headers;
   for (int section = 0; section < Model().columnCount(); ++section)
     if (!Table()->isColumnHidden(section)) headers << Model().headerData(section, Qt::Horizontal).toString();
-  EXPECT_EQ(headers,
-            (QStringList{"日期", "被检编号", "型号规格/传感器", "等级", "标准器", "结论", "检定员", "作废"}));
+  EXPECT_EQ(headers, (QStringList{"记录号", "日期", "被检编号", "型号规格/传感器", "等级", "标准器", "结论",
+                                  "检定员", "作废"}));
+  EXPECT_EQ(Model().data(Model().index(0, records::kIdColumn)).toString(), QString::number(newest));
   EXPECT_EQ(Model().data(Model().index(0, records::kSensorColumn)).toString(), "Pt100");
   EXPECT_EQ(Model().data(Model().index(0, records::kVerdictColumn)).toString(), "合格");
   EXPECT_EQ(Model().data(Model().index(0, records::kOperatorColumn)).toString(), "王工");
@@ -106,7 +108,7 @@ TEST_F(RecordsPageTest, ListsRecordsNewestFirstInLocalTimeUnderChineseHeaders) {
   Save(QStringLiteral("T-4"), "2024-05-01T00:00:00Z");
   Find<QPushButton>("RecordRefreshButton")->click();
   EXPECT_EQ(Serials(), (QStringList{"T-4", "T-3", "T-2", "T-1"}));
-  EXPECT_TRUE(Table()->isColumnHidden(records::kIdColumn));
+  EXPECT_FALSE(Table()->isColumnHidden(records::kIdColumn)) << "the record number is shown";
 }
 
 TEST_F(RecordsPageTest, SerialFilterMatchesTheTypedTextLiterally) {
@@ -434,6 +436,45 @@ TEST(RecordsPageWithoutDatabase, IsDisabledWithANoteAndFillsItsParent) {
   page->setDatabase(nullptr);
   EXPECT_TRUE(note->isVisible());
   EXPECT_EQ(page->model()->rowCount(), 0);
+}
+
+TEST(RecordsPageHeaders, EveryHeaderShowsItsWholeTextInChineseAndInEnglish) {
+  recordstest::TempDatabase store;
+  store.db().saveRecord(Record(QStringLiteral("ONE"), Utc("2024-01-01T00:00:00Z")));
+  struct Case {
+    language::Language language;
+    const char* standardHeader;  // shows which language the headers are in
+  };
+  const Case cases[] = {{language::Language::Chinese, "标准器"},
+                        {language::Language::English, "Standard"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.standardHeader);
+    ASSERT_TRUE(language::InstallTranslator(c.language));
+    RecordsPage page;
+    page.resize(1000, 500);
+    page.show();
+    page.setDatabase(&store.db());
+    QCoreApplication::processEvents();
+    auto* table = page.findChild<QTableView*>(QStringLiteral("RecordsTable"));
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_EQ(page.model()->headerData(records::kStandardColumn, Qt::Horizontal).toString(), c.standardHeader);
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int column = 0; column < records::kRecordColumns; ++column) {
+      const QString text = page.model()->headerData(column, Qt::Horizontal).toString();
+      SCOPED_TRACE(text.toStdString());
+      // Qt's own measure of the header with its text and sort mark, and the bare text beside the
+      // sort mark's room (at least the text's height).
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(text) + metrics.height());
+    }
+    // The cells' usual texts fit as well.
+    const QFontMetrics cells = table->fontMetrics();
+    EXPECT_GT(header->sectionSize(records::kDateColumn),
+              cells.horizontalAdvance(page.model()->data(page.model()->index(0, records::kDateColumn)).toString()));
+    page.setDatabase(nullptr);
+  }
+  language::InstallTranslator(language::Language::Chinese);
 }
 
 }  // namespace

@@ -5,8 +5,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
 #include <QTimeZone>
 #include <atomic>
+
+#include "db/internal/Chaining.h"
+#include "db/internal/Schema.h"
+#include "db/internal/Tables.h"
 
 namespace dbtest {
 namespace {
@@ -240,5 +247,125 @@ void ExpectSameRecord(const record::VerificationRecord& a, const record::Verific
   EXPECT_EQ(a.voidedBy, e.voidedBy);
   EXPECT_EQ(a.voidedAt, e.voidedAt);
 }
+
+// The shape of a table as the backend describes it: each column's name, type, whether it may be
+// NULL and its default; its indexes, triggers and (PostgreSQL) constraints; sorted, since the code
+// reads columns by name (a column added by a migration comes last, wherever the description has
+// it).
+QStringList Shape(const db::Session& s, const QString& table) {
+  QStringList shape;
+  const QString doing = QStringLiteral("read the shape");
+  if (s.backend == db::Backend::SQLite) {
+    QSqlQuery columns = s.RunPlain(QStringLiteral("PRAGMA table_info(%1)").arg(table), doing);
+    while (columns.next())
+      shape << QStringLiteral("column %1 %2 notnull=%3 default=%4 pk=%5")
+                   .arg(columns.value(1).toString(), columns.value(2).toString(), columns.value(3).toString(),
+                        columns.value(4).toString(), columns.value(5).toString());
+    QSqlQuery objects = s.Run(QStringLiteral("SELECT type, name FROM sqlite_master WHERE tbl_name = ? AND "
+                                             "type IN ('index', 'trigger') ORDER BY type, name"),
+                              {table}, doing);
+    while (objects.next()) shape << objects.value(0).toString() + QLatin1Char(' ') + objects.value(1).toString();
+    shape.sort();
+    return shape;
+  }
+  QSqlQuery columns = s.Run(QStringLiteral("SELECT column_name, data_type, is_nullable, column_default, is_identity "
+                                           "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                           "AND table_name = ? ORDER BY ordinal_position"),
+                            {table}, doing);
+  while (columns.next())
+    shape << QStringLiteral("column %1 %2 nullable=%3 default=%4 identity=%5")
+                 .arg(columns.value(0).toString(), columns.value(1).toString(), columns.value(2).toString(),
+                      columns.value(3).toString(), columns.value(4).toString());
+  QStringList more;
+  QSqlQuery indexes = s.Run(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = "
+                                           "current_schema() AND tablename = ?"),
+                            {table}, doing);
+  while (indexes.next()) more << QStringLiteral("index ") + indexes.value(1).toString();
+  QSqlQuery triggers = s.Run(QStringLiteral("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                            "WHERE NOT t.tgisinternal AND c.relname = ?"),
+                             {table}, doing);
+  while (triggers.next()) more << QStringLiteral("trigger ") + triggers.value(0).toString();
+  QSqlQuery constraints = s.Run(QStringLiteral("SELECT pg_get_constraintdef(k.oid) FROM pg_constraint k "
+                                               "JOIN pg_class c ON c.oid = k.conrelid WHERE c.relname = ?"),
+                                {table}, doing);
+  while (constraints.next()) more << QStringLiteral("constraint ") + constraints.value(0).toString();
+  shape << more;
+  shape.sort();
+  return shape;
+}
+
+record::VerificationRecord MakeOlderDatabase(const db::Location& location, int version) {
+  struct {
+    record::VerificationRecord record;
+    QString voidReason = QStringLiteral("送检单位填错");
+  } made;
+  if (location.kind == db::Location::Kind::SQLite) {
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(location.file).path()));
+  }
+  dbtest::Raw raw(location);
+  const db::Session& s = raw.session();
+  const QString doing = QStringLiteral("make a database of an older version");
+  const auto insert = [&](const QString& sql, const QList<QVariant>& values) { return s.Insert(sql, values, doing); };
+  s.Retrying([&] {
+    db::Transaction t(s, doing);
+    for (const QString& statement : db::VersionOneStatements(s.backend)) s.RunPlain(statement, doing);
+    const QString now = QStringLiteral("2024-01-02T03:04:05.000Z");
+    qint64 certificate = 0;
+    for (const char* serial : {"7056", "900511", "S-3"}) {
+      const qint64 standard = insert(QStringLiteral("INSERT INTO standards (serial, retired, created_at) VALUES (?, ?, ?)"),
+                                     {QString::fromLatin1(serial), 0, now});
+      certificate = insert(QStringLiteral("INSERT INTO certificates (standard_id, a8, b8, rtp, w100, number, "
+                                          "calibrated, due, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {standard, s.Real(-2e-4), s.Real(-3e-5), s.Real(25.5), s.Real(1.3926),
+                            QStringLiteral("N-%1").arg(QLatin1String(serial)), db::DateOrNull(QDate(2024, 1, 1)),
+                            db::DateOrNull(QDate(2025, 1, 1)), QStringLiteral("备注"), now});
+    }
+    for (const db::Migration& migration : db::Migrations()) {
+      if (migration.version > version) continue;
+      for (const QString& statement : s.backend == db::Backend::SQLite ? migration.sqlite : migration.postgres)
+        s.RunPlain(statement, doing);
+      if (migration.rows) migration.rows(s);
+    }
+    s.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {version}, doing);
+    if (s.backend == db::Backend::SQLite)
+      s.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(db::kSqliteApplicationId), doing);
+    // (The triggers and indexes of that version are not made: opening drops the derived objects
+    // before it migrates and makes those of the program's version after, so they do not matter here.)
+
+    // The record and its void, kept as the program keeps them.
+    made.record = dbtest::SampleRecord(3);
+    made.record.certificateId = certificate;
+    made.record.certificateNumber = QStringLiteral("N-S-3");
+    made.record.certificateDue = QDate(2025, 1, 1);
+    made.record.a8 = -2e-4;
+    made.record.b8 = -3e-5;
+    made.record.w100 = 1.3926;
+    // The chain's first entries (before version 5 the chain has records and voids only).
+    db::ChainHead head{0, db::ChainStart()};
+    made.record.id = db::NextId(s, db::RecordsTable(), doing);
+    const db::Cells cells = db::RecordCells(made.record);
+    ++head.number;
+    head.hash = db::ChainHash(head.hash, "record", made.record.id, head.number, db::Digest(db::RecordsTable(), cells));
+    QSqlQuery row(s.connection);
+    EXPECT_TRUE(row.prepare(db::InsertStatement(db::RecordsTable())));
+    db::BindRow(row, s, made.record.id, cells, head.number, head.hash);
+    s.Exec(row, doing);
+    made.record.voided = true;
+    made.record.voidReason = made.voidReason;
+    made.record.voidedBy = QStringLiteral("李四");
+    made.record.voidedAt = QDateTime(QDate(2024, 3, 6), QTime(1, 2, 3), QTimeZone::utc());
+    const db::Cells voidCells = db::VoidCells(made.voidReason, made.record.voidedBy, made.record.voidedAt);
+    ++head.number;
+    head.hash = db::ChainHash(head.hash, "void", made.record.id, head.number, db::Digest(db::VoidsTable(), voidCells));
+    QSqlQuery voidRow(s.connection);
+    EXPECT_TRUE(voidRow.prepare(db::InsertStatement(db::VoidsTable())));
+    db::BindRow(voidRow, s, made.record.id, voidCells, head.number, head.hash);
+    s.Exec(voidRow, doing);
+    t.Commit();
+  });
+  EXPECT_EQ(db::SchemaVersionOf(s, 99), version);
+  return made.record;
+}
+
 
 }  // namespace dbtest

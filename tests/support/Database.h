@@ -75,6 +75,17 @@ record::VerificationRecord SampleRecord(int n);
 // record's Rtp stays when it used a measured one), as a run with that certificate keeps them.
 record::VerificationRecord WithCertificate(record::VerificationRecord record, const db::Certificate& certificate);
 
+// The shape of a table as the backend describes it: each column's name, type, whether it may be
+// NULL and its default; its indexes, triggers and (PostgreSQL) constraints; sorted.
+QStringList Shape(const db::Session& session, const QString& table);
+
+// A database as the program at an older schema version (3 to 6) left it: the first schema, the
+// migrations up to that version, the derived objects of that time, the two seeded standards and a
+// third one with a dated certificate, a record with everything version 3 keeps (using that
+// certificate) and its void, both entries of the chain. Returns the record as the program reads
+// it back, void fields included.
+record::VerificationRecord MakeOlderDatabase(const db::Location& location, int version);
+
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
 void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
 

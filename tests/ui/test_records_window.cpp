@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrinter>
@@ -343,6 +344,48 @@ TEST_F(RecordsWindowTest, MenuCommandsAndKeys) {
   EXPECT_EQ(shown, menus);
   action("RunAction")->trigger();
   EXPECT_EQ(text("Edit34"), "合格");
+}
+
+// 文件 → 导出记录CSV… is the records page's one export: the page's file dialog (never the window's),
+// the filter and the order the page shows; without a database the window says so.
+TEST_F(RecordsWindowTest, TheMenusRecordsExportIsThePagesExport) {
+  for (const char* serial : {"MENU-1", "OTHER-2", "MENU-3"}) {
+    record::VerificationRecord r;
+    r.savedAt = QDateTime::currentDateTimeUtc();
+    r.serial = QString::fromLatin1(serial);
+    r.sensor = QStringLiteral("Pt100");
+    r.overallVerdict = QStringLiteral("合格");
+    database_->saveRecord(r);
+  }
+  records::RecordsPage* page = form->recordsPage();
+  page->findChild<QLineEdit*>("RecordSerialFilter")->setText("menu");
+  page->refresh();
+  const QString path = folder_.filePath("记录.csv");
+  QStringList asked;
+  page->setExportFileChooser([&] {
+    asked << "page";
+    return path;
+  });
+  form->setFileNameAsker([&](const QString&) {
+    asked << "window";
+    return QString();
+  });
+  action("ExportCsvAction")->trigger();
+  EXPECT_EQ(asked, QStringList{"page"});
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString written = QString::fromUtf8(file.readAll());
+  EXPECT_LT(written.indexOf("MENU-3"), written.indexOf("MENU-1")) << "newest first, as the page shows";
+  EXPECT_GE(written.indexOf("MENU-1"), 0);
+  EXPECT_FALSE(written.contains("OTHER-2"));
+  EXPECT_TRUE(page->findChild<QLabel*>("RecordStatusLabel")->text().contains("2")) << "two records written";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+  TForm1 alone;
+  QStringList said;
+  alone.setMessageBox([&](const QString& message) { said << message; });
+  alone.findChild<QAction*>("ExportCsvAction")->trigger();
+  EXPECT_EQ(said, QStringList{"数据库不可用。"});
 }
 
 // The laboratory's name is a setting of the station; the status bar and the record's page show it.

@@ -1,0 +1,248 @@
+// The records list read a page at a time, the serial filter through its trigram index, and the
+// schema version that brought the index: the same cases on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <algorithm>
+#include <ostream>
+
+#include "db/internal/Tables.h"
+#include "tests/support/Database.h"
+
+namespace db {
+void PrintTo(Backend backend, std::ostream* out);
+}  // namespace db
+
+using db::Backend;
+using db::Database;
+using record::VerificationRecord;
+
+namespace {
+
+// Every row of the list, read page after page.
+QList<db::RecordListRow> List(const Database& database, const db::RecordFilter& filter,
+                              const db::RecordOrder& order = {}, int pageRows = 3) {
+  QList<db::RecordListRow> rows;
+  db::ListPosition at;
+  for (;;) {
+    const db::RecordListPage page = database.recordPage(filter, order, at, pageRows);
+    rows += page.rows;
+    if (!page.more) return rows;
+    if (rows.size() > 10000) {
+      ADD_FAILURE() << "the list does not end";
+      return rows;
+    }
+    at = page.next;
+  }
+}
+
+QStringList Serials(const QList<db::RecordListRow>& rows) {
+  QStringList serials;
+  for (const db::RecordListRow& row : rows) serials << row.serial;
+  serials.sort();
+  return serials;
+}
+
+class RecordListTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer())
+      GTEST_SKIP() << dbtest::kNoServer;
+    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
+  }
+  const db::Location& location() const { return scratch_->location(); }
+
+  std::unique_ptr<dbtest::Scratch> scratch_;
+};
+
+// A serial text is matched as typed, without regard to the case of Latin letters: through the
+// trigram index from three characters on (quotes, %, _, the escape character and FTS5's own
+// signs are plain characters there), by reading the records below.
+TEST_P(RecordListTest, SerialTextIsFoundLiterallyThroughItsIndexOrWithout) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  EXPECT_TRUE(database->serialSearchIndexed());
+  const QStringList serials = {"AB%123", "AB_123", "ABX123", "O'Brien\"77", "ab-1000",
+                               "温度计-甲", "温度计乙", "x\"\"y",  "Pt100!x*",  "NEAR 42"};
+  QList<VerificationRecord> records;
+  for (int i = 0; i < serials.size(); ++i) {
+    VerificationRecord r = dbtest::SampleRecord(i);
+    r.serial = serials[i];
+    records << r;
+  }
+  database->saveRecords(records);
+
+  struct Case {
+    const char* typed;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"B%1", {"AB%123"}},
+      {"B_1", {"AB_123"}},
+      {"bx1", {"ABX123"}},
+      {"n\"7", {"O'Brien\"77"}},
+      {"'Br", {"O'Brien\"77"}},
+      {"温度计", {"温度计-甲", "温度计乙"}},
+      {"计乙", {"温度计乙"}},  // two characters: no trigram
+      {"\"\"y", {"x\"\"y"}},
+      {"\"y", {"x\"\"y"}},
+      {"0!x*", {"Pt100!x*"}},
+      {"AB-", {"ab-1000"}},
+      {"AB", {"AB%123", "AB_123", "ABX123", "ab-1000"}},
+      {"R 4", {"NEAR 42"}},
+      {"123 ", {}},
+      {"ABX1234", {}},
+      {"OR 1=1", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    db::RecordFilter filter;
+    filter.serialContains = QString::fromUtf8(c.typed);
+    QStringList expected = c.expected;
+    expected.sort();
+    EXPECT_EQ(Serials(List(*database, filter)), expected);
+    EXPECT_EQ(database->recordCount(filter), expected.size());
+  }
+  EXPECT_EQ(database->recordCount({}), serials.size());
+}
+
+// Whole records a page at a time, as the export reads them: the rows of the list in its order,
+// each record as record() gives it, its void included.
+TEST_P(RecordListTest, PagesOfWholeRecordsFollowTheList) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  QList<VerificationRecord> records;
+  for (int i = 0; i < 8; ++i) {
+    VerificationRecord r = dbtest::SampleRecord(i % 3);  // equal saved times and serials in threes
+    r.serial += QLatin1String(i < 4 ? "-A" : "-B");
+    records << r;
+  }
+  const QList<qint64> ids = database->saveRecords(records);
+  database->voidRecord(ids[2], QStringLiteral("重复"), QStringLiteral("李娜"));
+
+  const db::RecordFilter filters[] = {{}, {QStringLiteral("0-B"), {}, {}}};
+  const db::RecordOrder orders[] = {{1, Qt::DescendingOrder}, {2, Qt::AscendingOrder}, {8, Qt::DescendingOrder}};
+  for (const db::RecordFilter& filter : filters) {
+    for (const db::RecordOrder& order : orders) {
+      SCOPED_TRACE(testing::Message() << filter.serialContains.toStdString() << " column " << order.column);
+      const QList<db::RecordListRow> rows = List(*database, filter, order);
+      QList<VerificationRecord> whole;
+      db::ListPosition at;
+      for (;;) {
+        const db::RecordPage page = database->fullRecordPage(filter, order, at, 3);
+        whole += page.rows;
+        if (!page.more || whole.size() > rows.size()) break;
+        at = page.next;
+      }
+      ASSERT_EQ(whole.size(), rows.size());
+      EXPECT_EQ(qint64(rows.size()), database->recordCount(filter));
+      for (int i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(whole[i].id, rows[i].id) << i;
+        dbtest::ExpectSameRecord(whole[i], *database->record(rows[i].id));
+      }
+    }
+  }
+}
+
+// A database of version 4 gets the serial's search index with the records it already holds:
+// found by their serial text, a record kept afterwards too, the chain intact, and every table,
+// index and trigger in the shape of a new database's.
+TEST_P(RecordListTest, AVersion4DatabaseGetsItsSerialSearchInTheShapeOfANewOne) {
+  const VerificationRecord old = dbtest::MakeOlderDatabase(location(), 4);
+  const std::unique_ptr<Database> database = Database::open(location());
+  EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
+  EXPECT_TRUE(database->serialSearchIndexed());
+  VerificationRecord later = dbtest::SampleRecord(9);
+  later.serial = QStringLiteral("LATER-9");
+  const qint64 laterId = database->saveRecord(later);
+
+  db::RecordFilter filter;
+  filter.serialContains = old.serial.mid(1).toLower();
+  ASSERT_GE(filter.serialContains.size(), 3);
+  const QList<db::RecordListRow> found = List(*database, filter);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].id, old.id);
+  EXPECT_TRUE(found[0].voided);
+  filter.serialContains = QStringLiteral("ater-");
+  ASSERT_EQ(List(*database, filter).size(), 1);
+  EXPECT_EQ(List(*database, filter)[0].id, laterId);
+  const db::AuditResult audit = database->audit();
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, 3);
+
+  dbtest::Scratch fresh(GetParam());
+  Database::open(fresh.location());
+  dbtest::Raw migrated(location());
+  dbtest::Raw created(fresh.location());
+  ASSERT_EQ(migrated.Tables(), created.Tables());
+  for (const QString& table : created.Tables()) {
+    SCOPED_TRACE(table.toStdString());
+    EXPECT_EQ(dbtest::Shape(migrated.session(), table).join(QLatin1Char('\n')).toStdString(),
+              dbtest::Shape(created.session(), table).join(QLatin1Char('\n')).toStdString());
+  }
+  const QString search = QString::fromLatin1(db::RecordsSerialSearch().name);
+  if (GetParam() == Backend::SQLite) {
+    EXPECT_TRUE(created.Tables().contains(search));
+    const auto definition = [&](const dbtest::Raw& raw) {
+      QSqlQuery q = raw.session().Run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {search},
+                                      QStringLiteral("read"));
+      return q.next() ? q.value(0).toString() : QString();
+    };
+    EXPECT_FALSE(definition(created).isEmpty());
+    EXPECT_EQ(definition(migrated), definition(created));
+  } else {
+    EXPECT_TRUE(dbtest::Shape(created.session(), QStringLiteral("records")).join(' ').contains(search));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(db, RecordListTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& p) { return dbtest::BackendName(p.param); });
+
+// PostgreSQL where pg_trgm cannot be had: the owner's role may create in the schema but not in the
+// database (a trusted extension needs that), and nobody installed it. The schema is made without
+// the index and the filter reads every record; once the extension is installed, the owner's next
+// start makes the index, and the filter finds the same records through it.
+TEST(RecordListPostgres, WithoutPgTrgmTheFilterReadsEveryRecordUntilTheOwnerMakesTheIndex) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(Backend::PostgreSQL);
+  const QString owner = QStringLiteral("vestrel_list_owner_%1").arg(QCoreApplication::applicationPid());
+  db::Location asOwner = scratch.location();
+  asOwner.user = owner;
+  {
+    dbtest::Raw superuser(scratch.location());
+    superuser.Exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(owner));
+    superuser.Exec(QStringLiteral("GRANT CREATE, USAGE ON SCHEMA public TO %1").arg(owner));
+  }
+  struct DropRole {
+    db::Location server;
+    QString owner;
+    ~DropRole() {
+      dbtest::Raw superuser(server);
+      superuser.Exec(QStringLiteral("DROP OWNED BY %1").arg(owner));
+      superuser.Exec(QStringLiteral("DROP ROLE %1").arg(owner));
+    }
+  } drop{scratch.location(), owner};
+
+  const QStringList serials = {"TRG-001", "trg-002", "OTHER-1"};
+  db::RecordFilter filter;
+  filter.serialContains = QStringLiteral("Trg-00");
+  {
+    const std::unique_ptr<Database> database = Database::open(asOwner);
+    EXPECT_FALSE(database->serialSearchIndexed());
+    for (const QString& serial : serials) {
+      VerificationRecord r = dbtest::SampleRecord(1);
+      r.serial = serial;
+      database->saveRecord(r);
+    }
+    EXPECT_EQ(Serials(List(*database, filter)), (QStringList{"TRG-001", "trg-002"}));
+  }
+  {
+    dbtest::Raw superuser(scratch.location());
+    superuser.Exec(QStringLiteral("CREATE EXTENSION pg_trgm"));
+  }
+  const std::unique_ptr<Database> database = Database::open(asOwner);
+  EXPECT_TRUE(database->serialSearchIndexed());
+  EXPECT_EQ(Serials(List(*database, filter)), (QStringList{"TRG-001", "trg-002"}));
+  EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
+}
+
+}  // namespace
