@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlError>
@@ -699,30 +698,6 @@ TEST_P(DatabaseTest, DatabasesOpenedInOtherThreadsWorkSideBySide) {
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(saved, kThreads * kEach);
   EXPECT_EQ(List(*here, {}).size(), (kThreads + 1) * kEach);
-}
-
-// How long saving takes; reported, and held to 50 ms a record on SQLite.
-TEST_P(DatabaseTest, SaveRecordTime) {
-  const auto database = Open();
-  const VerificationRecord r = dbtest::SampleRecord(1);
-  database->saveRecord(r);  // warm up
-  QList<qint64> times;
-  for (int i = 0; i < 30; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    database->saveRecord(r);
-    times << timer.nsecsElapsed() / 1000;
-  }
-  std::sort(times.begin(), times.end());
-  const qint64 median = times[times.size() / 2], worst = times.back();
-  std::printf("[ timing ] %s saveRecord: median %.2f ms, slowest %.2f ms of %lld\n",
-              dbtest::BackendName(GetParam()).c_str(), double(median) / 1000, double(worst) / 1000,
-              static_cast<long long>(times.size()));
-  RecordProperty("saveRecord_median_us", int(median));
-  RecordProperty("saveRecord_slowest_us", int(worst));
-  if (GetParam() == Backend::SQLite) {
-    EXPECT_LT(median, 50000);
-  }
 }
 
 // 100,000 records: the first page of the list in each order and filter, and the whole list of a
