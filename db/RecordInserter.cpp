@@ -18,6 +18,11 @@ constexpr char kStatementName[] = "vestrel_record_insert";
 // Rows sent in one pipeline before their results are read: few enough that the server's answers
 // never fill the socket while the program is still sending.
 constexpr std::size_t kPipelineRows = 200;
+// SQLite: rows inserted by one statement. Each statement that adds records also adds their serials
+// to the serial's trigram table through the records' trigger, and a full-text table writes what it
+// gathered at the end of every statement: many rows a statement keep that work from being done for
+// every record. (64 rows of the records' columns stay far below SQLite's limit of bound values.)
+constexpr std::size_t kSqliteRows = 64;
 
 template <typename Handle>
 Handle* HandleOf(const QSqlDatabase& connection, const char* typeName, const char* otherName) {
@@ -59,13 +64,15 @@ void CheckNoNul(const Session& session, const Cells& cells, const QString& doing
 
 struct RecordInserter::Impl {
   sqlite3* lite = nullptr;
-  sqlite3_stmt* statement = nullptr;
+  sqlite3_stmt* statement = nullptr;  // one row
+  sqlite3_stmt* many = nullptr;       // kSqliteRows rows
   PGconn* pg = nullptr;
   bool prepared = false;
   std::vector<QByteArray> texts;  // PostgreSQL: the values of a row as texts
 
   ~Impl() {
     if (statement) sqlite3_finalize(statement);
+    if (many) sqlite3_finalize(many);
   }
 };
 
@@ -90,44 +97,52 @@ void RecordInserter::Insert(const std::vector<Row>& rows, const QString& doing) 
       s.Fail(doing, QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)),
                               QSqlError::StatementError, QString::number(code)));
     };
-    if (!impl_->statement) {
-      const QByteArray sql = InsertStatement(RecordsTable()).toUtf8();
-      const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &impl_->statement, nullptr);
+    const auto prepare = [&](sqlite3_stmt*& statement, std::size_t count) {
+      if (statement) return statement;
+      const QByteArray sql =
+          (count == 1 ? InsertStatement(RecordsTable()) : InsertRowsStatement(RecordsTable(), int(count))).toUtf8();
+      const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
       if (code != SQLITE_OK) fail(sqlite3_extended_errcode(db));
-    }
-    sqlite3_stmt* st = impl_->statement;
-    for (const Row& row : rows) {
+      return statement;
+    };
+    for (std::size_t first = 0; first < rows.size();) {
+      const std::size_t count = rows.size() - first >= kSqliteRows ? kSqliteRows : 1;
+      sqlite3_stmt* st = count == 1 ? prepare(impl_->statement, 1) : prepare(impl_->many, count);
       sqlite3_reset(st);
       int at = 1;
-      sqlite3_bind_int64(st, at++, row.id);
-      for (const Cell& cell : *row.cells) {
-        if (cell.null) {
-          sqlite3_bind_null(st, at++);
-          continue;
+      for (std::size_t r = first; r < first + count; ++r) {
+        const Row& row = rows[r];
+        sqlite3_bind_int64(st, at++, row.id);
+        for (const Cell& cell : *row.cells) {
+          if (cell.null) {
+            sqlite3_bind_null(st, at++);
+            continue;
+          }
+          switch (cell.kind) {
+            case Cell::Kind::Text:
+              sqlite3_bind_text(st, at++, cell.utf8.constData(), int(cell.utf8.size()), SQLITE_STATIC);
+              break;
+            case Cell::Kind::Real:
+              sqlite3_bind_double(st, at++, cell.real);
+              break;
+            case Cell::Kind::Integer:
+              sqlite3_bind_int64(st, at++, cell.integer);
+              break;
+          }
         }
-        switch (cell.kind) {
-          case Cell::Kind::Text:
-            sqlite3_bind_text(st, at++, cell.utf8.constData(), int(cell.utf8.size()), SQLITE_STATIC);
-            break;
-          case Cell::Kind::Real:
-            sqlite3_bind_double(st, at++, cell.real);
-            break;
-          case Cell::Kind::Integer:
-            sqlite3_bind_int64(st, at++, cell.integer);
-            break;
-        }
+        sqlite3_bind_int64(st, at++, row.chainNo);
+        sqlite3_bind_text(st, at++, row.chainHash.constData(), int(row.chainHash.size()), SQLITE_STATIC);
       }
-      sqlite3_bind_int64(st, at++, row.chainNo);
-      sqlite3_bind_text(st, at++, row.chainHash.constData(), int(row.chainHash.size()), SQLITE_STATIC);
       const int code = sqlite3_step(st);
       if (code != SQLITE_DONE) {
         const int extended = sqlite3_extended_errcode(db);
         sqlite3_reset(st);
         fail(extended);
       }
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      first += count;
     }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
     return;
   }
 

@@ -525,6 +525,20 @@ QString InsertStatement(const Table& table, bool withKey) {
       .arg(Name(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
+QString InsertRowsStatement(const Table& table, int rows) {
+  QStringList names;
+  QStringList marks;
+  for (const Column& c : table.columns) {
+    names << Name(c.name);
+    marks << QStringLiteral("?");
+  }
+  const QString row = QStringLiteral("(%1)").arg(marks.join(QStringLiteral(", ")));
+  QStringList values;
+  for (int i = 0; i < rows; ++i) values << row;
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+      .arg(Name(table.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
 QString ColumnList(const Table& table, const QString& alias) {
   QStringList names;
   for (const Column& c : table.columns) names << alias + QLatin1Char('.') + Name(c.name);

@@ -120,6 +120,9 @@ void DropTriggers(const Session& session, const QString& doing);
 // "INSERT INTO t (c1, c2, …) VALUES (?, ?, …)" over every column in the described order; without
 // the key column when the database gives the id.
 QString InsertStatement(const Table& table, bool withKey = true);
+// The INSERT of several rows in one statement (every column, the key included), their values one
+// row after another.
+QString InsertRowsStatement(const Table& table, int rows);
 // "a.c1, a.c2, …": every column, for a SELECT that reads them by name.
 QString ColumnList(const Table& table, const QString& alias);
 

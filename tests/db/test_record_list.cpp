@@ -106,6 +106,36 @@ TEST_P(RecordListTest, SerialTextIsFoundLiterallyThroughItsIndexOrWithout) {
   EXPECT_EQ(database->recordCount({}), serials.size());
 }
 
+// A batch of many records is kept in one transaction, many rows a statement: every record as it
+// was given, each found by its serial through the index, the chain intact; a record refused in
+// the middle of the batch or among its last rows keeps none of them.
+TEST_P(RecordListTest, ALargeBatchIsKeptWholeAndFoundByItsSerials) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  QList<VerificationRecord> batch;
+  for (int i = 0; i < 150; ++i) batch << dbtest::SampleRecord(i);
+  for (const int refused : {100, 149}) {
+    SCOPED_TRACE(refused);
+    QList<VerificationRecord> bad = batch;
+    bad[refused].certificateId = 424242;  // no such certificate
+    EXPECT_THROW(database->saveRecords(bad), db::DatabaseError);
+    EXPECT_EQ(database->recordCount({}), 0);
+  }
+  const QList<qint64> ids = database->saveRecords(batch);
+  ASSERT_EQ(ids.size(), batch.size());
+  for (int i = 0; i < batch.size(); ++i) {
+    SCOPED_TRACE(i);
+    VerificationRecord expected = batch[i];
+    expected.id = ids[i];
+    dbtest::ExpectSameRecord(*database->record(ids[i]), expected);
+    const QList<db::RecordListRow> found = List(*database, {batch[i].serial, {}, {}});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].id, ids[i]);
+  }
+  const db::AuditResult audit = database->audit();
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, batch.size());
+}
+
 // Whole records a page at a time, as the export reads them: the rows of the list in its order,
 // each record as record() gives it, its void included.
 TEST_P(RecordListTest, PagesOfWholeRecordsFollowTheList) {
