@@ -25,15 +25,6 @@
 namespace certificates {
 namespace {
 
-QDateEdit* MakeDateEdit(const QString& objectName, QWidget* parent) {
-  auto* edit = new QDateEdit(QDate::currentDate(), parent);
-  edit->setObjectName(objectName);
-  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  edit->setCalendarPopup(true);
-  edit->setEnabled(false);
-  return edit;
-}
-
 QLineEdit* MakeFilter(const QString& objectName, const QString& placeholder, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(objectName);
@@ -59,12 +50,7 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   numberFilter_ = MakeFilter(QStringLiteral("RegisterNumberFilter"), tr("编号包含…"), this);
   clientFilter_ = MakeFilter(QStringLiteral("RegisterClientFilter"), tr("送检单位包含…"), this);
   serialFilter_ = MakeFilter(QStringLiteral("RegisterSerialFilter"), tr("出厂编号包含…"), this);
-  fromCheck_ = new QCheckBox(tr("从"), this);
-  fromCheck_->setObjectName(QStringLiteral("RegisterFromCheck"));
-  fromDate_ = MakeDateEdit(QStringLiteral("RegisterFromDate"), this);
-  toCheck_ = new QCheckBox(tr("到"), this);
-  toCheck_->setObjectName(QStringLiteral("RegisterToCheck"));
-  toDate_ = MakeDateEdit(QStringLiteral("RegisterToDate"), this);
+  dates_ = platform::MakeDateRange(this, QStringLiteral("Register"), tr("从"), tr("到"), [this] { refresh(); });
 
   table_ = new QTableWidget(this);
   table_->setObjectName(QStringLiteral("RegisterTable"));
@@ -102,10 +88,10 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   filterRow->addWidget(numberFilter_, 1);
   filterRow->addWidget(clientFilter_, 2);
   filterRow->addWidget(serialFilter_, 1);
-  filterRow->addWidget(fromCheck_);
-  filterRow->addWidget(fromDate_);
-  filterRow->addWidget(toCheck_);
-  filterRow->addWidget(toDate_);
+  filterRow->addWidget(dates_.fromCheck);
+  filterRow->addWidget(dates_.fromDate);
+  filterRow->addWidget(dates_.toCheck);
+  filterRow->addWidget(dates_.toDate);
   filterRow->addWidget(refreshButton);
   auto* buttonRow = new QHBoxLayout;
   for (QPushButton* button : {pdfButton_, printButton_, correctButton_, csvButton_})
@@ -120,20 +106,6 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
 
   for (QLineEdit* edit : {numberFilter_, clientFilter_, serialFilter_})
     connect(edit, &QLineEdit::returnPressed, this, [this] { refresh(); });
-  connect(fromCheck_, &QCheckBox::toggled, this, [this](bool on) {
-    fromDate_->setEnabled(on);
-    refresh();
-  });
-  connect(toCheck_, &QCheckBox::toggled, this, [this](bool on) {
-    toDate_->setEnabled(on);
-    refresh();
-  });
-  connect(fromDate_, &QDateEdit::dateChanged, this, [this] {
-    if (fromCheck_->isChecked()) refresh();
-  });
-  connect(toDate_, &QDateEdit::dateChanged, this, [this] {
-    if (toCheck_->isChecked()) refresh();
-  });
   connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
   connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
   connect(pdfButton_, &QPushButton::clicked, this, [this] { exportPdf(); });
@@ -149,8 +121,8 @@ db::DocumentFilter RegisterDialog::filter() const {
   filter.numberContains = numberFilter_->text().trimmed();
   filter.clientContains = clientFilter_->text().trimmed();
   filter.serialContains = serialFilter_->text().trimmed();
-  if (fromCheck_->isChecked()) filter.from = fromDate_->date();
-  if (toCheck_->isChecked()) filter.to = toDate_->date();
+  filter.from = dates_.from();
+  filter.to = dates_.to();
   return filter;
 }
 

@@ -11,6 +11,7 @@
 
 #include "certificates/IssueDialog.h"
 #include "db/Database.h"
+#include "ui/DateRange.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -66,10 +67,7 @@ class RegisterDialog : public QDialog {
   QLineEdit* numberFilter_ = nullptr;
   QLineEdit* clientFilter_ = nullptr;
   QLineEdit* serialFilter_ = nullptr;
-  QCheckBox* fromCheck_ = nullptr;
-  QDateEdit* fromDate_ = nullptr;
-  QCheckBox* toCheck_ = nullptr;
-  QDateEdit* toDate_ = nullptr;
+  platform::DateRange dates_;
   QTableWidget* table_ = nullptr;
   QPushButton* pdfButton_ = nullptr;
   QPushButton* printButton_ = nullptr;

@@ -35,15 +35,6 @@ namespace {
 
 constexpr int kSerialTypingPauseMs = 300;  // the list follows the serial text after a pause in typing
 
-QDateEdit* MakeDateEdit(const QString& objectName, QWidget* parent) {
-  auto* edit = new QDateEdit(QDate::currentDate(), parent);
-  edit->setObjectName(objectName);
-  edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-  edit->setCalendarPopup(true);
-  edit->setEnabled(false);
-  return edit;
-}
-
 }  // namespace
 
 RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
@@ -95,12 +86,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   serialFilter_->setObjectName(QStringLiteral("RecordSerialFilter"));
   serialFilter_->setPlaceholderText(tr("被检编号包含…"));
   serialFilter_->setClearButtonEnabled(true);
-  fromCheck_ = new QCheckBox(tr("从"), content_);
-  fromCheck_->setObjectName(QStringLiteral("RecordFromCheck"));
-  fromDate_ = MakeDateEdit(QStringLiteral("RecordFromDate"), content_);
-  toCheck_ = new QCheckBox(tr("到"), content_);
-  toCheck_->setObjectName(QStringLiteral("RecordToCheck"));
-  toDate_ = MakeDateEdit(QStringLiteral("RecordToDate"), content_);
+  dates_ = platform::MakeDateRange(content_, QStringLiteral("Record"), tr("从"), tr("到"), [this] { refresh(); });
 
   const auto makeButton = [this](const QString& objectName, const QString& text) {
     auto* button = new QPushButton(text, content_);
@@ -140,10 +126,10 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   filterRow->addWidget(new QLabel(tr("被检编号："), content_));
   filterRow->addWidget(serialFilter_, 1);
   filterRow->addSpacing(12);
-  filterRow->addWidget(fromCheck_);
-  filterRow->addWidget(fromDate_);
-  filterRow->addWidget(toCheck_);
-  filterRow->addWidget(toDate_);
+  filterRow->addWidget(dates_.fromCheck);
+  filterRow->addWidget(dates_.fromDate);
+  filterRow->addWidget(dates_.toCheck);
+  filterRow->addWidget(dates_.toDate);
   filterRow->addSpacing(12);
   filterRow->addWidget(refreshButton_);
   auto* buttonRow = new QHBoxLayout;
@@ -171,20 +157,6 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   connect(serialFilter_, &QLineEdit::returnPressed, this, [this, typingPause] {
     typingPause->stop();
     refresh();
-  });
-  connect(fromCheck_, &QCheckBox::toggled, this, [this](bool on) {
-    fromDate_->setEnabled(on);
-    refresh();
-  });
-  connect(toCheck_, &QCheckBox::toggled, this, [this](bool on) {
-    toDate_->setEnabled(on);
-    refresh();
-  });
-  connect(fromDate_, &QDateEdit::dateChanged, this, [this] {
-    if (fromCheck_->isChecked()) refresh();
-  });
-  connect(toDate_, &QDateEdit::dateChanged, this, [this] {
-    if (toCheck_->isChecked()) refresh();
   });
   connect(refreshButton_, &QPushButton::clicked, this, [this] {
     refresh();
@@ -329,8 +301,8 @@ bool RecordsPage::attempt(const std::function<void()>& action) {
 db::RecordFilter RecordsPage::filter() const {
   db::RecordFilter filter;
   filter.serialContains = serialFilter_->text().trimmed();
-  if (fromCheck_->isChecked()) filter.from = fromDate_->date();
-  if (toCheck_->isChecked()) filter.to = toDate_->date();
+  filter.from = dates_.from();
+  filter.to = dates_.to();
   return filter;
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "db/Database.h"
+#include "ui/DateRange.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -134,10 +135,7 @@ class RecordsPage : public QWidget {
   QWidget* content_ = nullptr;
   QLabel* unavailableNote_ = nullptr;
   QLineEdit* serialFilter_ = nullptr;
-  QCheckBox* fromCheck_ = nullptr;
-  QDateEdit* fromDate_ = nullptr;
-  QCheckBox* toCheck_ = nullptr;
-  QDateEdit* toDate_ = nullptr;
+  platform::DateRange dates_;
   QPushButton* refreshButton_ = nullptr;
   QTableView* table_ = nullptr;
   QPushButton* openButton_ = nullptr;

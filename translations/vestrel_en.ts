@@ -770,7 +770,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+50"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+41"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
@@ -795,12 +795,12 @@ Export it again from the certificate register.</translation>
         <translation>From</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+0"/>
         <source>到</source>
         <translation>To</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+23"/>
         <source>刷新</source>
         <translation>Refresh</translation>
     </message>
@@ -830,7 +830,7 @@ Export it again from the certificate register.</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+55"/>
         <source>共 %1 份</source>
         <translation>%1 document(s)</translation>
     </message>
@@ -1347,18 +1347,18 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+58"/>
+        <location filename="../records/RecordsPage.cpp" line="+49"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+348"/>
+        <location line="+329"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
     </message>
     <message>
-        <location line="-348"/>
+        <location line="-329"/>
         <source>检定记录.csv</source>
         <translation>verification-records.csv</translation>
     </message>
@@ -1388,12 +1388,12 @@ Export it again from the certificate register.</translation>
         <translation>From</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+0"/>
         <source>到</source>
         <translation>To</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
         <source>刷新</source>
         <translation>Refresh</translation>
     </message>
@@ -1423,7 +1423,7 @@ Export it again from the certificate register.</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+110"/>
         <source>按被检编号筛选须逐条查找：数据库服务器没有 pg_trgm 扩展（见说明）。</source>
         <translation>Filtering by serial number reads every record: the database server has no pg_trgm extension (see the README).</translation>
     </message>
