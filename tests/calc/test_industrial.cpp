@@ -10,7 +10,7 @@
 #include "calc/Fault.h"
 #include "calc/Industrial.h"
 #include "tests/calc/MathErrorRecorder.h"
-#include "tests/calc/ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ constexpr double kPrintedHalfUnit = 0.005;  // Ω at R0 = 100 Ω
 const std::vector<double> kNominalResistances = {10.0, 50.0, 100.0, 500.0, 1000.0};
 
 TEST(PtReferenceTable, ResistanceAtEveryPrintedTemperature) {
-  const ReferenceTable table("pt100_iec60751.csv");
+  const ReferenceTable table(VESTREL_CALC_DATA_DIR, "pt100_iec60751.csv");
   for (double R0 : kNominalResistances) {
     const double scale = R0 / 100;
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -85,7 +85,7 @@ TEST(PtReferenceTable, TemperatureFromEveryPrintedResistance) {
   // temperature and is smallest at 850 °C, 0.2927 Ω/°C (the table itself falls 14.78 Ω from 850 to
   // 800 °C, 0.2956 Ω/°C on average), so 0.29 Ω/°C bounds it from below over the whole table.
   const double allowed = kPrintedHalfUnit / 0.29;  // °C, about 0.017
-  const ReferenceTable table("pt100_iec60751.csv");
+  const ReferenceTable table(VESTREL_CALC_DATA_DIR, "pt100_iec60751.csv");
   for (double R0 : kNominalResistances) {
     const double scale = R0 / 100;
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -194,7 +194,7 @@ TEST(PtSlope, AgreesWithThePublishedTablesDifferences) {
   // to the 10 °C step than to the 1 °C one). Each printed entry is off by up to 0.005 Ω, so the
   // difference is off by up to 0.01 Ω / 20 °C.
   const double allowed = 2 * kPrintedHalfUnit / 20 + 1e-7;  // Ω/°C
-  const ReferenceTable table("pt100_iec60751.csv");
+  const ReferenceTable table(VESTREL_CALC_DATA_DIR, "pt100_iec60751.csv");
   std::map<double, double> R;
   for (std::size_t i = 0; i < table.size(); ++i) {
     R[table.number(i, "t_degC")] = table.number(i, "R_ohm");

@@ -10,7 +10,7 @@
 #include "calc/Fault.h"
 #include "calc/Standard.h"
 #include "tests/calc/MathErrorRecorder.h"
-#include "tests/calc/ReferenceTable.h"
+#include "tests/support/ReferenceTable.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(ReferenceRatio, PublishedFixedPointsToEightDecimals) {
   // tests/calc/data, its source named there), to eight decimals: within half a unit of the last
   // one. From the e-H2 to the Hg triple point the logarithmic form below 0 °C answers, from the
   // triple point of water (0.01 °C) to the Ag freezing point the polynomial above 0 °C.
-  const ReferenceTable table("its90_fixed_points.csv");
+  const ReferenceTable table(VESTREL_CALC_DATA_DIR, "its90_fixed_points.csv");
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_NEAR(ReferenceRatio(table.number(i, "t90_degC")), table.number(i, "Wr"), 5e-9)
         << table.where(i) << ": " << table.text(i, "point");

@@ -1,7 +1,7 @@
-// A published reference table kept as a CSV file under tests/calc/data: comment lines starting
-// with '#' (the table's source and how it rounds), then a header row naming the columns, then one
-// row per printed entry. Read with the project's CSV reader; numbers are plain decimals with a full
-// stop.
+// A reference table kept as a CSV file beside the tests that read it (tests/calc/data, …): comment
+// lines starting with '#' (the table's source and how it rounds), then a header row naming the
+// columns, then one row per entry. Read with the project's CSV reader; numbers are plain decimals
+// with a full stop.
 #pragma once
 
 #include <charconv>
@@ -16,10 +16,10 @@
 
 class ReferenceTable {
  public:
-  // Reads VESTREL_CALC_DATA_DIR/<name>. A missing file, a row of the wrong width or an empty table
-  // throws std::runtime_error naming the file and line.
-  explicit ReferenceTable(const std::string& name) : name_(name) {
-    const std::string path = std::string(VESTREL_CALC_DATA_DIR) + "/" + name;
+  // Reads <folder>/<name>. A missing file, a row of the wrong width or an empty table throws
+  // std::runtime_error naming the file and line.
+  ReferenceTable(const std::string& folder, const std::string& name) : name_(name) {
+    const std::string path = folder + "/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     // Comment lines become empty lines, which the CSV reader skips, so its line numbers stay those
