@@ -151,8 +151,6 @@ void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& res
 // The cells of one output row, in the order of OutputColumns(options).
 std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
                                           const OutputOptions& options = {});
-// A JSON string literal of a UTF-8 text.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // The counts of a batch and its exit status: 2 when some row could not be verified, else 1 when
 // some thermometer failed, else 0.

@@ -4,6 +4,7 @@
 
 #include "cli/Batch.h"
 #include "csv/CsvWriter.h"
+#include "jsontext/JsonText.h"
 
 namespace cli {
 
@@ -34,39 +35,6 @@ std::vector<bool> NumberColumns(const OutputOptions& options) {
   return numbers;
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-          out += kHex[static_cast<unsigned char>(c) & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 void AppendOutputStart(std::string& out, const OutputOptions& options) {
   if (options.format != Format::Csv) return;
   if (options.spreadsheet) out += "\xEF\xBB\xBF";
@@ -95,9 +63,9 @@ void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& res
   const auto pair = [&](std::string_view key, std::string_view value) {
     out += first ? '{' : ',';
     first = false;
-    AppendJsonString(out, key);
+    jsontext::AppendString(out, key);
     out += ':';
-    AppendJsonString(out, value);
+    jsontext::AppendString(out, value);
   };
   for (std::size_t c = 0; c < kInputColumnCount; ++c) pair(kInputColumns[c], row.cells[c]);
   for (std::size_t i = 0; i < kResultColumnCount; ++i) pair(kResultColumns[i].name, result.results[i]);

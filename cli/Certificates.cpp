@@ -18,6 +18,7 @@
 #include "cli/Batch.h"
 #include "cli/Command.h"
 #include "cli/Output.h"
+#include "jsontext/JsonText.h"
 
 namespace cli {
 namespace {
@@ -214,9 +215,9 @@ int List(const QStringList& operands, const CertificateOptions& options) {
       text += '{';
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) text += ',';
-        AppendJsonString(text, columns[c].name);
+        jsontext::AppendString(text, columns[c].name);
         text += ':';
-        AppendJsonString(text, Local(values[static_cast<qsizetype>(c)]));
+        jsontext::AppendString(text, Local(values[static_cast<qsizetype>(c)]));
       }
       text += "}\n";
     }

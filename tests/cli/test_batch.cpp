@@ -193,21 +193,6 @@ TEST(BatchCheck, RefusesBrokenInputBeforeWritingAnything) {
   EXPECT_EQ(batch.check(kHeader + "\n\"a\nb\",Pt100\n\nc\n"), 2u);
 }
 
-TEST(BatchOutput, JsonStringsEscapeWhatJsonRequires) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"plain", "\"plain\""},
-      {"say \"hi\" \\ back", "\"say \\\"hi\\\" \\\\ back\""},
-      {"a\nb\r\tc", "\"a\\nb\\r\\tc\""},
-      {std::string("nul\0x\x1f", 6), "\"nul\\u0000x\\u001f\""},
-      {"合格 /", "\"合格 /\""},
-  };
-  for (const auto& [text, json] : cases) {
-    std::string out;
-    cli::AppendJsonString(out, text);
-    EXPECT_EQ(out, json);
-  }
-}
-
 TEST(BatchOutput, SpreadsheetCsvHasAByteOrderMarkAndGuardsFormulas) {
   const std::string input = kHeader + "\"=HYPERLINK(\"\"x\"\")\",Pt100,A,7056,,25.9470,100.0011,36.1368,138.5010,37.65855,144.2434,\n";
   cli::BatchOptions options;
