@@ -36,6 +36,12 @@ void AppendString(std::string& out, std::string_view utf8) {
 void AppendNumber(std::string& out, double x) {
   if (!std::isfinite(x)) throw std::domain_error("a number that is not finite has no JSON text");
   char buffer[32];
+  // A small whole number is its digits, the same text as the shortest form at a fraction of its cost.
+  if (x == std::trunc(x) && std::fabs(x) < 1000 && !(x == 0 && std::signbit(x))) {
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int>(x));
+    out.append(buffer, end);
+    return;
+  }
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
   if (ec != std::errc()) throw std::domain_error("a number without a text");
   out.append(buffer, end);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 #include <tuple>
 
 #include "calc/Industrial.h"
 #include "calc/MathLib.h"
-#include "calc/PointEvaluation.h"
 #include "calc/Standard.h"
 #include "calc/Tolerances.h"
 #include "numbertext/NumberText.h"
@@ -24,53 +24,72 @@ constexpr std::string_view kStandardDrift = "standard_drift";
 
 const double kSqrt3 = std::sqrt(3.0);
 
+// Where a text of the run stands, for the message that names it (made only when it is needed).
+struct Place {
+  const char* what;
+  const Point* point = nullptr;
+  std::size_t row = 0;  // 1, 2, …; 0: not a row
+  std::string name() const {
+    std::string text = what;
+    if (point) text += std::string(" at ") + kPointNames[Index(*point)];
+    if (row) text += ", row " + std::to_string(row);
+    return text;
+  }
+};
+
 // A number text of the run, read by the window's number-text rules; what() names the input.
-double Read(const std::string& text, const std::string& sep, const std::string& what) {
+double Read(const std::string& text, const std::string& sep, const Place& place) {
   try {
     return static_cast<double>(numtext::ParseReal(text, sep));
   } catch (const calc::Error& error) {
-    throw InputError(what + ": " + error.what());
+    throw InputError(place.name() + ": " + error.what());
   }
 }
 
-void RequireFinite(double value, const std::string& what) {
-  if (!std::isfinite(value)) throw InputError(what + " is not a finite number");
+// The value of a text TwoSignificant wrote.
+double Stated(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
-void RequireNotNegative(const std::optional<double>& value, const std::string& what) {
+void RequireFinite(double value, const Place& place) {
+  if (!std::isfinite(value)) throw InputError(place.name() + " is not a finite number");
+}
+
+void RequireNotNegative(const std::optional<double>& value, const Place& place) {
   if (!value) return;
-  RequireFinite(*value, what);
-  if (*value < 0) throw InputError(what + " must not be negative");
+  RequireFinite(*value, place);
+  if (*value < 0) throw InputError(place.name() + " must not be negative");
 }
 
 void Validate(const Inputs& in) {
   const Certificate& cert = in.certificate;
-  for (double v : {cert.a8, cert.b8, cert.Rtp, cert.W100}) RequireFinite(v, "the certificate's coefficients");
-  RequireNotNegative(cert.expanded, "the certificate's expanded uncertainty");
+  for (double v : {cert.a8, cert.b8, cert.Rtp, cert.W100}) RequireFinite(v, {"the certificate's coefficients"});
+  RequireNotNegative(cert.expanded, {"the certificate's expanded uncertainty"});
   if (cert.coverageFactor) {
-    RequireFinite(*cert.coverageFactor, "the certificate's coverage factor");
+    RequireFinite(*cert.coverageFactor, {"the certificate's coverage factor"});
     if (!(*cert.coverageFactor > 0)) throw InputError("the certificate's coverage factor must be above 0");
   }
   if (in.meter) {
     const MeterAccuracy& m = *in.meter;
-    RequireNotNegative(m.ofReading, "the meter's accuracy (ppm of reading)");
-    RequireNotNegative(m.ofRange, "the meter's accuracy (ppm of range)");
-    RequireNotNegative(m.ohms, "the meter's accuracy (Ω)");
+    RequireNotNegative(m.ofReading, {"the meter's accuracy (ppm of reading)"});
+    RequireNotNegative(m.ofRange, {"the meter's accuracy (ppm of range)"});
+    RequireNotNegative(m.ohms, {"the meter's accuracy (Ω)"});
     for (double range : m.ranges) {
-      RequireFinite(range, "a range of the meter");
+      RequireFinite(range, {"a range of the meter"});
       if (!(range > 0)) throw InputError("a range of the meter must be above 0 Ω");
     }
   }
-  for (Point p : kPoints) {
-    const std::string at = std::string(" at ") + kPointNames[Index(p)];
-    RequireNotNegative(in.baths[Index(p)].uniformity, "the bath's uniformity" + at);
-    RequireNotNegative(in.baths[Index(p)].stability, "the bath's stability" + at);
-    RequireNotNegative(in.laboratory.pooledDeviation[Index(p)], "the pooled standard deviation" + at);
+  for (const Point& p : kPoints) {
+    RequireNotNegative(in.baths[Index(p)].uniformity, {"the bath's uniformity", &p});
+    RequireNotNegative(in.baths[Index(p)].stability, {"the bath's stability", &p});
+    RequireNotNegative(in.laboratory.pooledDeviation[Index(p)], {"the pooled standard deviation", &p});
   }
   const Laboratory& lab = in.laboratory;
-  RequireNotNegative(lab.standardStability, "the standard's stability");
-  RequireNotNegative(lab.selfHeating, "the self-heating");
-  RequireNotNegative(lab.leadMismatch, "the lead-resistance mismatch");
+  RequireNotNegative(lab.standardStability, {"the standard's stability"});
+  RequireNotNegative(lab.selfHeating, {"the self-heating"});
+  RequireNotNegative(lab.leadMismatch, {"the lead-resistance mismatch"});
   if (lab.minimumRows && *lab.minimumRows < 1)
     throw InputError("the minimum number of rows must be at least 1");
 }
@@ -86,7 +105,6 @@ struct PointFrame {
   Point point;
   double t;
   double R0;
-  calc::StandardCertificate cert;
   double rs, ri;       // the point's readings
   double slope;        // S(t)
   double cStandard;    // ∂△ti/∂Rs
@@ -106,15 +124,13 @@ class PointBuilder {
   void add(std::string_view name, double value, Unit unit, Distribution distribution,
            double divisor, double sensitivity) {
     Component c;
-    c.name = std::string(name);
+    c.name = name;
     c.value = value;
     c.unit = unit;
     c.distribution = distribution;
     c.divisor = divisor;
     c.sensitivity = sensitivity;
-    c.celsius = static_cast<double>(std::fabs(static_cast<long double>(sensitivity)) * value / divisor);
-    c.ohms = static_cast<double>(static_cast<long double>(c.celsius) * f_.slope);
-    budget_.components.push_back(std::move(c));
+    budget_.components.push_back(c);
   }
 
   void lack(std::string_view input) {
@@ -124,6 +140,7 @@ class PointBuilder {
 
   PointBudget build() {
     budget_.rows = rows().empty() ? 1 : static_cast<int>(rows().size());
+    budget_.components.reserve(16);
     // Every row read first, so that a reading that is no number is named by its row.
     for (std::size_t j = 0; j < rows().size(); ++j) values_.push_back(valuesOf(rows()[j], j + 1));
     standard();
@@ -140,7 +157,6 @@ class PointBuilder {
   const std::vector<Row>& rows() const { return in_.rows[Index(f_.point)]; }
   const std::string& sep() const { return in_.run.decimalSeparator; }
   bool threeWire() const { return in_.wiring == Wiring::ThreeWire; }
-  std::string where() const { return std::string(" at ") + kPointNames[Index(f_.point)]; }
 
   void standard() {
     const Certificate& cert = in_.certificate;
@@ -186,43 +202,30 @@ class PointBuilder {
     if (!atStandard || !atThermometer) lack("meter_range");
   }
 
-  // Half the last digit of the coarsest of the texts.
-  double coarsest(const std::vector<const std::string*>& texts) const {
+  // Half the last digit of the coarsest of the rows' readings in one column.
+  double coarsest(std::string Row::*column) const {
     double half = 0;
-    for (const std::string* text : texts) half = std::max(half, HalfLastDigit(*text, sep()));
+    for (const Row& row : rows()) half = std::max(half, HalfLastDigit(row.*column, sep()));
     return half;
   }
 
   void resolution() {
-    const PointTexts& texts = in_.run.points[Index(f_.point)];
+    auto line = [&](std::string_view name, double half, double sensitivity) {
+      add(name, half, Unit::Ohm, Distribution::Rectangular, kSqrt3, sensitivity);
+    };
     if (rows().empty()) {
-      add("standard_resolution", coarsest({&texts.standardReading}), Unit::Ohm,
-          Distribution::Rectangular, kSqrt3, f_.cStandard);
-      add("thermometer_resolution", coarsest({&texts.thermometerReading}), Unit::Ohm,
-          Distribution::Rectangular, kSqrt3, f_.cThermometer);
-      return;
+      const PointTexts& texts = in_.run.points[Index(f_.point)];
+      line("standard_resolution", HalfLastDigit(texts.standardReading, sep()), f_.cStandard);
+      line("thermometer_resolution", HalfLastDigit(texts.thermometerReading, sep()), f_.cThermometer);
+    } else if (!threeWire()) {
+      line("standard_resolution", coarsest(&Row::standard), f_.cStandard);
+      line("thermometer_resolution", coarsest(&Row::thermometer), f_.cThermometer);
+    } else {
+      line("standard_resolution_ra", coarsest(&Row::standard), 2 * f_.cStandard);
+      line("standard_resolution_rb", coarsest(&Row::standardB), -f_.cStandard);
+      line("thermometer_resolution_ra", coarsest(&Row::thermometer), 2 * f_.cThermometer);
+      line("thermometer_resolution_rb", coarsest(&Row::thermometerB), -f_.cThermometer);
     }
-    std::vector<const std::string*> s, i, sB, iB;
-    for (const Row& row : rows()) {
-      s.push_back(&row.standard);
-      i.push_back(&row.thermometer);
-      sB.push_back(&row.standardB);
-      iB.push_back(&row.thermometerB);
-    }
-    if (!threeWire()) {
-      add("standard_resolution", coarsest(s), Unit::Ohm, Distribution::Rectangular, kSqrt3, f_.cStandard);
-      add("thermometer_resolution", coarsest(i), Unit::Ohm, Distribution::Rectangular, kSqrt3,
-          f_.cThermometer);
-      return;
-    }
-    add("standard_resolution_ra", coarsest(s), Unit::Ohm, Distribution::Rectangular, kSqrt3,
-        2 * f_.cStandard);
-    add("standard_resolution_rb", coarsest(sB), Unit::Ohm, Distribution::Rectangular, kSqrt3,
-        -f_.cStandard);
-    add("thermometer_resolution_ra", coarsest(i), Unit::Ohm, Distribution::Rectangular, kSqrt3,
-        2 * f_.cThermometer);
-    add("thermometer_resolution_rb", coarsest(iB), Unit::Ohm, Distribution::Rectangular, kSqrt3,
-        -f_.cThermometer);
   }
 
   void bath() {
@@ -238,12 +241,12 @@ class PointBuilder {
   }
 
   RowValues valuesOf(const Row& row, std::size_t number) const {
-    const std::string at = where() + ", row " + std::to_string(number);
-    const double s = Read(row.standard, sep(), "the standard's reading" + at);
-    const double i = Read(row.thermometer, sep(), "the thermometer's reading" + at);
+    const Point* at = &f_.point;
+    const double s = Read(row.standard, sep(), {"the standard's reading", at, number});
+    const double i = Read(row.thermometer, sep(), {"the thermometer's reading", at, number});
     if (!threeWire()) return {s, i};
-    const double sB = Read(row.standardB, sep(), "the standard's reading Rb" + at);
-    const double iB = Read(row.thermometerB, sep(), "the thermometer's reading Rb" + at);
+    const double sB = Read(row.standardB, sep(), {"the standard's reading Rb", at, number});
+    const double iB = Read(row.thermometerB, sep(), {"the thermometer's reading Rb", at, number});
     return {static_cast<double>(2.0L * s - sB), static_cast<double>(2.0L * i - iB)};
   }
 
@@ -253,11 +256,17 @@ class PointBuilder {
     const std::optional<int>& minimum = in_.laboratory.minimumRows;
     const bool fromRows = n >= 2 && (!minimum || n >= static_cast<std::size_t>(*minimum));
     if (fromRows) {
-      // Each row's deviation referred to its own standard reading, as the engine evaluates a point.
+      // Each row's deviation referred to its own standard reading. The engine's deviation is linear in
+      // the two readings, so a row's deviation differs from the first row's by
+      // ∂△ti/∂Ri·(Ri − Ri1) + ∂△ti/∂Rs·(Rs − Rs1): the spread of the deviations the engine would give
+      // row by row, without evaluating the standard's function for every row.
+      const RowValues& first = values_[0];
       std::vector<long double> deviations;
       long double sum = 0;
       for (const RowValues& v : values_) {
-        deviations.push_back(calc::PointDeviation(f_.cert, v.standard, f_.t, v.thermometer, f_.R0));
+        const long double dRi = static_cast<long double>(v.thermometer) - first.thermometer;
+        const long double dRs = static_cast<long double>(v.standard) - first.standard;
+        deviations.push_back(f_.cThermometer * dRi + f_.cStandard * dRs);
         sum += deviations.back();
       }
       const long double mean = sum / static_cast<long double>(n);
@@ -282,15 +291,18 @@ class PointBuilder {
       lack("self_heating");
     if (!threeWire()) return;
     if (lab.leadMismatch)
-      add("lead_mismatch", *lab.leadMismatch, Unit::Ohm, Distribution::Rectangular, kSqrt3, f_.cThermometer);
+      add("lead_mismatch", *lab.leadMismatch, Unit::Ohm, Distribution::Rectangular, kSqrt3,
+          f_.cThermometer);
     else
       lack("lead_mismatch");
   }
 
   void combine() {
     long double squares = 0;
-    for (const Component& c : budget_.components)
-      squares += static_cast<long double>(c.celsius) * c.celsius;
+    for (const Component& c : budget_.components) {
+      const long double u = c.celsius();
+      squares += u * u;
+    }
     Combined combined;
     combined.celsius = static_cast<double>(std::sqrt(squares));
     combined.ohms = static_cast<double>(static_cast<long double>(combined.celsius) * f_.slope);
@@ -299,15 +311,15 @@ class PointBuilder {
 
     const RunTexts& run = in_.run;
     const PointTexts& texts = run.points[Index(f_.point)];
-    const double deviation = Read(texts.table1Deviation, sep(), "the Table 1 deviation" + where());
+    const double deviation = Read(texts.table1Deviation, sep(), {"the Table 1 deviation", &f_.point});
     combined.checks.push_back(Judge(Unit::Celsius, calc::Table1Tolerance(run.accuracyClass, f_.ri, f_.R0),
-                                    0, deviation, Read(combined.expandedCelsius, ".", "U")));
+                                    0, deviation, Stated(combined.expandedCelsius)));
     if (f_.point != Point::Third) {
-      const double corrected = Read(texts.correctedResistance, sep(), "the corrected resistance" + where());
+      const double corrected = Read(texts.correctedResistance, sep(), {"the corrected resistance", &f_.point});
       const double ohms = static_cast<double>(static_cast<long double>(corrected) -
                                               calc::PtResistance(f_.R0, f_.t));
       combined.checks.push_back(Judge(Unit::Ohm, calc::Table5Tolerance(run.accuracyClass, f_.t, f_.R0),
-                                      0, ohms, Read(combined.expandedOhms, ".", "U")));
+                                      0, ohms, Stated(combined.expandedOhms)));
     }
     budget_.combined = std::move(combined);
   }
@@ -326,8 +338,9 @@ long double SignedOhms(const Component& c, double slope) {
 AlphaBudget Alpha(const Inputs& in, const std::array<PointBudget, 3>& points) {
   const RunTexts& run = in.run;
   const std::string& sep = run.decimalSeparator;
-  const long double r0 = Read(run.points[0].correctedResistance, sep, "the corrected resistance at 0 °C");
-  const long double r100 = Read(run.points[1].correctedResistance, sep, "the corrected resistance at 100 °C");
+  const char* const what = "the corrected resistance";
+  const long double r0 = Read(run.points[0].correctedResistance, sep, {what, &kPoints[0]});
+  const long double r100 = Read(run.points[1].correctedResistance, sep, {what, &kPoints[1]});
   AlphaBudget alpha;
   alpha.sensitivity0 = static_cast<double>(-r100 / (100 * r0 * r0));
   alpha.sensitivity100 = static_cast<double>(1 / (100 * r0));
@@ -356,12 +369,12 @@ AlphaBudget Alpha(const Inputs& in, const std::array<PointBudget, 3>& points) {
   result.correlation = static_cast<double>(covariance / (u0 * u100));
   result.standard = static_cast<double>(std::sqrt(variance));
   result.expanded = TwoSignificant(2 * result.standard);
-  const double x = Read(run.bathDeviation0, sep, "the bath deviation at 0 °C");
+  const double x = Read(run.bathDeviation0, sep, {"the bath deviation", &kPoints[0]});
   const long double max = calc::AlphaToleranceMax(run.accuracyClass, x);
   const long double min = calc::AlphaToleranceMin(run.accuracyClass, x);
   result.check = Judge(Unit::PerCelsius, static_cast<double>((max - min) / 2),
-                       static_cast<double>((max + min) / 2), Read(run.deltaAlpha, sep, "△α"),
-                       Read(result.expanded, ".", "U"));
+                       static_cast<double>((max + min) / 2), Read(run.deltaAlpha, sep, {"△α"}),
+                       Stated(result.expanded));
   alpha.result = std::move(result);
   return alpha;
 }
@@ -398,7 +411,7 @@ Budget Compute(const Inputs& in) {
 
   // The nominal resistance is the number after "Pt" in the sensor type, as the run reads it.
   const double R0 = Read(run.sensor.size() > 2 ? run.sensor.substr(2) : std::string(), sep,
-                         "the sensor type");
+                         {"the sensor type"});
   const calc::StandardCertificate cert{in.certificate.a8, in.certificate.b8, in.certificate.Rtp,
                                        in.certificate.W100};
 
@@ -410,20 +423,18 @@ Budget Compute(const Inputs& in) {
     try {
       for (Point p : kPoints) {
         const PointTexts& texts = run.points[Index(p)];
-        const std::string at = std::string(" at ") + kPointNames[Index(p)];
         PointFrame frame{};
         frame.point = p;
-        frame.t = p == Point::Zero ? 0.0 : p == Point::Hundred ? 100.0 : Read(run.t, sep, "t");
+        frame.t = p == Point::Zero ? 0.0 : p == Point::Hundred ? 100.0 : Read(run.t, sep, {"t"});
         frame.R0 = R0;
-        frame.cert = cert;
-        frame.rs = Read(texts.standardReading, sep, "the standard's reading" + at);
-        frame.ri = Read(texts.thermometerReading, sep, "the thermometer's reading" + at);
+        frame.rs = Read(texts.standardReading, sep, {"the standard's reading", &kPoints[Index(p)]});
+        frame.ri = Read(texts.thermometerReading, sep, {"the thermometer's reading", &kPoints[Index(p)]});
         frame.slope = calc::PtSlope(R0, frame.t);
         frame.cThermometer = static_cast<double>(1.0L / frame.slope);
         frame.cStandard = static_cast<double>(
             -1.0L / (static_cast<long double>(cert.Rtp) * calc::StandardSlope(cert, frame.t)));
-        RequireFinite(frame.cThermometer, "the thermometer's sensitivity" + at);
-        RequireFinite(frame.cStandard, "the standard's sensitivity" + at);
+        RequireFinite(frame.cThermometer, {"the thermometer's sensitivity", &kPoints[Index(p)]});
+        RequireFinite(frame.cStandard, {"the standard's sensitivity", &kPoints[Index(p)]});
         budget.points[Index(p)] = PointBuilder(in, frame).build();
       }
       budget.alpha = Alpha(in, budget.points);
@@ -495,16 +506,32 @@ double HalfLastDigit(std::string_view text, std::string_view sep) {
     if (minus) exponent = -exponent;
   }
   if (at != text.size()) throw refuse();
-  // 0.5 · 10^(exponent − decimals), read as the decimal text 5E<k> so that it is the nearest double.
-  const std::string half = "5E" + std::to_string(exponent - decimals - 1);
+  // 0.5 · 10^(exponent − decimals) = 5E<k>, as the nearest double: the compiler's reading of the
+  // literal for the usual places, else the decimal text read.
+  static constexpr double kHalves[] = {5e-21, 5e-20, 5e-19, 5e-18, 5e-17, 5e-16, 5e-15, 5e-14, 5e-13,
+                                       5e-12, 5e-11, 5e-10, 5e-9,  5e-8,  5e-7,  5e-6,  5e-5,  5e-4,
+                                       5e-3,  5e-2,  5e-1,  5e0,   5e1,   5e2,   5e3,   5e4,   5e5};
+  constexpr long kFirst = -21;
+  const long k = exponent - decimals - 1;
+  if (k >= kFirst && k < kFirst + static_cast<long>(std::size(kHalves)))
+    return kHalves[static_cast<std::size_t>(k - kFirst)];
+  const std::string half = "5E" + std::to_string(k);
   double value = 0;
   std::from_chars(half.data(), half.data() + half.size(), value);
   return value;
 }
 
+double Component::celsius() const {
+  return static_cast<double>(std::fabs(static_cast<long double>(sensitivity)) * value / divisor);
+}
+
+double Component::ohms(double slope) const {
+  return static_cast<double>(static_cast<long double>(celsius()) * slope);
+}
+
 bool operator==(const Component& a, const Component& b) {
-  return std::tie(a.name, a.value, a.unit, a.distribution, a.divisor, a.sensitivity, a.celsius, a.ohms) ==
-         std::tie(b.name, b.value, b.unit, b.distribution, b.divisor, b.sensitivity, b.celsius, b.ohms);
+  return std::tie(a.name, a.value, a.unit, a.distribution, a.divisor, a.sensitivity) ==
+         std::tie(b.name, b.value, b.unit, b.distribution, b.divisor, b.sensitivity);
 }
 bool operator==(const Check& a, const Check& b) {
   return std::tie(a.unit, a.mpe, a.centre, a.deviation, a.expanded, a.insufficient, a.nearLimit) ==

@@ -86,16 +86,30 @@ class InputError : public calc::InputError {
 enum class Unit { Celsius, Ohm, PerCelsius };
 enum class Distribution { Normal, Rectangular };
 
+// The names of the components, in the order a budget lists them.
+inline constexpr std::string_view kComponentNames[] = {
+    "standard_calibration",      "standard_drift",         "standard_meter",
+    "thermometer_meter",         "standard_resolution",    "thermometer_resolution",
+    "standard_resolution_ra",    "standard_resolution_rb", "thermometer_resolution_ra",
+    "thermometer_resolution_rb", "bath_uniformity",        "bath_stability",
+    "repeatability",             "repeatability_pooled",   "self_heating",
+    "lead_mismatch"};
+
 // One line of a point's budget.
 struct Component {
-  std::string name;  // standard_calibration, thermometer_meter, … (above)
+  std::string_view name;  // one of kComponentNames
+
   double value = 0;  // the half-width, the expanded uncertainty or the standard deviation, in unit
   Unit unit = Unit::Celsius;
   Distribution distribution = Distribution::Rectangular;
   double divisor = 1;
   double sensitivity = 0;  // °C per unit
-  double celsius = 0;      // the contribution |sensitivity|·value/divisor, °C
-  double ohms = 0;         // the same in Ω of the thermometer
+
+  // The contribution |sensitivity|·value/divisor, °C; and the same in Ω of a thermometer of the
+  // slope S(t). Always worked out from the three numbers above in this one way, whether the budget
+  // was just computed or read back from a record.
+  double celsius() const;
+  double ohms(double slope) const;
 };
 
 // The JJF 1094 judgement of one limit.

@@ -1,5 +1,6 @@
-// The kept form on Qt's JSON: its writer orders an object's keys and writes every double as the
-// shortest text that reads back to it; its reader gives those doubles back exactly.
+// The kept form is written by hand, every object's members in the order of their keys and every
+// double as the shortest text that reads back to it, and read with Qt's JSON reader, which gives
+// those doubles back exactly.
 #include "uncertainty/Kept.h"
 
 #include <QJsonArray>
@@ -7,9 +8,16 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
+
+#include "jsontext/JsonText.h"
 
 namespace uncertainty {
 namespace {
@@ -26,129 +34,236 @@ constexpr Word<Point> kPointWords[] = {{Point::Zero, "0"}, {Point::Hundred, "100
 constexpr Word<Wiring> kWiringWords[] = {{Wiring::FourWire, "four-wire"}, {Wiring::ThreeWire, "three-wire"}};
 constexpr Word<MeterAccuracy::Kind> kMeterWords[] = {{MeterAccuracy::Kind::PartsPerMillion, "ppm"},
                                                     {MeterAccuracy::Kind::Ohms, "ohms"}};
-constexpr Word<Unit> kUnitWords[] = {{Unit::Celsius, "celsius"}, {Unit::Ohm, "ohm"}, {Unit::PerCelsius, "per-celsius"}};
+constexpr Word<Unit> kUnitWords[] = {
+    {Unit::Celsius, "celsius"}, {Unit::Ohm, "ohm"}, {Unit::PerCelsius, "per-celsius"}};
 constexpr Word<Distribution> kDistributionWords[] = {{Distribution::Normal, "normal"},
                                                      {Distribution::Rectangular, "rectangular"}};
 
-template <typename E, std::size_t N>
-QString WordOf(const Word<E> (&words)[N], E value) {
-  for (const Word<E>& w : words)
-    if (w.value == value) return QString::fromLatin1(w.text);
-  return {};
-}
-
 // ---- writing ------------------------------------------------------------------------------------
 
-QJsonValue Text(const std::string& text) { return QString::fromStdString(text); }
-QJsonValue Optional(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
+// The text written as it goes, a comma before every member or entry but the first of its object or
+// list. The writers below give every object's members in the order of their keys.
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
 
-QJsonObject Write(const PointTexts& p) {
-  return {{"standard", Text(p.standardReading)},
-          {"thermometer", Text(p.thermometerReading)},
-          {"table1_deviation", Text(p.table1Deviation)},
-          {"corrected_resistance", Text(p.correctedResistance)}};
+  Writer& open(char bracket) {
+    separate();
+    out_ += bracket;
+    first_ = true;
+    return *this;
+  }
+  Writer& close(char bracket) {
+    out_ += bracket;
+    first_ = false;
+    return *this;
+  }
+  // A key is one of the plain words below: written as it is, nothing in it to escape.
+  Writer& key(std::string_view name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    first_ = true;
+    return *this;
+  }
+  // A budget states the same numbers many times (√3, the sensitivities, the laboratory's values at
+  // every point): each is formatted once and its text copied after that.
+  Writer& number(double x) {
+    separate();
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    Remembered& slot = remembered_[(bits * 0x9E3779B97F4A7C15ULL) >> 59];
+    if (slot.length != 0 && slot.bits == bits) {
+      out_.append(slot.text, slot.length);
+      return *this;
+    }
+    const std::size_t start = out_.size();
+    jsontext::AppendNumber(out_, x);
+    const std::size_t length = out_.size() - start;
+    if (length <= sizeof slot.text) {
+      slot.bits = bits;
+      slot.length = static_cast<unsigned char>(length);
+      out_.copy(slot.text, length, start);
+    }
+    return *this;
+  }
+  Writer& whole(int n) {
+    separate();
+    out_ += std::to_string(n);
+    return *this;
+  }
+  Writer& optional(const std::optional<double>& x) {
+    if (x) return number(*x);
+    separate();
+    out_ += "null";
+    return *this;
+  }
+  Writer& text(std::string_view t) {
+    separate();
+    jsontext::AppendString(out_, t);
+    return *this;
+  }
+  // One of the budget's own plain words (a component's name, a unit): nothing in it to escape.
+  Writer& word(std::string_view t) {
+    separate();
+    out_ += '"';
+    out_ += t;
+    out_ += '"';
+    return *this;
+  }
+  Writer& flag(bool b) {
+    separate();
+    out_ += b ? "true" : "false";
+    return *this;
+  }
+  Writer& null() {
+    separate();
+    out_ += "null";
+    return *this;
+  }
+
+ private:
+  void separate() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  struct Remembered {
+    std::uint64_t bits = 0;
+    unsigned char length = 0;  // 0: empty
+    char text[31];
+  };
+  std::string& out_;
+  bool first_ = true;
+  std::array<Remembered, 32> remembered_{};
+};
+
+template <typename E, std::size_t N>
+const char* WordOf(const Word<E> (&words)[N], E value) {
+  for (const Word<E>& w : words)
+    if (w.value == value) return w.text;
+  return "";
 }
 
-QJsonObject Write(const Inputs& in) {
-  QJsonArray points;
-  for (const PointTexts& p : in.run.points) points.append(Write(p));
-  const QJsonObject run{{"decimal_separator", Text(in.run.decimalSeparator)},
-                        {"sensor", Text(in.run.sensor)},
-                        {"class", Text(in.run.accuracyClass)},
-                        {"t", Text(in.run.t)},
-                        {"points", points},
-                        {"bath_deviation_0", Text(in.run.bathDeviation0)},
-                        {"delta_alpha", Text(in.run.deltaAlpha)}};
+void Write(Writer& w, const Inputs& in) {
+  w.key("inputs").open('{');
+  w.key("baths").open('[');
+  for (const Bath& b : in.baths)
+    w.open('{').key("stability").optional(b.stability).key("uniformity").optional(b.uniformity).close('}');
+  w.close(']');
+  const Certificate& c = in.certificate;
+  w.key("certificate").open('{');
+  w.key("a8").number(c.a8).key("b8").number(c.b8);
+  w.key("coverage_factor").optional(c.coverageFactor).key("expanded").optional(c.expanded);
+  w.key("rtp").number(c.Rtp).key("w100").number(c.W100);
+  w.close('}');
+  const Laboratory& lab = in.laboratory;
+  w.key("laboratory").open('{');
+  w.key("lead_mismatch").optional(lab.leadMismatch);
+  w.key("minimum_rows");
+  if (lab.minimumRows)
+    w.whole(*lab.minimumRows);
+  else
+    w.null();
+  w.key("pooled_deviation").open('[');
+  for (const std::optional<double>& s : lab.pooledDeviation) w.optional(s);
+  w.close(']');
+  w.key("self_heating").optional(lab.selfHeating).key("standard_stability").optional(lab.standardStability);
+  w.close('}');
+  w.key("meter");
+  if (in.meter) {
+    const MeterAccuracy& m = *in.meter;
+    w.open('{').key("kind").word(WordOf(kMeterWords, m.kind));
+    w.key("of_range").number(m.ofRange).key("of_reading").number(m.ofReading).key("ohms").number(m.ohms);
+    w.key("ranges").open('[');
+    for (double r : m.ranges) w.number(r);
+    w.close(']').close('}');
+  } else {
+    w.null();
+  }
   // A row as a list: the standard's and the thermometer's reading, then for three wires their Rb.
   const bool threeWire = in.wiring == Wiring::ThreeWire;
-  QJsonArray rows;
+  w.key("rows").open('[');
   for (const std::vector<Row>& point : in.rows) {
-    QJsonArray list;
-    for (const Row& r : point)
-      list.append(threeWire ? QJsonArray{Text(r.standard), Text(r.thermometer), Text(r.standardB), Text(r.thermometerB)}
-                            : QJsonArray{Text(r.standard), Text(r.thermometer)});
-    rows.append(list);
+    w.open('[');
+    for (const Row& r : point) {
+      w.open('[').text(r.standard).text(r.thermometer);
+      if (threeWire) w.text(r.standardB).text(r.thermometerB);
+      w.close(']');
+    }
+    w.close(']');
   }
-  const Certificate& c = in.certificate;
-  const QJsonObject certificate{{"a8", c.a8}, {"b8", c.b8}, {"rtp", c.Rtp}, {"w100", c.W100},
-                                {"expanded", Optional(c.expanded)},
-                                {"coverage_factor", Optional(c.coverageFactor)}};
-  QJsonValue meter;
-  if (in.meter) {
-    QJsonArray ranges;
-    for (double r : in.meter->ranges) ranges.append(r);
-    meter = QJsonObject{{"kind", WordOf(kMeterWords, in.meter->kind)},
-                        {"of_reading", in.meter->ofReading},
-                        {"of_range", in.meter->ofRange},
-                        {"ranges", ranges},
-                        {"ohms", in.meter->ohms}};
-  }
-  QJsonArray baths;
-  for (const Bath& b : in.baths)
-    baths.append(QJsonObject{{"uniformity", Optional(b.uniformity)}, {"stability", Optional(b.stability)}});
-  const Laboratory& lab = in.laboratory;
-  QJsonArray pooled;
-  for (const std::optional<double>& s : lab.pooledDeviation) pooled.append(Optional(s));
-  const QJsonObject laboratory{
-      {"standard_stability", Optional(lab.standardStability)},
-      {"minimum_rows", lab.minimumRows ? QJsonValue(*lab.minimumRows) : QJsonValue()},
-      {"pooled_deviation", pooled},
-      {"self_heating", Optional(lab.selfHeating)},
-      {"lead_mismatch", Optional(lab.leadMismatch)}};
-  return {{"run", run},
-          {"wiring", WordOf(kWiringWords, in.wiring)},
-          {"rows", rows},
-          {"certificate", certificate},
-          {"meter", meter},
-          {"baths", baths},
-          {"laboratory", laboratory}};
+  w.close(']');
+  const RunTexts& run = in.run;
+  w.key("run").open('{');
+  w.key("bath_deviation_0").text(run.bathDeviation0).key("class").text(run.accuracyClass);
+  w.key("decimal_separator").text(run.decimalSeparator).key("delta_alpha").text(run.deltaAlpha);
+  w.key("points").open('[');
+  for (const PointTexts& p : run.points)
+    w.open('{')
+        .key("corrected_resistance").text(p.correctedResistance)
+        .key("standard").text(p.standardReading)
+        .key("table1_deviation").text(p.table1Deviation)
+        .key("thermometer").text(p.thermometerReading)
+        .close('}');
+  w.close(']');
+  w.key("sensor").text(run.sensor).key("t").text(run.t);
+  w.close('}');
+  w.key("wiring").word(WordOf(kWiringWords, in.wiring));
+  w.close('}');
 }
 
-QJsonObject Write(const Check& c) {
-  return {{"unit", WordOf(kUnitWords, c.unit)}, {"mpe", c.mpe},           {"centre", c.centre},
-          {"deviation", c.deviation},           {"expanded", c.expanded}, {"insufficient", c.insufficient},
-          {"near_limit", c.nearLimit}};
+void Write(Writer& w, const Check& c) {
+  w.open('{');
+  w.key("centre").number(c.centre).key("deviation").number(c.deviation).key("expanded").number(c.expanded);
+  w.key("insufficient").flag(c.insufficient).key("mpe").number(c.mpe).key("near_limit").flag(c.nearLimit);
+  w.key("unit").word(WordOf(kUnitWords, c.unit));
+  w.close('}');
 }
 
-QJsonObject Write(const PointBudget& p) {
-  // A component as a list: name, value, unit, distribution, divisor, sensitivity, contribution in °C
-// and in Ω.
-  QJsonArray components;
-  for (const Component& c : p.components)
-    components.append(QJsonArray{Text(c.name), c.value, WordOf(kUnitWords, c.unit),
-                                 WordOf(kDistributionWords, c.distribution), c.divisor, c.sensitivity,
-                                 c.celsius, c.ohms});
-  QJsonArray missing;
-  for (const std::string& m : p.missing) missing.append(Text(m));
-  QJsonValue combined;
+void Write(Writer& w, const PointBudget& p) {
+  w.open('{');
+  w.key("combined");
   if (p.combined) {
-    QJsonArray checks;
-    for (const Check& c : p.combined->checks) checks.append(Write(c));
-    combined = QJsonObject{{"celsius", p.combined->celsius},
-                           {"ohms", p.combined->ohms},
-                           {"expanded_celsius", Text(p.combined->expandedCelsius)},
-                           {"expanded_ohms", Text(p.combined->expandedOhms)},
-                           {"checks", checks}};
+    const Combined& c = *p.combined;
+    w.open('{').key("celsius").number(c.celsius).key("checks").open('[');
+    for (const Check& check : c.checks) Write(w, check);
+    w.close(']');
+    w.key("expanded_celsius").word(c.expandedCelsius).key("expanded_ohms").word(c.expandedOhms);
+    w.key("ohms").number(c.ohms).close('}');
+  } else {
+    w.null();
   }
-  return {{"point", WordOf(kPointWords, p.point)},
-          {"t", p.t},
-          {"slope", p.slope},
-          {"standard_sensitivity", p.standardSensitivity},
-          {"thermometer_sensitivity", p.thermometerSensitivity},
-          {"rows", p.rows},
-          {"components", components},
-          {"missing", missing},
-          {"combined", combined}};
+  // A component as a list: name, value, unit, distribution, divisor, sensitivity (its contributions
+  // are these numbers' product and quotient, Component::celsius and ohms).
+  w.key("components").open('[');
+  for (const Component& c : p.components)
+    w.open('[')
+        .word(c.name).number(c.value).word(WordOf(kUnitWords, c.unit))
+        .word(WordOf(kDistributionWords, c.distribution)).number(c.divisor).number(c.sensitivity)
+        .close(']');
+  w.close(']');
+  w.key("missing").open('[');
+  for (const std::string& m : p.missing) w.word(m);
+  w.close(']');
+  w.key("point").word(WordOf(kPointWords, p.point)).key("rows").whole(p.rows).key("slope").number(p.slope);
+  w.key("standard_sensitivity").number(p.standardSensitivity).key("t").number(p.t);
+  w.key("thermometer_sensitivity").number(p.thermometerSensitivity);
+  w.close('}');
 }
 
-QJsonObject Write(const AlphaBudget& a) {
-  QJsonValue result;
-  if (a.result)
-    result = QJsonObject{{"correlation", a.result->correlation},
-                         {"standard", a.result->standard},
-                         {"expanded", Text(a.result->expanded)},
-                         {"check", Write(a.result->check)}};
-  return {{"sensitivity_0", a.sensitivity0}, {"sensitivity_100", a.sensitivity100}, {"result", result}};
+void Write(Writer& w, const AlphaBudget& a) {
+  w.key("alpha").open('{').key("result");
+  if (a.result) {
+    w.open('{').key("check");
+    Write(w, a.result->check);
+    w.key("correlation").number(a.result->correlation).key("expanded").word(a.result->expanded);
+    w.key("standard").number(a.result->standard).close('}');
+  } else {
+    w.null();
+  }
+  w.key("sensitivity_0").number(a.sensitivity0).key("sensitivity_100").number(a.sensitivity100);
+  w.close('}');
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -341,20 +456,22 @@ PointBudget ReadPoint(const QJsonValue& v, const std::string& path, Point expect
   const QJsonArray components = o.array("components");
   for (qsizetype i = 0; i < components.size(); ++i) {
     const std::string place = Entry(o.at("components"), i);
-    const QJsonArray c = List(components[i], place, 8);
+    const QJsonArray c = List(components[i], place, 6);
     Component component;
-    component.name = TextOf(c[0], Entry(place, 0));
+    const std::string name = TextOf(c[0], Entry(place, 0));
+    const auto known = std::find(std::begin(kComponentNames), std::end(kComponentNames), name);
+    if (known == std::end(kComponentNames)) Refuse(Entry(place, 0), "is not a component the budget knows");
+    component.name = *known;
     component.value = NumberOf(c[1], Entry(place, 1));
     component.unit = WordIn(c[2], Entry(place, 2), kUnitWords);
     component.distribution = WordIn(c[3], Entry(place, 3), kDistributionWords);
     component.divisor = NumberOf(c[4], Entry(place, 4));
     component.sensitivity = NumberOf(c[5], Entry(place, 5));
-    component.celsius = NumberOf(c[6], Entry(place, 6));
-    component.ohms = NumberOf(c[7], Entry(place, 7));
     p.components.push_back(std::move(component));
   }
   const QJsonArray missing = o.array("missing");
-  for (qsizetype i = 0; i < missing.size(); ++i) p.missing.push_back(TextOf(missing[i], Entry(o.at("missing"), i)));
+  for (qsizetype i = 0; i < missing.size(); ++i)
+    p.missing.push_back(TextOf(missing[i], Entry(o.at("missing"), i)));
   const QJsonValue combined = o.member("combined");
   if (!combined.isNull()) {
     Object c(combined, o.at("combined"));
@@ -364,7 +481,8 @@ PointBudget ReadPoint(const QJsonValue& v, const std::string& path, Point expect
     result.expandedCelsius = c.text("expanded_celsius");
     result.expandedOhms = c.text("expanded_ohms");
     const QJsonArray checks = c.array("checks");
-    for (qsizetype i = 0; i < checks.size(); ++i) result.checks.push_back(ReadCheck(checks[i], Entry(c.at("checks"), i)));
+    for (qsizetype i = 0; i < checks.size(); ++i)
+      result.checks.push_back(ReadCheck(checks[i], Entry(c.at("checks"), i)));
     c.done();
     p.combined = std::move(result);
   }
@@ -395,13 +513,18 @@ AlphaBudget ReadAlpha(const QJsonValue& v) {
 }  // namespace
 
 std::string KeptText(const Inputs& inputs, const Budget& budget) {
-  QJsonArray points;
-  for (const PointBudget& p : budget.points) points.append(Write(p));
-  const QJsonObject kept{{"version", kVersion},
-                         {"inputs", Write(inputs)},
-                         {"points", points},
-                         {"alpha", Write(budget.alpha)}};
-  return QJsonDocument(kept).toJson(QJsonDocument::Compact).toStdString();
+  std::string text;
+  text.reserve(8192);
+  Writer w(text);
+  w.open('{');
+  Write(w, budget.alpha);
+  Write(w, inputs);
+  w.key("points").open('[');
+  for (const PointBudget& p : budget.points) Write(w, p);
+  w.close(']');
+  w.key("version").whole(kVersion);
+  w.close('}');
+  return text;
 }
 
 Kept ReadKept(std::string_view text) {
@@ -418,9 +541,10 @@ Kept ReadKept(std::string_view text) {
   if (o.whole("version") != kVersion) Refuse("the version", "is not one this program reads");
   kept.inputs = ReadInputs(o.member("inputs"));
   const QJsonArray points = o.array("points", 3);
-  for (Point p : kPoints)
-    kept.budget.points[Index(p)] =
-        ReadPoint(points[static_cast<qsizetype>(Index(p))], Entry("points", static_cast<qsizetype>(Index(p))), p);
+  for (Point p : kPoints) {
+    const auto i = static_cast<qsizetype>(Index(p));
+    kept.budget.points[Index(p)] = ReadPoint(points[i], Entry("points", i), p);
+  }
   kept.budget.alpha = ReadAlpha(o.member("alpha"));
   o.done();
   kept.evaluated = true;

@@ -1,8 +1,14 @@
-// The kept form of a record's uncertainty budget: one compact JSON text (keys in a fixed order, every
-// number as the shortest text that reads back to the same double) holding every input the budget was
-// computed from and everything it stated. A record stores it when it is kept; reading it gives the
-// same inputs and the same budget without computing anything again. A record kept before budgets
-// existed has no such text, and its budget is "not evaluated".
+// The kept form of a record's uncertainty budget: one compact JSON text (every object's members in
+// the order of their keys, every number as the shortest text that reads back to the same double)
+// holding every input the budget was computed from and everything it stated: at each point its
+// slope and sensitivities, every component with its value, unit, distribution, divisor and
+// sensitivity coefficient, the missing inputs, the combined uncertainty, U as stated and the JJF 1094
+// checks; α's sensitivities, correlation, u, U and check. A record stores it when it is kept;
+// reading it gives the same inputs and the same budget without computing anything again (a
+// component's contribution is always the product of its kept numbers, Component::celsius). A record
+// kept before budgets existed has no such text, and its budget is "not evaluated".
+//
+// About 5.4 kB for a four-wire record with four rows at 0 °C and 100 °C.
 #pragma once
 
 #include <stdexcept>

@@ -28,12 +28,16 @@ TEST(JsonText, StringsEscapeWhatJsonRequires) {
   }
 }
 
-// Every number reads back to the same double; those without a JSON text are refused.
+// Every number reads back to the same double, in the shortest text that does; those without a JSON
+// text are refused.
 TEST(JsonText, NumbersReadBackToTheSameDouble) {
   for (const double x : {0.1, 1.0 / 3, -2.5e-7, 100.0, 4.9406564584124654e-324, 1.7976931348623157e308,
-                         0.1 + 0.2, -0.0}) {
+                         0.1 + 0.2, -0.0, 0.0, 2.0, -1.0, 999.0, -999.0, 1000.0, 1e4, 1e15, 12.5}) {
     std::string out;
     jsontext::AppendNumber(out, x);
+    char shortest[32];
+    const auto written = std::to_chars(shortest, shortest + sizeof shortest, x);
+    EXPECT_EQ(out, std::string(shortest, written.ptr));
     double back = std::numeric_limits<double>::quiet_NaN();
     const auto [end, ec] = std::from_chars(out.data(), out.data() + out.size(), back);
     EXPECT_TRUE(ec == std::errc() && end == out.data() + out.size()) << out;

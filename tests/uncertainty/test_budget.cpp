@@ -121,7 +121,7 @@ TEST(BudgetProof, EveryContributionAndUAgreeWithTheIndependentEvaluation) {
     } else {
       const Component* c = Find(p, item);
       ASSERT_NE(c, nullptr) << where << ": no such component in the program's budget";
-      ExpectAgrees(celsius ? c->celsius : c->ohms, reference, where);
+      ExpectAgrees(celsius ? c->celsius() : c->ohms(p.slope), reference, where);
       compared.insert({record, point, item});
     }
   }
@@ -129,7 +129,7 @@ TEST(BudgetProof, EveryContributionAndUAgreeWithTheIndependentEvaluation) {
   for (const auto& [record, budget] : budgets)
     for (const auto& [name, point] : points)
       for (const Component& c : budget.points[uncertainty::Index(point)].components)
-        EXPECT_TRUE(compared.count({record, name, c.name})) << record << " " << name << " " << c.name;
+        EXPECT_TRUE(compared.count({record, name, std::string(c.name)})) << record << " " << name << " " << c.name;
   // Both rules of repeatability and both wirings' lines are among them.
   for (const char* name : {"repeatability", "repeatability_pooled", "lead_mismatch", "thermometer_resolution_rb"})
     EXPECT_TRUE(std::any_of(compared.begin(), compared.end(),
@@ -198,7 +198,7 @@ TEST(BudgetRepeatability, FromTheRowsOrThePooledDeviationByTheLaboratorysMinimum
     EXPECT_EQ(line->distribution, uncertainty::Distribution::Normal) << where;
     if (pooled) {
       EXPECT_EQ(pooled->value, 0.0015) << where;
-      EXPECT_DOUBLE_EQ(pooled->celsius, 0.0015 / std::sqrt(static_cast<double>(c.rows))) << where;
+      EXPECT_DOUBLE_EQ(pooled->celsius(), 0.0015 / std::sqrt(static_cast<double>(c.rows))) << where;
     }
   }
 }

@@ -109,6 +109,8 @@ TEST(KeptForm, ATextThatIsNotAKeptBudgetIsRefusedNamingWhere) {
       {replaced("[\"standard_calibration\",", "[\"standard_calibration\",\"0.0025\","),
        "points[0].components[0] has not the number of entries it needs"},
       {replaced("\"normal\"", "\"triangular\""), "points[0].components[0][3] is not a word the budget knows"},
+      {replaced("[\"standard_calibration\",", "[\"standard_calibrated\","),
+       "points[0].components[0][0] is not a component the budget knows"},
   };
   for (const Case& c : cases) {
     try {
