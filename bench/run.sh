@@ -17,7 +17,7 @@ build=build-bench
 results=$build/bench-results
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESTREL_BUILD_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli bench_station
+cmake --build "$build" -j"$(nproc)" --target bench_calc bench_window startup_probe bench_startup bench_records bench_cli bench_station bench_uncertainty
 mkdir -p "$results"
 
 run() {
@@ -37,8 +37,9 @@ bench/with-bench-postgres.sh bash -c "$(declare -f run); build=$build results=$r
 # The batch keeping records needs a PostgreSQL server: a throwaway one for this benchmark.
 scripts/with-postgres.sh bash -c "$(declare -f run); build=$build results=$results; run bench_cli --benchmark_repetitions=3"
 run bench_station
+run bench_uncertainty --benchmark_repetitions="$reps"
 
 echo
 echo "== medians (budgets: a verification run under 1 ms; start-up within 1.25 times the bare window; on a million records the records page's first screen, oldest first and a serial filter of 3+ characters under 100 ms, the export of 100,000 records under 3 s, a save under 50 ms; batch at 20,000 rows/s or more, and with --save 15,000 rows/s on SQLite, 8,000 on PostgreSQL; a station session of 20 thermometers under 10 s, its memory flat over ten simulated hours)"
-grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt "$results"/bench_records.txt
+grep -h -e '_median' "$results"/bench_calc.txt "$results"/bench_window.txt "$results"/bench_startup.txt "$results"/bench_records.txt "$results"/bench_uncertainty.txt
 sed -n '/^Start-up to the first painted window/,$p' "$results/bench_startup.txt"
