@@ -123,14 +123,7 @@ class PointBuilder {
 
   void add(std::string_view name, double value, Unit unit, Distribution distribution,
            double divisor, double sensitivity) {
-    Component c;
-    c.name = name;
-    c.value = value;
-    c.unit = unit;
-    c.distribution = distribution;
-    c.divisor = divisor;
-    c.sensitivity = sensitivity;
-    budget_.components.push_back(c);
+    budget_.components.push_back({name, value, unit, distribution, divisor, sensitivity});
   }
 
   void lack(std::string_view input) {
@@ -382,12 +375,7 @@ AlphaBudget Alpha(const Inputs& in, const std::array<PointBudget, 3>& points) {
 }  // namespace
 
 Check Judge(Unit unit, double mpe, double centre, double deviation, double expanded) {
-  Check check;
-  check.unit = unit;
-  check.mpe = mpe;
-  check.centre = centre;
-  check.deviation = deviation;
-  check.expanded = expanded;
+  Check check{unit, mpe, centre, deviation, expanded};
   const long double limit = std::fabs(static_cast<long double>(mpe));
   const long double U = expanded;
   check.insufficient = U > limit / 3;

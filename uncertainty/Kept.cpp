@@ -58,12 +58,10 @@ class Writer {
     first_ = false;
     return *this;
   }
-  // A key is one of the plain words below: written as it is, nothing in it to escape.
+  // A key is one of the plain words below (see word()).
   Writer& key(std::string_view name) {
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    word(name);
+    out_ += ':';
     first_ = true;
     return *this;
   }
