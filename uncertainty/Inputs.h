@@ -5,8 +5,9 @@
 // and never puts a value of its own in their place.
 //
 // Units: temperatures and their uncertainties in °C, resistances in Ω, the meter's accuracy in
-// parts per million. Every uncertainty given here is the half-width of its distribution (±a), or,
-// for the certificate, its expanded uncertainty U with its coverage factor k.
+// parts per million. Every uncertainty given here is the half-width of its distribution (±a), but
+// the certificate's, an expanded uncertainty U with its coverage factor k, and the pooled
+// repeatability, a standard deviation.
 #pragma once
 
 #include <array>

@@ -62,11 +62,11 @@ void ExpectAgrees(double actual, double reference, const std::string& where) {
 //   Ri = (100.0009 + 100.0006 + 100.0011 + 100.0007) / 4 = 100.000825 Ω, above the 100 Ω range, so
 //   the 1 kΩ range: a = (10·100.000825 + 2·1000)·1E-6 = 0.003000008 Ω, rectangular: a/√3 =
 //   0.001732056 Ω; S(0) = R0·A = 100·3.9083E-3 = 0.39083 Ω/°C, c = 1/S = 2.558657 °C/Ω;
-//   contribution 2.558657 · 0.001732056 = 0.0044317 °C, and 0.0044317 · 0.39083 = 0.0017321 Ω
-//   ("0.0044" and "0.0017" to two digits, as the table says).
+//   contribution 2.558657 · 0.001732056 = 0.0044317 °C, and in Ω times S, a/√3 itself (c·S = 1):
+//   0.0017321 Ω ("0.0044" and "0.0017" to two digits, as the table says).
 // And its combined uncertainty, from the table's contributions in °C:
 //   u² = 0.00125² + 0.0017321² + 0.0025638² + 0.0044317² + 0.0000279² + 0.0000739² + 0.00057735²
-//        + 0.00028868² + 0.00011506² + 0.0011547² = 3.25455E-5 °C², u = 0.0057049 °C,
+//        + 0.00028868² + 0.00011506² + 0.0011547² = 3.25452E-5 °C², u = 0.0057048 °C,
 //   U = 2u = 0.011410 °C, stated "0.011".
 TEST(BudgetProof, EveryContributionAndUAgreeWithTheIndependentEvaluation) {
   const ReferenceTable table(VESTREL_UNCERTAINTY_DATA_DIR, "reference_budget.csv");
