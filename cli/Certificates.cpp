@@ -17,10 +17,13 @@
 #include "certificates/Register.h"
 #include "cli/Batch.h"
 #include "cli/Command.h"
-#include "cli/Output.h"
+#include "files/Output.h"
 
 namespace cli {
 namespace {
+
+using files::Output;
+using files::OutputError;
 
 std::string Local(const QString& text) { return text.toStdString(); }
 
