@@ -17,11 +17,14 @@
 #include "certificates/Register.h"
 #include "cli/Batch.h"
 #include "cli/Command.h"
-#include "cli/Output.h"
+#include "files/Output.h"
 #include "jsontext/JsonText.h"
 
 namespace cli {
 namespace {
+
+using files::Output;
+using files::OutputError;
 
 std::string Local(const QString& text) { return text.toStdString(); }
 

@@ -65,6 +65,11 @@ int Run(const QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What this helper writes on standard error is relayed by vestrel-cli as its message: Qt's own
+  // warnings (a runtime folder it had to choose, a font it substituted) are not part of it.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  });
   // The pages are drawn with fonts, which need Qt's GUI application; no screen is ever used.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

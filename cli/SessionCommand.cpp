@@ -15,7 +15,7 @@
 
 #include "calc/Fault.h"
 #include "cli/Batch.h"
-#include "cli/Output.h"
+#include "files/Output.h"
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "db/StandardEntries.h"
@@ -26,6 +26,9 @@
 
 namespace cli {
 namespace {
+
+using files::Output;
+using files::OutputError;
 
 constexpr int kExitUsage = 64;
 constexpr int kExitOutput = 74;

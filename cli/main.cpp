@@ -25,7 +25,7 @@
 #include "db/Database.h"
 #include "db/StandardEntries.h"
 #include "record/Build.h"
-#include "cli/Output.h"
+#include "files/Output.h"
 #include "cli/SessionCommand.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
@@ -155,7 +155,7 @@ std::string ReadInput(const QString& name) {
 }
 
 // An Excel workbook of the output rows, with the columns of the CSV output (cli::NumberColumns says
-// which are numbers). Like cli::Output, it takes the place of the old file only when the batch has run.
+// which are numbers). Like files::Output, it takes the place of the old file only when the batch has run.
 class SheetOutput {
  public:
   SheetOutput(const QString& name, const cli::OutputOptions& options) : name_(name), options_(options) {
@@ -167,21 +167,21 @@ class SheetOutput {
     try {
       sheet_.emplace(name, std::move(columns));
     } catch (const xlsx::WriteError& e) {
-      throw cli::OutputError("cannot write " + Local(name) + ": " + e.what());
+      throw files::OutputError("cannot write " + Local(name) + ": " + e.what(), e.what());
     }
   }
   void add(const cli::InputRow& row, const cli::RowResult& result) {
     try {
       sheet_->addRow(cli::OutputCells(row, result, options_));
     } catch (const xlsx::WriteError& e) {
-      throw cli::OutputError("cannot write " + Local(name_) + ": " + e.what());
+      throw files::OutputError("cannot write " + Local(name_) + ": " + e.what(), e.what());
     }
   }
   void finish() {
     try {
       sheet_->commit();
     } catch (const xlsx::WriteError& e) {
-      throw cli::OutputError("cannot write " + Local(name_) + ": " + e.what());
+      throw files::OutputError("cannot write " + Local(name_) + ": " + e.what(), e.what());
     }
   }
 
@@ -420,14 +420,14 @@ int Run(const QCoreApplication& app) {
   const std::string text = ReadInput(inputName);
   const std::string inputLabel = inputName == "-" ? "standard input" : Local(inputName);
   cli::Batch batch(standards, options);
-  std::optional<cli::Output> out;
+  std::optional<files::Output> out;
   std::optional<SheetOutput> sheet;
   try {
     if (options.output.format == cli::Format::Xlsx)
       sheet.emplace(parser.value(output), options.output);
     else
       out.emplace(Local(parser.value(output)));
-  } catch (const cli::OutputError& e) {
+  } catch (const files::OutputError& e) {
     throw Failure(kExitOutput, e.what());
   }
   std::optional<cli::RecordSaver> saver;
@@ -452,7 +452,7 @@ int Run(const QCoreApplication& app) {
   } catch (const cli::UsageError& e) {
     progress.end();
     throw Failure(kExitUsage, inputLabel + ": " + e.what());
-  } catch (const cli::OutputError& e) {
+  } catch (const files::OutputError& e) {
     progress.end();
     throw Failure(kExitOutput, e.what() + kept());
   } catch (const db::DatabaseError& e) {

@@ -125,7 +125,13 @@ Location ParseLocation(const QString& text) {
         "the address: give it through PGPASSWORD or the file ~/.pgpass.");
   static const QRegularExpression keywords(QStringLiteral("\\w+\\s*=.*\\w+\\s*="),
                                            QRegularExpression::DotMatchesEverythingOption);
-  if (keywords.match(text).hasMatch())
+  // One setting alone ("dbname=lab") is libpq's too when it starts, after spaces, with one of its
+  // connection keywords; any other name holding "=" stays a file name.
+  static const QRegularExpression libpqKeyword(
+      QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|password|passfile|service|sslmode|"
+                     "options|application_name|connect_timeout)\\s*="),
+      QRegularExpression::CaseInsensitiveOption);
+  if (keywords.match(text).hasMatch() || libpqKeyword.match(text).hasMatch())
     throw DatabaseError(
         "The database address is a list of key=value settings, which is not supported: write a "
         "PostgreSQL address as postgresql://user@host:port/dbname, or give the path of an SQLite "

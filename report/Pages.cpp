@@ -1,15 +1,16 @@
 #include "report/Pages.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <stdexcept>
 #include <string>
 
+#include "files/Output.h"
 #include "report/Sheet.h"
 #include "report/internal/PdfTextMap.h"
 
@@ -37,10 +38,14 @@ void WritePdfPages(const QString& path, const PdfInfo& info, int pages, const Dr
   }
   QByteArray pdf = buffer.data();
   RepairTextMaps(pdf, TextMapCorrections(drawn.characters()));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-    throw std::runtime_error("Cannot write " + info.what.toStdString() + " to " + path.toStdString() +
-                             ": " + file.errorString().toStdString());
+  // Written whole beside its place and put there when complete; a failure says the system's reason.
+  try {
+    files::Output file(QFile::encodeName(path).toStdString());
+    file.write(std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+    file.finish();
+  } catch (const files::OutputError& e) {
+    throw std::runtime_error("Cannot write " + info.what.toStdString() + " to " + path.toStdString() + ": " +
+                             e.reason());
   }
 }
 

@@ -4,6 +4,9 @@
 // that cannot be written, the station's settings, and the audit over documents.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -285,11 +290,28 @@ TEST_P(IssuingProcesses, ANumberStaysWithItsDocumentWhenThePdfFails) {
   EXPECT_EQ(r.status, 74);
   EXPECT_NE(r.err.find("stay issued: " + DefaultNumber(1).toStdString()), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("certificate pdf"), std::string::npos) << r.err;
+  // The system's reason, and nothing of Qt's own words.
+  EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
+  for (const char* words : {"Unknown error", "XDG_RUNTIME_DIR", "QStandardPaths"})
+    EXPECT_EQ(r.err.find(words), std::string::npos) << r.err;
   ASSERT_EQ(database_->documentRegister().size(), 1);
   EXPECT_EQ(database_->documentRegister().front().document.number, DefaultNumber(1));
   const QString again = Folder(QStringLiteral("again"));
   EXPECT_EQ(Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again}).status, 0);
   EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(DefaultNumber(1)));
+
+  // A full disk: the system's reason, and no part of the file left there.
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const QString small = Folder(QStringLiteral("small"));
+  if (::mount("vestrel-test", small.toLocal8Bit().constData(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  const Result full = Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", small});
+  const QStringList left = QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  ::umount2(small.toLocal8Bit().constData(), MNT_DETACH);
+  EXPECT_EQ(full.status, 74);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(full.err.find("Unknown error"), std::string::npos) << full.err;
+  EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 // The station's settings in the window's settings file: prefix, pattern, period, laboratory; a

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -163,6 +166,60 @@ TEST_F(CliTrust, OutputFileIsReplacedOnlyWhenComplete) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QFileInfo(path("latest.csv")).isSymLink());
   EXPECT_EQ(ParseCsv(dbtest::FileBytes(out).toStdString()).size(), 3u);
+}
+
+// A run killed while it writes leaves its hidden part file beside the target; the next run of the
+// program to that target removes it, and leaves alone what is not its to remove: the part file of
+// a run still writing (its process alive), another target's, and anything not named as ours.
+TEST_F(CliTrust, PartFileOfAKilledRunIsRemovedByTheNextRun) {
+  const QString out = path("results.csv");
+  const QString input = path("input.csv");
+  {
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string rows = PassingRows(200000, "K");
+    ASSERT_EQ(file.write(rows.data(), static_cast<qint64>(rows.size())), static_cast<qint64>(rows.size()));
+  }
+  QProcess killed;
+  killed.start(QStringLiteral(VESTREL_CLI), {"verify", input, "-o", out, "-j", "1"});
+  ASSERT_TRUE(killed.waitForStarted());
+  QString part;
+  for (int wait = 0; wait < 3000 && part.isEmpty(); ++wait) {
+    for (const QString& name : listing())
+      if (name.startsWith(".results.csv.") && name.endsWith(".part")) part = name;
+    if (part.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(part.isEmpty()) << "the run never began its file";
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  killed.waitForFinished();
+  ASSERT_TRUE(listing().contains(part));
+  EXPECT_FALSE(listing().contains("results.csv"));
+
+  // A process that has ended, for a part file left by a run that is gone.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const auto touch = [&](const QString& name) {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  };
+  const QString alive = QStringLiteral(".results.csv.%1-17.part").arg(::getpid());
+  const QString goneToo = QStringLiteral(".results.csv.%1-42.part").arg(gone);
+  const QString otherTarget = QStringLiteral(".other.csv.%1-42.part").arg(gone);
+  const QString notOurs = QStringLiteral(".results.csv.%1.part").arg(gone);
+  for (const QString& name : {alive, goneToo, otherTarget, notOurs}) touch(name);
+  ASSERT_TRUE(QDir().mkdir(path(QStringLiteral(".results.csv.%1-43.part").arg(gone))));
+
+  Result r = RunCli({"verify", "-", "-o", out}, PassingRows(2, "R"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  QStringList left = listing();
+  left.sort();
+  QStringList expected{"input.csv", "results.csv", alive, otherTarget, notOurs,
+                       QStringLiteral(".results.csv.%1-43.part").arg(gone)};
+  expected.sort();
+  EXPECT_EQ(left.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
 }
 
 TEST_F(CliTrust, OutputThatCannotBeWrittenSafelyIsRefusedWith74) {

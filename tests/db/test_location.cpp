@@ -129,12 +129,30 @@ TEST(dbLocation, ConnectionStringsAreRefusedWithoutBeingRepeated) {
       {"postgres:lab@db.lab/vestrel", "\"//\""},
       {"POSTGRESQL:db.lab", "\"//\""},
       {"/srv/db.lab/password=s3cr3t.sqlite", "password"},
+      // One libpq setting alone, in any case, with spaces before it or around its "=".
+      {"dbname=db.lab", "key=value"},
+      {"  HOST = db.lab", "key=value"},
+      {"Application_Name=db.lab", "key=value"},
+      {"service=db.lab", "key=value"},
+      {"sslmode =db.lab", "key=value"},
+      {"connect_timeout=db.lab", "key=value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const std::string message = MessageOf(QString::fromLatin1(c.text));
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     for (const char* part : {"s3cr3t", "db.lab"}) EXPECT_EQ(message.find(part), std::string::npos) << message;
+  }
+}
+
+// A file name that holds "=" without starting with one of libpq's keywords is a file name.
+TEST(dbLocation, OtherNamesHoldingAnEqualsSignStaySQLiteFiles) {
+  for (const char* text : {"lab=2024.sqlite", "/srv/data/dbname=lab.sqlite", "hosts=lab.sqlite",
+                           "my host=lab.sqlite", "./host=lab.sqlite"}) {
+    SCOPED_TRACE(text);
+    const db::Location location = db::ParseLocation(QString::fromUtf8(text));
+    EXPECT_EQ(location.kind, db::Location::Kind::SQLite);
+    EXPECT_EQ(location.file, QFileInfo(QString::fromUtf8(text)).absoluteFilePath());
   }
 }
 

@@ -1,6 +1,8 @@
-#include "cli/Output.h"
+#include "files/Output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,11 +10,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
-namespace cli {
+namespace files {
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -44,6 +47,48 @@ int ConnectSocket(const std::string& path) {
   return fd;
 }
 
+// The name a run writes its new file under before it is put in place: hidden beside the target,
+// with the writing process's number, so that a later run can tell a file left by a run that was
+// killed (its process is gone) from one that another run is still writing.
+std::string PartName(const std::string& folder, const std::string& base, std::uint64_t random) {
+  return folder + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(random % 1000000000u) +
+         ".part";
+}
+
+// The process number in a part file's name ".BASE.PID-RANDOM.part", 0 when the name is not one of
+// ours for that base.
+pid_t PartOwner(const std::string& entry, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  const std::string suffix = ".part";
+  if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+      entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == std::string::npos || dash == 0 || dash > 9 || dash + 1 == middle.size()) return 0;
+  for (std::size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && (middle[i] < '0' || middle[i] > '9')) return 0;
+  return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// Removes the part files of this target that runs of this user left when they were killed before
+// they could put their file in place or remove it. A file whose process still runs is another
+// run's work and stays; so does anything that is not a regular file of this user.
+void RemoveLeftParts(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = PartOwner(entry->d_name, base);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 Output::Output(const std::string& name) {
@@ -70,9 +115,8 @@ Output::Output(const std::string& name) {
       if (fd_ < 0) fail("connect to", errno);
       return;
     }
-    if (S_ISDIR(info.st_mode)) throw OutputError("cannot write " + label_ + ": it is a folder");
-    if (!S_ISREG(info.st_mode))
-      throw OutputError("cannot write " + label_ + ": it is neither a file, a device, a FIFO nor a socket");
+    if (S_ISDIR(info.st_mode)) refuse("it is a folder");
+    if (!S_ISREG(info.st_mode)) refuse("it is neither a file, a device, a FIFO nor a socket");
     // A regular file (or a link to one): replaced, keeping its permissions, only if the user may
     // write it.
     if (::access(name.c_str(), W_OK) != 0) fail("write", errno);
@@ -91,8 +135,9 @@ Output::Output(const std::string& name) {
   std::mt19937_64 random(seed());
   const std::string folder = Folder(target_);
   const std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+  RemoveLeftParts(folder, base);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporary_ = folder + "/." + base + "." + std::to_string(random() % 1000000000u) + ".part";
+    temporary_ = PartName(folder, base, random());
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) {
       temporary_.clear();
@@ -119,7 +164,12 @@ void Output::discard() {
 
 void Output::fail(const char* doing, int error) {
   discard();
-  throw OutputError(std::string("cannot ") + doing + " " + label_ + ": " + Reason(error));
+  throw OutputError(std::string("cannot ") + doing + " " + label_ + ": " + Reason(error), Reason(error));
+}
+
+void Output::refuse(const std::string& why) {
+  discard();
+  throw OutputError("cannot write " + label_ + ": " + why, why);
 }
 
 void Output::write(std::string_view bytes) {
@@ -169,4 +219,4 @@ void Output::finish() {
   finished_ = true;
 }
 
-}  // namespace cli
+}  // namespace files
