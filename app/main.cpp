@@ -13,7 +13,7 @@
 #include "db/Database.h"
 #include "translations/Language.h"
 #include "calc/MathLib.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/Unit1.h"
 #include "vestrel/Version.h"
 

@@ -56,7 +56,7 @@
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

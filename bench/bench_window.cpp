@@ -18,7 +18,7 @@
 #include <string>
 
 #include "calc/MathLib.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/Unit1.h"
 
 namespace {

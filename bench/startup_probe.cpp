@@ -30,7 +30,7 @@
 #include <memory>
 
 #include "calc/MathLib.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "db/Database.h"
 #include "translations/Language.h"
 #include "ui/Unit1.h"

@@ -12,7 +12,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/DocumentPages.h"
-#include "db/Attempt.h"
+#include "platform/TryShowingFailure.h"
 
 namespace certificates {
 namespace {
@@ -150,7 +150,7 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   request.replaces = replacing ? replacing->id : 0;
   request.reason = dialog.reason();
   db::Document issued;
-  if (!db::Attempt([&] { issued = Issue(database, request, ReadSettings(settings)); }, with.message))
+  if (!platform::TryShowingFailure([&] { issued = Issue(database, request, ReadSettings(settings)); }, with.message))
     return std::nullopt;
   RememberSignatures(settings, request.names);
   const QString path = with.pdfPath(PdfFileName(issued));

@@ -20,7 +20,7 @@
 
 #include "certificates/DocumentPages.h"
 #include "certificates/Register.h"
-#include "db/Attempt.h"
+#include "platform/TryShowingFailure.h"
 
 namespace certificates {
 namespace {
@@ -128,7 +128,7 @@ db::DocumentFilter RegisterDialog::filter() const {
 
 void RegisterDialog::refresh() {
   const std::optional<db::RegisterEntry> before = selected();
-  if (!db::Attempt([&] { entries_ = database_.documentRegister(filter()); }, message_)) return;
+  if (!platform::TryShowingFailure([&] { entries_ = database_.documentRegister(filter()); }, message_)) return;
   table_->clearContents();
   table_->setRowCount(static_cast<int>(entries_.size()));
   for (int row = 0; row < entries_.size(); ++row) {
@@ -168,7 +168,7 @@ void RegisterDialog::updateButtons() {
 
 std::optional<record::VerificationRecord> RegisterDialog::recordOf(const db::Document& document) {
   std::optional<record::VerificationRecord> record;
-  if (!db::Attempt([&] { record = database_.record(document.recordId); }, message_)) return std::nullopt;
+  if (!platform::TryShowingFailure([&] { record = database_.record(document.recordId); }, message_)) return std::nullopt;
   if (!record) message_(tr("找不到记录 %1。").arg(document.recordId));
   return record;
 }
@@ -180,7 +180,7 @@ void RegisterDialog::exportPdf() {
   if (!record) return;
   const QString path = chooser_(PdfFileName(entry->document), tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
-  if (db::Attempt([&] { WritePdf(path, entry->document, *record); }, message_))
+  if (platform::TryShowingFailure([&] { WritePdf(path, entry->document, *record); }, message_))
     statusLabel_->setText(tr("已导出 %1").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -189,7 +189,7 @@ void RegisterDialog::printSelected() {
   if (!entry) return;
   const std::optional<record::VerificationRecord> record = recordOf(entry->document);
   if (!record) return;
-  db::Attempt([&] { PrintDocument(this, entry->document, *record); }, message_);
+  platform::TryShowingFailure([&] { PrintDocument(this, entry->document, *record); }, message_);
 }
 
 void RegisterDialog::correctSelected() {

@@ -11,7 +11,7 @@
 
 #include "certificates/IssueDialog.h"
 #include "db/Database.h"
-#include "ui/DateRange.h"
+#include "platform/DateRange.h"
 
 class QCheckBox;
 class QDateEdit;

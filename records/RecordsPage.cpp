@@ -25,10 +25,10 @@
 #include <exception>
 #include <memory>
 
+#include "platform/TryShowingFailure.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
 #include "records/internal/VoidRecordDialog.h"
-#include "db/Attempt.h"
 
 namespace records {
 namespace {
@@ -295,7 +295,7 @@ QString RecordsPage::chainWarning() const {
 }
 
 bool RecordsPage::attempt(const std::function<void()>& action) {
-  return db::Attempt(action, errorBox_);
+  return platform::TryShowingFailure(action, errorBox_);
 }
 
 db::RecordFilter RecordsPage::filter() const {

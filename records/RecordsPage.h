@@ -26,7 +26,7 @@
 #include <memory>
 
 #include "db/Database.h"
-#include "ui/DateRange.h"
+#include "platform/DateRange.h"
 
 class QCheckBox;
 class QDateEdit;

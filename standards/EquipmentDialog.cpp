@@ -11,8 +11,8 @@
 #include <exception>
 
 #include "record/Words.h"
+#include "platform/TryShowingFailure.h"
 #include "standards/internal/DueState.h"
-#include "db/Attempt.h"
 
 namespace standards {
 namespace {
@@ -91,7 +91,7 @@ EquipmentDialog::EquipmentDialog(db::Database& database, QWidget* parent)
 EquipmentDialog::~EquipmentDialog() = default;
 
 bool EquipmentDialog::attempt(const std::function<void()>& action) {
-  return db::Attempt(action, errorBox_);
+  return platform::TryShowingFailure(action, errorBox_);
 }
 
 void EquipmentDialog::reload() { load(selectedId()); }

@@ -13,8 +13,8 @@
 #include <exception>
 
 #include "numbertext/NumberText.h"
+#include "platform/TryShowingFailure.h"
 #include "standards/internal/DueState.h"
-#include "db/Attempt.h"
 
 namespace standards {
 namespace {
@@ -170,7 +170,7 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
 StandardsDialog::~StandardsDialog() = default;
 
 bool StandardsDialog::attempt(const std::function<void()>& action) {
-  return db::Attempt(action, errorBox_);
+  return platform::TryShowingFailure(action, errorBox_);
 }
 
 void StandardsDialog::setDecimalSeparator(const QString& sep) {

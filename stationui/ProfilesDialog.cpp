@@ -12,7 +12,7 @@
 
 #include "instruments/Errors.h"
 #include "station/Profiles.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 
 namespace stationui {
 

@@ -28,7 +28,7 @@
 #include "stationui/TemperatureChart.h"
 #include "stationui/internal/SessionsDialog.h"
 #include "translations/Language.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "verification/Fields.h"
 
 namespace stationui {

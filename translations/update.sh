@@ -26,7 +26,7 @@ case $ts in /*) ;; *) ts=$(pwd)/$ts ;; esac
 cd "$root"
 # Only folders that exist are scanned, so that a room not written yet does not stop the refresh.
 folders=
-for folder in ui standards records record certificates report stationui app verification translations; do
+for folder in ui platform standards records record certificates report stationui app verification translations; do
   [ -d "$folder" ] && folders="$folders $folder"
 done
 # shellcheck disable=SC2086

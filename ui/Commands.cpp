@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "standards/EquipmentDialog.h"
 #include "standards/StandardsDialog.h"

@@ -13,7 +13,7 @@
 
 #include "certificates/IssueDialog.h"
 #include "certificates/RegisterDialog.h"
-#include "db/Attempt.h"
+#include "platform/TryShowingFailure.h"
 #include "record/Words.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
@@ -56,7 +56,7 @@ RecordCommands::RecordCommands(TForm1& window) : w_(window) {}
 
 // Runs a database action; a failing database shows its message and the calculator goes on.
 bool RecordCommands::attempt(const std::function<void()>& action) {
-  return db::Attempt(action, w_.messageBox_);
+  return platform::TryShowingFailure(action, w_.messageBox_);
 }
 
 void RecordCommands::forgetRun() { runSavedAs_ = 0; }

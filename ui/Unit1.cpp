@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/StandardEntries.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "stationui/StationWindow.h"
 #include "ui/RecordCommands.h"

@@ -20,7 +20,7 @@
 #include "stationui/TemperatureChart.h"
 #include "stationui/internal/SessionsDialog.h"
 #include "translations/Language.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "records/SaveRecordDialog.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "tests/cli/RandomRows.h"
 #include "tests/ui/WindowFixture.h"
 

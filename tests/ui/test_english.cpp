@@ -27,7 +27,7 @@
 
 #include "db/Database.h"
 #include "translations/Language.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "ui/Unit1.h"

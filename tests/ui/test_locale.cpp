@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "translations/Language.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "ui/Unit1.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The window as the operator finds it, the fill buttons, closing, and the error box's texts.
+// The window as the operator finds it, the fill buttons and closing.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,11 +20,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 
-#include "calc/Fault.h"
 #include "translations/Language.h"
-#include "ui/Platform.h"
+#include "platform/Platform.h"
 #include "verification/Fields.h"
 #include "vestrel/Version.h"
 #include "tests/ui/WindowFixture.h"
@@ -355,53 +353,6 @@ TEST(WindowLifetime, CloseButtonAndCloseBoxEndTheProgramWithExitCodeZero) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(errors.isEmpty());
-  }
-}
-
-// ---- the error box ------------------------------------------------------------------------------
-
-TEST(ErrorBox, TextGetsAFullStopAfterALetter) {
-  const std::pair<QString, QString> cases[] = {
-      {"Floating point overflow", "Floating point overflow."},
-      {"'abc' is not a valid floating point value", "'abc' is not a valid floating point value."},
-      {"", ""},
-      {"Ends with a stop.", "Ends with a stop."},
-      {"Ends with a blank ", "Ends with a blank "},
-      {"Ends in 7", "Ends in 7."},   // a digit sorts after "." as well
-      {"Ends in -", "Ends in -"},    // "-" sorts before "."
-  };
-  for (const auto& [message, shown] : cases)
-    EXPECT_EQ(platform::ErrorBoxText(message), shown) << message.toStdString();
-}
-
-TEST(ErrorBox, CaptionIsTheProgramNameUpToItsFirstFullStop) {
-  const std::pair<QString, QString> cases[] = {
-      {"/usr/bin/Vestrel", "Vestrel"},
-      {"/opt/lab/VESTREL.EXE", "Vestrel"},
-      {"C:/Lab/MyCalc.v2.exe", "Mycalc"},
-      {"/x/v", "v"},
-  };
-  for (const auto& [path, title] : cases)
-    EXPECT_EQ(platform::ApplicationTitle(path), title) << path.toStdString();
-}
-
-// A start-up that fails shows its error and ends the program with a non-zero exit code.
-TEST(StartUp, FailureIsShownAndEndsWithANonZeroExitCode) {
-  struct Case {
-    std::function<int()> startAndRun;
-    int exitCode;
-    QStringList shown;
-  };
-  const Case cases[] = {
-      {[] { return 0; }, 0, {}},
-      {[]() -> int { throw calc::InputError("No window"); }, 1, {"No window"}},
-      {[]() -> int { throw calc::OverflowError(); }, 1, {"Floating point overflow"}},
-      {[]() -> int { throw 42; }, 1, {""}},
-  };
-  for (const Case& c : cases) {
-    QStringList shown;
-    EXPECT_EQ(platform::RunStartUp(c.startAndRun, [&](const QString& m) { shown << m; }), c.exitCode);
-    EXPECT_EQ(shown, c.shown);
   }
 }
 

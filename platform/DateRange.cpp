@@ -1,4 +1,4 @@
-#include "ui/DateRange.h"
+#include "platform/DateRange.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
