@@ -39,8 +39,16 @@ void ShowMessageBox(QWidget* parent, const QString& message) {
 }
 
 bool AskQuestion(QWidget* parent, const QString& question) {
-  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                  question, QMessageBox::Yes | QMessageBox::No, parent);
+  return AskDialogQuestion(parent, ApplicationTitle(QCoreApplication::applicationFilePath()), question);
+}
+
+void ShowDialogErrorBox(QWidget* parent, const QString& caption, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool AskDialogQuestion(QWidget* parent, const QString& caption, const QString& question) {
+  QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

@@ -1,6 +1,6 @@
-// What the window needs of the desktop around it: the application's title, the error box, the
-// message box of the maths library, the decimal symbol of the regional settings, and the faces
-// that stand in for the fonts the layout names.
+// What the windows need of the desktop around them: the application's title, the error, message and
+// question boxes (the window's and a dialog's), the message box of the maths library, the decimal
+// symbol of the regional settings, and the faces that stand in for the fonts the layout names.
 #pragma once
 
 #include <QPixmap>
@@ -28,6 +28,12 @@ void ShowMessageBox(QWidget* parent, const QString& message);
 // A modal question box: the text, the application's title as caption, the buttons Yes and No (No
 // the default, so that Enter does not confirm by accident); true for Yes.
 bool AskQuestion(QWidget* parent, const QString& question);
+
+// A dialog's own boxes, captioned with its title (or the name its page goes by), the text as it is:
+// an error box with an error icon and one OK button, and a Yes/No question with No the default;
+// true for Yes. The dialogs' boxes that wait for the operator start as these.
+void ShowDialogErrorBox(QWidget* parent, const QString& caption, const QString& message);
+bool AskDialogQuestion(QWidget* parent, const QString& caption, const QString& question);
 
 // The program's icon (packaging/org.vestrel.Vestrel.svg, embedded in the program) drawn size × size
 // pixels large.

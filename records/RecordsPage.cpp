@@ -12,7 +12,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -25,6 +24,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
@@ -45,10 +45,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
     holder->addWidget(this);
   }
 
-  errorBox_ = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Critical, tr("检定记录"), message, QMessageBox::Ok, this);
-    box.exec();
-  };
+  errorBox_ = [this](const QString& message) { platform::ShowDialogErrorBox(this, tr("检定记录"), message); };
   voidRunner_ = [](VoidRecordDialog& dialog) { return dialog.exec(); };
   // The filter picks the format: the dialog puts the filter's suffix on the name (in place of the
   // other one, or on a name typed without one), and the name says which file is written.

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -17,6 +16,7 @@
 #include <optional>
 
 #include "calc/Tolerances.h"
+#include "platform/Platform.h"
 #include "record/Words.h"
 
 namespace records {
@@ -79,10 +79,7 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("保存检定记录"));
   insulationLimit_ = InsulationLimit();
   bathDeviationLimit_ = BathDeviationLimit();
-  confirmBox_ = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
+  confirmBox_ = [this](const QString& question) { return platform::AskDialogQuestion(this, windowTitle(), question); };
 
   serialEdit_ = MakeEdit(QStringLiteral("SaveSerialEdit"), this);
   makerEdit_ = MakeEdit(QStringLiteral("SaveMakerEdit"), this);

@@ -4,11 +4,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/Platform.h"
 #include "record/Plausibility.h"
 
 namespace standards {
@@ -57,10 +57,7 @@ CertificateDialog::CertificateDialog(Mode mode, const QString& sep, QWidget* par
   calibratedEdit_->setPlaceholderText(datePattern);
   dueEdit_->setPlaceholderText(mode_ == Mode::Edit ? datePattern : tr("yyyy-MM-dd（必填）"));
   if (mode_ != Mode::Edit) numberEdit_->setPlaceholderText(tr("必填"));
-  confirmBox_ = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
+  confirmBox_ = [this](const QString& question) { return platform::AskDialogQuestion(this, windowTitle(), question); };
 
   auto* form = new QFormLayout;
   if (mode_ == Mode::NewStandard) form->addRow(tr("序列号："), serialEdit_);

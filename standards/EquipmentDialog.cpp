@@ -4,14 +4,14 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
 
-#include "record/Words.h"
+#include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
+#include "record/Words.h"
 #include "standards/internal/DueState.h"
 
 namespace standards {
@@ -26,14 +26,8 @@ EquipmentDialog::EquipmentDialog(db::Database& database, QWidget* parent)
     : QDialog(parent), database_(database) {
   setObjectName(QStringLiteral("EquipmentDialog"));
   setWindowTitle(tr("配套设备"));
-  errorBox_ = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
-    box.exec();
-  };
-  confirmBox_ = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
+  errorBox_ = [this](const QString& message) { platform::ShowDialogErrorBox(this, windowTitle(), message); };
+  confirmBox_ = [this](const QString& question) { return platform::AskDialogQuestion(this, windowTitle(), question); };
   formRunner_ = [](EquipmentForm& form) { return form.exec(); };
 
   showRetiredCheck_ = new QCheckBox(tr("显示已停用"), this);

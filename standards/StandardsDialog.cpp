@@ -6,13 +6,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "numbertext/NumberText.h"
+#include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
 #include "standards/internal/DueState.h"
 
@@ -73,14 +73,8 @@ StandardsDialog::StandardsDialog(db::Database& database, const QString& sep, QWi
   setObjectName(QStringLiteral("StandardsDialog"));
   setWindowTitle(tr("标准器与校准证书"));
 
-  errorBox_ = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
-    box.exec();
-  };
-  confirmBox_ = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
+  errorBox_ = [this](const QString& message) { platform::ShowDialogErrorBox(this, windowTitle(), message); };
+  confirmBox_ = [this](const QString& question) { return platform::AskDialogQuestion(this, windowTitle(), question); };
   formRunner_ = [](CertificateDialog& form) { return form.exec(); };
   gradeAsker_ = [this](const QString& serial, const QString& grade) -> std::optional<QString> {
     bool ok = false;

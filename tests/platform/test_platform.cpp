@@ -1,6 +1,13 @@
-// What the windows need of the desktop: the error box's text and caption, a start-up that fails, and
-// a database action tried from a window.
+// What the windows need of the desktop: the error box's text and caption, a start-up that fails, a
+// database action tried from a window, and the boxes a dialog shows under its own title.
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <stdexcept>
@@ -87,6 +94,57 @@ TEST(TryShowingFailure, ShowsTheFailureAndSaysWhetherTheActionHappened) {
     EXPECT_EQ(happened, c.happened) << c.what;
     EXPECT_EQ(runs, 1) << c.what;
     EXPECT_EQ(shown, c.shown) << c.what;
+  }
+}
+
+// ---- a dialog's own boxes -----------------------------------------------------------------------
+
+// Runs show() and, once its box is up, checks it with look() and presses the button answer gives.
+void Answer(const std::function<void()>& show, const std::function<void(QMessageBox&)>& look,
+            QMessageBox::StandardButton answer) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    look(*box);
+    box->button(answer)->click();
+  });
+  show();
+  EXPECT_TRUE(seen);
+}
+
+// A dialog's error box carries the dialog's title and the message as it is (no full stop added,
+// unlike the window's error box), an error icon and one OK button.
+TEST(DialogBoxes, ErrorBoxCarriesTheDialogsTitleAndTheMessageAsItIs) {
+  QWidget dialog;
+  dialog.setWindowTitle(QStringLiteral("标准器与校准证书"));
+  Answer([&] { platform::ShowDialogErrorBox(&dialog, dialog.windowTitle(), QStringLiteral("证书编号已存在")); },
+         [](QMessageBox& box) {
+           EXPECT_EQ(box.windowTitle(), QStringLiteral("标准器与校准证书"));
+           EXPECT_EQ(box.text(), QStringLiteral("证书编号已存在"));
+           EXPECT_EQ(box.icon(), QMessageBox::Critical);
+           EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+         },
+         QMessageBox::Ok);
+}
+
+// A dialog's question: its title, Yes and No with No the default (Enter does not confirm by
+// accident); true only for Yes.
+TEST(DialogBoxes, QuestionIsYesOrNoWithNoTheDefault) {
+  QWidget dialog;
+  for (const auto& [answer, yes] : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+    bool result = !yes;
+    Answer([&] { result = platform::AskDialogQuestion(&dialog, QStringLiteral("配套设备"), QStringLiteral("停用？")); },
+           [](QMessageBox& box) {
+             EXPECT_EQ(box.windowTitle(), QStringLiteral("配套设备"));
+             EXPECT_EQ(box.text(), QStringLiteral("停用？"));
+             EXPECT_EQ(box.icon(), QMessageBox::Question);
+             EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+             EXPECT_EQ(box.standardButton(box.defaultButton()), QMessageBox::No);
+           },
+           answer);
+    EXPECT_EQ(result, yes);
   }
 }
 
