@@ -23,12 +23,13 @@
 #include "calc/Tolerances.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
+#include "platform/Platform.h"
+#include "platform/TryShowingFailure.h"
 #include "station/Profiles.h"
 #include "stationui/ProfilesDialog.h"
 #include "stationui/TemperatureChart.h"
 #include "stationui/internal/SessionsDialog.h"
 #include "translations/Language.h"
-#include "platform/Platform.h"
 #include "verification/Fields.h"
 
 namespace stationui {
@@ -300,14 +301,8 @@ int StationWindow::thermometerRow(int index) const { return index + 1; }
 void StationWindow::fillStandards() {
   const QString selected = standardBox_->currentText();
   standards_ = verification::BuiltInStandards();
-  if (database_) {
-    try {
-      // The station's engine reads numbers with ".": the captions are written so too.
-      standards_ = db::StandardEntries(*database_, ".");
-    } catch (const db::DatabaseError& e) {
-      messageBox_(Utf8(e.what()));
-    }
-  }
+  // The station's engine reads numbers with ".": the captions are written so too.
+  if (database_) platform::TryShowingFailure([&] { standards_ = db::StandardEntries(*database_, "."); }, messageBox_);
   const QSignalBlocker block(standardBox_);
   standardBox_->clear();
   for (const verification::StandardEntry& s : standards_) standardBox_->addItem(QString::fromStdString(s.serial));
@@ -318,13 +313,12 @@ void StationWindow::fillStandards() {
 void StationWindow::fillProfiles(const QString& select) {
   QStringList names;
   for (const instruments::Profile& p : instruments::BuiltInProfiles()) names << p.name;
-  if (database_) {
-    try {
-      for (const db::InstrumentProfileRow& row : database_->instrumentProfiles()) names << row.name;
-    } catch (const db::DatabaseError& e) {
-      messageBox_(Utf8(e.what()));
-    }
-  }
+  if (database_)
+    platform::TryShowingFailure(
+        [&] {
+          for (const db::InstrumentProfileRow& row : database_->instrumentProfiles()) names << row.name;
+        },
+        messageBox_);
   const QSignalBlocker block(profileBox_);
   profileBox_->clear();
   profileBox_->addItems(names);
@@ -492,12 +486,7 @@ void StationWindow::continueKept() {
     return;
   }
   QList<db::StationSessionRow> open;
-  try {
-    open = database_->openStationSessions();
-  } catch (const db::DatabaseError& e) {
-    messageBox_(Utf8(e.what()));
-    return;
-  }
+  if (!platform::TryShowingFailure([&] { open = database_->openStationSessions(); }, messageBox_)) return;
   if (open.isEmpty()) {
     messageBox_(tr("数据库中没有未完成的检定。"));
     return;
@@ -507,12 +496,10 @@ void StationWindow::continueKept() {
   station::Station where;
   if (!readAddresses(where)) return;
   std::unique_ptr<station::Session> session;
-  try {
-    session = station::Session::Continue(database_->location(), id, where.meter, where.bath, where.settings);
-  } catch (const std::runtime_error& e) {
-    messageBox_(tr("检定 %1 无法继续：%2").arg(id).arg(Utf8(e.what())));
+  if (!platform::TryShowingFailure(
+          [&] { session = station::Session::Continue(database_->location(), id, where.meter, where.bath, where.settings); },
+          [&](const QString& message) { messageBox_(tr("检定 %1 无法继续：%2").arg(id).arg(message)); }))
     return;
-  }
   // The window shows the kept session's plan and settings; the addresses are the window's.
   showPlan(session->plan());
   countBox_->setValue(session->plan().count);
@@ -789,12 +776,9 @@ void StationWindow::keepRecords() {
     return;
   }
   QList<qint64> ids;
-  try {
-    ids = session_->keepRecords();
-  } catch (const std::runtime_error& e) {
-    messageBox_(tr("记录没有保存：%1").arg(Utf8(e.what())));
+  if (!platform::TryShowingFailure([&] { ids = session_->keepRecords(); },
+                                   [this](const QString& message) { messageBox_(tr("记录没有保存：%1").arg(message)); }))
     return;
-  }
   // The numbers go to the thermometers that have a record, in the plan's order.
   const std::vector<station::Outcome>& outcomes = session_->outcomes();
   int next = 0;
@@ -830,12 +814,7 @@ void StationWindow::openSelected() {
     for (int i = 0; i < index; ++i)
       if (outcomes[static_cast<std::size_t>(i)].record) ++k;
     std::optional<record::VerificationRecord> record;
-    try {
-      record = database_->record(kept.value(k));
-    } catch (const db::DatabaseError& e) {
-      messageBox_(Utf8(e.what()));
-      return;
-    }
+    if (!platform::TryShowingFailure([&] { record = database_->record(kept.value(k)); }, messageBox_)) return;
     if (record) {
       emit openRecordRequested(*record);
       return;
