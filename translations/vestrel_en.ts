@@ -90,6 +90,99 @@
     </message>
 </context>
 <context>
+    <name>RecordCommands</name>
+    <message>
+        <location filename="../ui/RecordCommands.cpp" line="+70"/>
+        <source>数据库不可用，无法保存记录。</source>
+        <translation>The database is unavailable; the record cannot be saved.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值：请重新填入并运算后再保存。</source>
+        <translation>A reading or the reading count changed after the fill, so the inputs are no longer the means of the readings: fill and compute again before saving.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>请先运算：只有完整运算且其后未改动输入的结果才能保存。</source>
+        <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>本次运算已保存为记录 %1，仍要再保存一份吗？</source>
+        <translation>This computation was already saved as record %1. Save another copy?</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>记录 %1 已保存</source>
+        <translation>Record %1 saved</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>找不到记录 %1。</source>
+        <translation>Record %1 not found.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>重新运算的结果与记录不同（记录保持原样）：
+%1</source>
+        <translation>The recomputed results differ from the record (the record is left as it is):
+%1</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+52"/>
+        <location line="+38"/>
+        <source>数据库不可用。</source>
+        <translation>The database is unavailable.</translation>
+    </message>
+    <message>
+        <location line="-86"/>
+        <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
+        <translation>Save the record first, or select a record on the “Verification records” page.</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>记录 %1（%2）已作废。仍要导出为 PDF 吗？</source>
+        <translation>Record %1 (%2) is void. Export it as PDF all the same?</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>导出PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>检定记录%1-%2.pdf</source>
+        <translation>record-%1-%2.pdf</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+42"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="-35"/>
+        <source>记录 %1（%2）已作废。仍要打印吗？</source>
+        <translation>Record %1 (%2) is void. Print it all the same?</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>记录 %1 已作废，不能签发证书。</source>
+        <translation>Record %1 is void; no certificate can be issued from it.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>导出证书PDF</source>
+        <translation>Export certificate PDF</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 已签发</source>
+        <translation>%1 issued</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <location filename="../ui/Unit1.ui" line="+80"/>
@@ -293,7 +386,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+58"/>
+        <location filename="../ui/Commands.cpp" line="+57"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -416,12 +509,12 @@ License: MIT
 Qt %2</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+12"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+58"/>
         <source>检定</source>
         <translation>Verification</translation>
     </message>
@@ -431,86 +524,9 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+72"/>
-        <source>数据库不可用，无法保存记录。</source>
-        <translation>The database is unavailable; the record cannot be saved.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值：请重新填入并运算后再保存。</source>
-        <translation>A reading or the reading count changed after the fill, so the inputs are no longer the means of the readings: fill and compute again before saving.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>请先运算：只有完整运算且其后未改动输入的结果才能保存。</source>
-        <translation>Compute first: only the results of a complete computation, with no input changed since, can be saved.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>本次运算已保存为记录 %1，仍要再保存一份吗？</source>
-        <translation>This computation was already saved as record %1. Save another copy?</translation>
-    </message>
-    <message>
-        <location line="+32"/>
-        <source>记录 %1 已保存</source>
-        <translation>Record %1 saved</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <location line="+70"/>
-        <location line="+62"/>
-        <source>找不到记录 %1。</source>
-        <translation>Record %1 not found.</translation>
-    </message>
-    <message>
-        <location line="-94"/>
+        <location filename="../ui/Unit1.cpp" line="+302"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>重新运算的结果与记录不同（记录保持原样）：
-%1</source>
-        <translation>The recomputed results differ from the record (the record is left as it is):
-%1</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <location line="+57"/>
-        <location line="+45"/>
-        <source>数据库不可用。</source>
-        <translation>The database is unavailable.</translation>
-    </message>
-    <message>
-        <location line="-97"/>
-        <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
-        <translation>Save the record first, or select a record on the “Verification records” page.</translation>
-    </message>
-    <message>
-        <location line="+32"/>
-        <source>记录 %1（%2）已作废。仍要导出为 PDF 吗？</source>
-        <translation>Record %1 (%2) is void. Export it as PDF all the same?</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>导出PDF</source>
-        <translation>Export PDF</translation>
-    </message>
-    <message>
-        <location line="-1"/>
-        <source>检定记录%1-%2.pdf</source>
-        <translation>record-%1-%2.pdf</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <location line="+48"/>
-        <source>PDF (*.pdf)</source>
-        <translation>PDF (*.pdf)</translation>
-    </message>
-    <message>
-        <location line="-41"/>
-        <source>记录 %1（%2）已作废。仍要打印吗？</source>
-        <translation>Record %1 (%2) is void. Print it all the same?</translation>
     </message>
     <message>
         <location filename="../ui/Commands.cpp" line="-12"/>
@@ -518,27 +534,12 @@ Qt %2</translation>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+33"/>
-        <source>记录 %1 已作废，不能签发证书。</source>
-        <translation>Record %1 is void; no certificate can be issued from it.</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>导出证书PDF</source>
-        <translation>Export certificate PDF</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>%1 已签发</source>
-        <translation>%1 issued</translation>
-    </message>
-    <message>
-        <location filename="../ui/Commands.cpp" line="+48"/>
+        <location line="+48"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+37"/>
+        <location filename="../ui/Unit1.cpp" line="-262"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
@@ -548,7 +549,7 @@ Qt %2</translation>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+152"/>
+        <location line="+236"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -1347,12 +1348,12 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+49"/>
+        <location filename="../records/RecordsPage.cpp" line="+48"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
         <location line="+329"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
@@ -1471,7 +1472,7 @@ Export it again from the certificate register.</translation>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+9"/>
         <source>线绕元件</source>
         <translation>Wire-wound</translation>
     </message>
@@ -1760,7 +1761,7 @@ The record itself stays unchanged; it is only marked as void.</translation>
         <translation>required</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+4"/>
         <source>序列号：</source>
         <translation>Serial number:</translation>
     </message>
@@ -1831,7 +1832,7 @@ Store them all the same?</translation>
         <translation>Equipment</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+5"/>
         <source>显示已停用</source>
         <translation>Show retired</translation>
     </message>
@@ -2014,7 +2015,7 @@ It is no longer offered when a record is saved; the saved records are not affect
         <translation>Standard thermometers and calibration certificates</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+7"/>
         <source>标准器“%1”的等级：</source>
         <translation>Grade of the standard “%1”:</translation>
     </message>
@@ -2353,7 +2354,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::StationWindow</name>
     <message>
-        <location filename="../stationui/StationWindow.cpp" line="+67"/>
+        <location filename="../stationui/StationWindow.cpp" line="+68"/>
         <source>约 %1 小时 %2 分</source>
         <translation>about %1 h %2 min</translation>
     </message>
@@ -2495,12 +2496,12 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     </message>
     <message>
         <location line="+23"/>
-        <location line="+407"/>
+        <location line="+393"/>
         <source>填好通道表和仪器地址后按“开始”。</source>
         <translation>Fill in the table of channels and the instruments&apos; addresses, then press “Start”.</translation>
     </message>
     <message>
-        <location line="-381"/>
+        <location line="-367"/>
         <source>出厂编号</source>
         <translation>Serial No.</translation>
     </message>
@@ -2616,7 +2617,7 @@ t℃</translation>
         <translation>Three-wire</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+124"/>
         <source>仪器地址有误：%1</source>
         <translation>An instrument&apos;s address is wrong: %1</translation>
     </message>
@@ -2646,17 +2647,17 @@ t℃</translation>
         <translation>The database is unavailable; there is no verification to continue.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+6"/>
         <source>数据库中没有未完成的检定。</source>
         <translation>The database holds no unfinished verification.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>检定 %1 无法继续：%2</source>
         <translation>Verification %1 cannot be continued: %2</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+82"/>
         <source>正在连接仪器…</source>
         <translation>Connecting to the instruments…</translation>
     </message>
@@ -2747,12 +2748,12 @@ Press “Continue” to try again.</translation>
         <translation>The database is unavailable; the records cannot be saved.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source>记录没有保存：%1</source>
         <translation>The records were not saved: %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>没有可保存的记录。</source>
         <translation>There are no records to save.</translation>
     </message>
@@ -2772,7 +2773,7 @@ Press “Continue” to try again.</translation>
         <translation>%1 has no result to open: %2</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+66"/>
         <source>检定正在进行。暂停检定并关闭窗口吗？（已取得的读数保存在数据库中，以后可以继续）</source>
         <translation>A verification is running. Pause it and close the window? (The readings taken are kept in the database; it can be continued later.)</translation>
     </message>

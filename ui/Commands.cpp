@@ -1,8 +1,7 @@
 // The window's commands beyond the verification itself: the menu bar, the records page, managing
-// the standards and the equipment, the About box, and the look of the results (a failing verdict in
-// red, results out of date in grey). The commands on kept records are RecordCommands'.
+// the standards and the equipment, the station's window and the About box. The commands on kept
+// records are RecordCommands'; the menu's actions and the records page's requests go straight to it.
 #include <QAction>
-#include <QCheckBox>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
@@ -12,50 +11,50 @@
 #include "standards/EquipmentDialog.h"
 #include "standards/StandardsDialog.h"
 #include "stationui/StationWindow.h"
-#include "calc/Tolerances.h"
 #include "ui/Unit1.h"
 #include "ui/RecordCommands.h"
 #include "vestrel/Version.h"
 
-using verification::Field;
 
 // ---- the menu bar ---------------------------------------------------------------------------------
 
 void TForm1::createMenus() {
-  auto action = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
-                       void (TForm1::*command)()) {
+  // An action of a menu (none: of the window alone, for its keys) carried out by receiver's command.
+  auto action = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys, auto* receiver,
+                       auto command) {
     auto* item = new QAction(text, this);
     item->setObjectName(QString::fromLatin1(name));
     if (!keys.isEmpty()) item->setShortcut(keys);
-    connect(item, &QAction::triggered, this, command);
+    connect(item, &QAction::triggered, receiver, command);
     if (menu) menu->addAction(item);
     else addAction(item);
     return item;
   };
+  RecordCommands* const records = records_.get();
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MenuBar"));
   QMenu* file = bar->addMenu(tr("文件"));
   file->setObjectName(QStringLiteral("FileMenu"));
-  action(file, "SaveRecordAction", tr("保存记录"), QKeySequence::Save, &TForm1::saveRecord);
-  action(file, "ExportPdfAction", tr("导出PDF…"), {}, &TForm1::exportPdf);
-  action(file, "PrintAction", tr("打印…"), QKeySequence::Print, &TForm1::printRecord);
-  action(file, "ExportCsvAction", tr("导出记录CSV…"), {}, &TForm1::exportRecordsCsv);
+  action(file, "SaveRecordAction", tr("保存记录"), QKeySequence::Save, records, &RecordCommands::save);
+  action(file, "ExportPdfAction", tr("导出PDF…"), {}, records, &RecordCommands::exportPdf);
+  action(file, "PrintAction", tr("打印…"), QKeySequence::Print, records, &RecordCommands::print);
+  action(file, "ExportCsvAction", tr("导出记录CSV…"), {}, records, &RecordCommands::exportRecordsCsv);
   file->addSeparator();
-  action(file, "IssueCertificateAction", tr("签发证书…"), {}, &TForm1::issueCertificate);
-  action(file, "CertificateRegisterAction", tr("证书台账…"), {}, &TForm1::showCertificateRegister);
+  action(file, "IssueCertificateAction", tr("签发证书…"), {}, records, &RecordCommands::issueCertificate);
+  action(file, "CertificateRegisterAction", tr("证书台账…"), {}, records, &RecordCommands::showCertificateRegister);
   file->addSeparator();
-  action(file, "QuitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Button2Click);
+  action(file, "QuitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &TForm1::Button2Click);
   QMenu* standards = bar->addMenu(tr("标准器"));
   standards->setObjectName(QStringLiteral("StandardsMenu"));
-  action(standards, "ManageStandardsAction", tr("管理标准器…"), {}, &TForm1::manageStandards);
-  action(standards, "ManageEquipmentAction", tr("管理配套设备…"), {}, &TForm1::manageEquipment);
+  action(standards, "ManageStandardsAction", tr("管理标准器…"), {}, this, &TForm1::manageStandards);
+  action(standards, "ManageEquipmentAction", tr("管理配套设备…"), {}, this, &TForm1::manageEquipment);
   QMenu* help = bar->addMenu(tr("帮助"));
   help->setObjectName(QStringLiteral("HelpMenu"));
-  action(help, "AboutAction", tr("关于"), {}, &TForm1::about);
+  action(help, "AboutAction", tr("关于"), {}, this, &TForm1::about);
   // The station's menu only where the station's settings name an instrument.
   if (!QSettings().value(QStringLiteral("station/instrument")).toString().trimmed().isEmpty()) addStationMenu();
   // F5 runs the verification, as the compute button does.
-  action(nullptr, "RunAction", tr("运算"), QKeySequence(Qt::Key_F5), &TForm1::runFromKey);
+  action(nullptr, "RunAction", tr("运算"), QKeySequence(Qt::Key_F5), this, &TForm1::runFromKey);
   // The controls keep their designed places: the window grows by the menu bar's height.
   resize(width(), height() + bar->sizeHint().height());
 }
@@ -75,35 +74,6 @@ void TForm1::about() {
   box.exec();
 }
 
-// ---- the look of the results ----------------------------------------------------------------------
-
-// A failing verdict shows in red on its designed background; results that no longer belong to the
-// inputs shown (an input changed since the last complete run) are greyed, their texts unchanged.
-void TForm1::showResultLook() {
-  static const QColor kFailText(0xC0, 0x00, 0x00);
-  static const QColor kOutdatedText(0x90, 0x90, 0x90);
-  const bool outdated = !completeRun_;
-  // The grey goes on and off for every result at once; between two complete runs only the verdicts
-  // can change their colour.
-  const bool everyField = outdated != greyShown_;
-  greyShown_ = outdated;
-  if (!everyField && outdated) return;
-  const auto show = [&](Field field) {
-    auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
-    QColor colour = palette().color(QPalette::Text);
-    if (outdated) colour = kOutdatedText;
-    else if (sheet_->text(field) == calc::kFail) colour = kFailText;  // the data word, in any language
-    if (edit->palette().color(QPalette::Text) == colour) return;
-    QPalette look = edit->palette();
-    look.setColor(QPalette::Text, colour);
-    edit->setPalette(look);
-  };
-  if (everyField)
-    for (Field field : verification::kResultFields) show(field);
-  else
-    for (Field field : verification::kVerdictFields) show(field);
-}
-
 // ---- records -------------------------------------------------------------------------------------
 
 // The records page is made when it is first needed (its tab shown, or a command that reads its
@@ -120,16 +90,15 @@ records::RecordsPage* TForm1::recordsPage() {
   recordsPage_ = new records::RecordsPage(TabSheet3);
   recordsPage_->setObjectName(QStringLiteral("RecordsPage"));
   recordsPage_->setErrorBox([this](const QString& message) { messageBox_(message); });
-  connect(recordsPage_, &records::RecordsPage::openRequested, this, [this](qint64 id) { records_->openById(id); });
-  connect(recordsPage_, &records::RecordsPage::recordSelected, this,
-          [this](qint64 id) { records_->setRecordInView(id); });
-  connect(recordsPage_, &records::RecordsPage::issueRequested, this, [this](qint64 id) { records_->issueById(id); });
+  connect(recordsPage_, &records::RecordsPage::openRequested, records_.get(), &RecordCommands::openById);
+  connect(recordsPage_, &records::RecordsPage::recordSelected, records_.get(), &RecordCommands::setRecordInView);
+  connect(recordsPage_, &records::RecordsPage::issueRequested, records_.get(), &RecordCommands::issueById);
   recordsPage_->setDatabase(database_.get());
   recordsPage_->show();
   return recordsPage_;
 }
 
-// ---- the commands on kept records, which RecordCommands carries out -------------------------------
+// ---- the commands on kept records, which RecordCommands carries out (for the window's callers) ------
 
 void TForm1::saveRecord() { records_->save(); }
 void TForm1::openRecord(const record::VerificationRecord& record) { records_->open(record); }

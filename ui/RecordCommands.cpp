@@ -1,28 +1,26 @@
 // The main window's commands on kept records: saving the run shown as a record (and asking
 // before a second save of the same run), reopening one into the first page, exporting and printing
 // the record in view, the records list's export, issuing a certificate or notice from a record and
-// the register of issued documents. The window's look and its run stay in TForm1; this class works
-// on its fields and its database.
+// the register of issued documents. The window's look and its run stay in TForm1; this class asks
+// the window for what it needs through RecordCommands::Window.
 #include "ui/RecordCommands.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
-#include <QTimer>
-#include <algorithm>
 
 #include "certificates/IssueDialog.h"
 #include "certificates/RegisterDialog.h"
+#include "db/Database.h"
 #include "platform/TryShowingFailure.h"
 #include "record/Words.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "report/Report.h"
 #include "translations/Language.h"
-#include "ui/Unit1.h"
+#include "ui/SheetBinding.h"
 
 using verification::Field;
-namespace named = verification::named;
 
 namespace {
 
@@ -52,11 +50,11 @@ QString FileNamePart(const QString& text) {
 
 }  // namespace
 
-RecordCommands::RecordCommands(TForm1& window) : w_(window) {}
+RecordCommands::RecordCommands(Window& window) : window_(window) {}
 
 // Runs a database action; a failing database shows its message and the calculator goes on.
 bool RecordCommands::attempt(const std::function<void()>& action) {
-  return platform::TryShowingFailure(action, w_.messageBox_);
+  return platform::TryShowingFailure(action, [this](const QString& message) { window_.showMessage(message); });
 }
 
 void RecordCommands::forgetRun() { runSavedAs_ = 0; }
@@ -68,37 +66,36 @@ void RecordCommands::forgetRecords() {
 }
 
 void RecordCommands::save() {
-  if (!w_.database_) {
-    w_.messageBox_(TForm1::tr("数据库不可用，无法保存记录。"));
+  if (!window_.database()) {
+    window_.showMessage(tr("数据库不可用，无法保存记录。"));
     return;
   }
-  if (w_.readingsStale_) {
-    w_.messageBox_(TForm1::tr("填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值："
-                   "请重新填入并运算后再保存。"));
+  if (window_.readingsStale()) {
+    window_.showMessage(tr("填入后读数表或读数个数又改动过，输入值已不是表中读数的平均值："
+                           "请重新填入并运算后再保存。"));
     return;
   }
-  if (!w_.completeRun_) {
-    w_.messageBox_(TForm1::tr("请先运算：只有完整运算且其后未改动输入的结果才能保存。"));
+  if (!window_.hasCompleteRun()) {
+    window_.showMessage(tr("请先运算：只有完整运算且其后未改动输入的结果才能保存。"));
     return;
   }
-  if (runSavedAs_ != 0 &&
-      !w_.questionBox_(TForm1::tr("本次运算已保存为记录 %1，仍要再保存一份吗？").arg(runSavedAs_)))
+  if (runSavedAs_ != 0 && !window_.ask(tr("本次运算已保存为记录 %1，仍要再保存一份吗？").arg(runSavedAs_)))
     return;
   QList<db::EquipmentItem> equipment;
-  if (!attempt([&] { equipment = w_.database_->equipment(); })) return;
-  const int loaded = w_.engine_.loadedStandard();
-  const verification::StandardEntry* standard =
-      loaded >= 0 ? &w_.engine_.standards()[static_cast<std::size_t>(loaded)] : nullptr;
-  const calc::StandardCertificate used = w_.engine_.currentCertificate();
-  records::SaveRecordDialog dialog(&w_);
-  dialog.setDecimalSeparator(w_.decimalSeparator());
-  dialog.setWiring(w_.readings_ == record::Readings::FourWire    ? QString::fromLatin1(record::kFourWire)
-                   : w_.readings_ == record::Readings::ThreeWire ? QString::fromLatin1(record::kThreeWire)
-                                                              : QString());
+  if (!attempt([&] { equipment = window_.database()->equipment(); })) return;
+  const verification::StandardEntry* standard = window_.loadedStandard();
+  const calc::StandardCertificate used = window_.currentCertificate();
+  const record::Readings readings = window_.readings();
+  const verification::Sheet& sheet = window_.sheet();
+  records::SaveRecordDialog dialog(window_.widget());
+  dialog.setDecimalSeparator(window_.decimalSeparator());
+  dialog.setWiring(readings == record::Readings::FourWire    ? QString::fromLatin1(record::kFourWire)
+                   : readings == record::Readings::ThreeWire ? QString::fromLatin1(record::kThreeWire)
+                                                             : QString());
   dialog.setEquipmentChoices(equipment);
   // The dialog asks the operator about what the record would keep as warnings before it closes.
   dialog.setWarningsOf([&](const record::Details& details) {
-    return record::WarningsOf(*w_.sheet_, standard, used, details);
+    return record::WarningsOf(sheet, standard, used, details);
   });
   if (saveDetails) {
     if (!saveDetails(dialog)) return;
@@ -106,105 +103,71 @@ void RecordCommands::save() {
     return;
   }
   record::VerificationRecord record;
-  if (!attempt([&] { record = record::FromRun(*w_.sheet_, standard, used, w_.readings_, dialog.details()); })) return;
+  if (!attempt([&] { record = record::FromRun(sheet, standard, used, readings, dialog.details()); })) return;
   qint64 id = 0;
-  if (!attempt([&] { id = w_.database_->saveRecord(record); })) return;
+  if (!attempt([&] { id = window_.database()->saveRecord(record); })) return;
   lastRecordId_ = id;
   recordInView_ = id;
   runSavedAs_ = id;
-  if (w_.recordsPage_) w_.recordsPage_->refresh();
-  // Said in the notice panel for a few seconds; the laboratory's panel stays.
-  w_.showNotice(TForm1::tr("记录 %1 已保存").arg(id), TForm1::Notice::News);
-  QTimer::singleShot(5000, &w_, &TForm1::showStandardNotice);
+  window_.recordsChanged();
+  window_.showNews(tr("记录 %1 已保存").arg(id));
+}
+
+// A kept record read from the database; none after a message when it cannot be read or is not
+// there, and none without a word when there is no database.
+std::optional<record::VerificationRecord> RecordCommands::keptRecord(qint64 id) {
+  db::Database* const database = window_.database();
+  if (!database) return std::nullopt;
+  std::optional<record::VerificationRecord> record;
+  if (!attempt([&] { record = database->record(id); })) return std::nullopt;
+  if (!record) window_.showMessage(tr("找不到记录 %1。").arg(id));
+  return record;
 }
 
 void RecordCommands::openById(qint64 id) {
-  if (!w_.database_) return;
-  std::optional<record::VerificationRecord> record;
-  if (!attempt([&] { record = w_.database_->record(id); })) return;
-  if (!record) {
-    w_.messageBox_(TForm1::tr("找不到记录 %1。").arg(id));
-    return;
-  }
-  open(*record);
+  if (const std::optional<record::VerificationRecord> record = keptRecord(id)) open(*record);
 }
 
-// The record's inputs go back into the first page, its sensor type, class and standard are
-// selected, and the verification runs again. Where a result comes out differently (a certificate
-// changed since, another program version) the window says which; the record stays as it was.
+// The record's inputs go back into the first page and the verification runs again. Where a result
+// comes out differently (a certificate changed since, another program version) the window says
+// which; the record stays as it was.
 void RecordCommands::open(const record::VerificationRecord& record) {
-  w_.PageControl1->setCurrentWidget(w_.TabSheet1);
   lastRecordId_ = record.id;
   recordInView_ = record.id;
-  auto stored = [&](Field field) { return record.fields.value(FieldObjectName(field)); };
-  // Inputs and the reading grids: every edit field that is not a result.
-  const auto& results = verification::kResultFields;
-  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
-    const auto field = static_cast<Field>(i);
-    if (std::find(results.begin(), results.end(), field) != results.end()) continue;
-    if (auto* edit = qobject_cast<QLineEdit*>(w_.sheet_->widget(field)))
-      if (record.fields.contains(edit->objectName())) edit->setText(stored(field));
-  }
-  // The record keeps the readings of the grid whose fill produced its inputs, and none when they
-  // were typed: its inputs belong to that grid again.
-  const auto holds = [&](const verification::Grid& grid) {
-    return record.fields.contains(FieldObjectName(grid[0][0]));
-  };
-  w_.readings_ = holds(verification::kFourWireGrid)     ? record::Readings::FourWire
-              : holds(verification::kThreeWireGridA) ? record::Readings::ThreeWire
-                                                     : record::Readings::Typed;
-  w_.readingsStale_ = false;
-  w_.ComboBox1->setCurrentIndex(w_.ComboBox1->findText(record.sensor, Qt::MatchExactly));
-  w_.ComboBox2->setCurrentIndex(w_.ComboBox2->findText(record.accuracyClass, Qt::MatchExactly));
-  w_.CheckBox1->setChecked(stored(named::use_measured_rtp) == QLatin1String("1"));
-  const int standard = w_.ComboBox3->findText(record.standardSerial, Qt::MatchExactly);
-  if (standard < 0) {
-    w_.ComboBox3->setCurrentIndex(-1);
-    w_.ComboBox3->setEditText(record.standardSerial);
-    w_.messageBox_(TForm1::tr("记录所用的标准器 %1 已不在列表中，无法重新运算。").arg(record.standardSerial));
-    return;
-  }
-  w_.ComboBox3->setCurrentIndex(standard);
-  w_.runHandler(&TForm1::ComboBox3Change);
-  w_.runHandler(&TForm1::Button1Click);
-  const QStringList differences = DifferingResults(*w_.sheet_, record);
+  if (!window_.runRecordAgain(record)) return;
+  const QStringList differences = DifferingResults(window_.sheet(), record);
   if (!differences.isEmpty()) {
-    w_.messageBox_(TForm1::tr("重新运算的结果与记录不同（记录保持原样）：\n%1").arg(differences.join(QLatin1Char('\n'))));
+    window_.showMessage(tr("重新运算的结果与记录不同（记录保持原样）：\n%1").arg(differences.join(QLatin1Char('\n'))));
     return;
   }
   // The record's run again, with the same results, is the run the record keeps: saving it again
   // asks first.
-  if (w_.completeRun_) runSavedAs_ = record.id;
+  if (window_.hasCompleteRun()) runSavedAs_ = record.id;
 }
 
 // The record the print and export commands work on: the one the operator looks at (saved, opened
 // or selected on the records page last). A void record is given only when the operator says so
 // (voidQuestion: %1 its number, %2 its serial); its page says it is void.
 std::optional<record::VerificationRecord> RecordCommands::recordForReport(const QString& voidQuestion) {
-  if (!w_.database_) {
-    w_.messageBox_(TForm1::tr("数据库不可用。"));
+  if (!window_.database()) {
+    window_.showMessage(tr("数据库不可用。"));
     return std::nullopt;
   }
-  const qint64 id = recordInView_;
-  if (!id) {
-    w_.messageBox_(TForm1::tr("请先保存记录，或在“检定记录”页选择一条记录。"));
+  if (!recordInView_) {
+    window_.showMessage(tr("请先保存记录，或在“检定记录”页选择一条记录。"));
     return std::nullopt;
   }
-  std::optional<record::VerificationRecord> record;
-  if (!attempt([&] { record = w_.database_->record(id); })) return std::nullopt;
-  if (!record) {
-    w_.messageBox_(TForm1::tr("找不到记录 %1。").arg(id));
-    return std::nullopt;
-  }
+  std::optional<record::VerificationRecord> record = keptRecord(recordInView_);
+  if (!record) return std::nullopt;
   if (record->voided && !voidQuestion.isEmpty() &&
-      !w_.questionBox_(voidQuestion.arg(QString::number(record->id), record->serial)))
+      !window_.ask(voidQuestion.arg(QString::number(record->id), record->serial)))
     return std::nullopt;
   return record;
 }
 
 report::ReportOptions RecordCommands::reportOptions() const {
   report::ReportOptions options;
-  options.laboratoryName = w_.laboratoryName();
+  options.laboratoryName = window_.laboratoryName();
   return options;
 }
 
@@ -214,35 +177,35 @@ QString RecordCommands::askExportPath(const QString& title, const QString& fileN
   const QString suggested =
       QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(fileName);
   return askFileName ? askFileName(suggested)
-                      : QFileDialog::getSaveFileName(&w_, title, suggested, filter);
+                      : QFileDialog::getSaveFileName(window_.widget(), title, suggested, filter);
 }
 
 void RecordCommands::exportPdf() {
   const std::optional<record::VerificationRecord> record =
-      recordForReport(TForm1::tr("记录 %1（%2）已作废。仍要导出为 PDF 吗？"));
+      recordForReport(tr("记录 %1（%2）已作废。仍要导出为 PDF 吗？"));
   if (!record) return;
   const QString name =
-      TForm1::tr("检定记录%1-%2.pdf").arg(QString::number(record->id), FileNamePart(record->serial));
-  const QString path = askExportPath(TForm1::tr("导出PDF"), name, TForm1::tr("PDF (*.pdf)"));
+      tr("检定记录%1-%2.pdf").arg(QString::number(record->id), FileNamePart(record->serial));
+  const QString path = askExportPath(tr("导出PDF"), name, tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   attempt([&] { report::WritePdf(path, *record, reportOptions()); });
 }
 
 void RecordCommands::print() {
   const std::optional<record::VerificationRecord> record =
-      recordForReport(TForm1::tr("记录 %1（%2）已作废。仍要打印吗？"));
+      recordForReport(tr("记录 %1（%2）已作废。仍要打印吗？"));
   if (!record) return;
-  attempt([&] { report::PrintRecord(&w_, *record, reportOptions(), choosePrinter); });
+  attempt([&] { report::PrintRecord(window_.widget(), *record, reportOptions(), choosePrinter); });
 }
 
 // The records list's one export, the records page's: its file dialog (CSV or Excel workbook), the
 // page's filter and order, its progress and Cancel.
 void RecordCommands::exportRecordsCsv() {
-  if (!w_.database_) {
-    w_.messageBox_(TForm1::tr("数据库不可用。"));
+  if (!window_.database()) {
+    window_.showMessage(tr("数据库不可用。"));
     return;
   }
-  w_.recordsPage()->exportRecords();
+  window_.recordsPage()->exportRecords();
 }
 
 void RecordCommands::issueCertificate() {
@@ -252,18 +215,12 @@ void RecordCommands::issueCertificate() {
 }
 
 void RecordCommands::issueById(qint64 id) {
-  std::optional<record::VerificationRecord> record;
-  if (!attempt([&] { record = w_.database_->record(id); })) return;
-  if (!record) {
-    w_.messageBox_(TForm1::tr("找不到记录 %1。").arg(id));
-    return;
-  }
-  issueFrom(*record);
+  if (const std::optional<record::VerificationRecord> record = keptRecord(id)) issueFrom(*record);
 }
 
 void RecordCommands::issueFrom(const record::VerificationRecord& record) {
   if (record.voided) {
-    w_.messageBox_(TForm1::tr("记录 %1 已作废，不能签发证书。").arg(record.id));
+    window_.showMessage(tr("记录 %1 已作废，不能签发证书。").arg(record.id));
     return;
   }
   certificates::WindowIssuing with;
@@ -271,24 +228,23 @@ void RecordCommands::issueFrom(const record::VerificationRecord& record) {
     return dialog.exec() == QDialog::Accepted;
   };
   with.pdfPath = [this](const QString& suggested) {
-    return askExportPath(TForm1::tr("导出证书PDF"), suggested, TForm1::tr("PDF (*.pdf)"));
+    return askExportPath(tr("导出证书PDF"), suggested, tr("PDF (*.pdf)"));
   };
-  with.message = w_.messageBox_;
+  with.message = [this](const QString& message) { window_.showMessage(message); };
   const std::optional<db::Document> issued =
-      certificates::IssueInWindow(*w_.database_, record, nullptr, with);
+      certificates::IssueInWindow(*window_.database(), record, nullptr, with);
   if (!issued) return;
-  w_.notice_->setText(TForm1::tr("%1 已签发").arg(issued->number));
-  w_.notice_->show();
-  QTimer::singleShot(5000, &w_, &TForm1::showStandardNotice);
+  window_.showNews(tr("%1 已签发").arg(issued->number));
 }
 
 void RecordCommands::showCertificateRegister() {
-  if (!w_.database_) {
-    w_.messageBox_(TForm1::tr("数据库不可用。"));
+  db::Database* const database = window_.database();
+  if (!database) {
+    window_.showMessage(tr("数据库不可用。"));
     return;
   }
-  certificates::RegisterDialog dialog(*w_.database_, &w_);
-  dialog.setMessageBox(w_.messageBox_);
+  certificates::RegisterDialog dialog(*database, window_.widget());
+  dialog.setMessageBox([this](const QString& message) { window_.showMessage(message); });
   if (askFileName)
     dialog.setFileChooser([this](const QString& suggested, const QString&) { return askFileName(suggested); });
   if (issueDetails) dialog.setCorrectionDialog(issueDetails);

@@ -8,19 +8,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "calc/Tolerances.h"
 #include "db/StandardEntries.h"
 #include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "stationui/StationWindow.h"
-#include "ui/RecordCommands.h"
 
 using verification::Field;
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), records_(std::make_unique<RecordCommands>(*this)) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), records_(std::make_unique<RecordCommands>(static_cast<RecordCommands::Window&>(*this))) {
   setupUi(this);
   move(192, 112);
   // Group box frames run through the middle of their titles, clear of the headers inside them.
@@ -229,6 +232,90 @@ void TForm1::inputChanged() {
   if (!completeRun_) return;
   completeRun_ = false;
   showResultLook();
+}
+
+// ---- the look of the results ----------------------------------------------------------------------
+
+// A failing verdict shows in red on its designed background; results that no longer belong to the
+// inputs shown (an input changed since the last complete run) are greyed, their texts unchanged.
+void TForm1::showResultLook() {
+  static const QColor kFailText(0xC0, 0x00, 0x00);
+  static const QColor kOutdatedText(0x90, 0x90, 0x90);
+  const bool outdated = !completeRun_;
+  // The grey goes on and off for every result at once; between two complete runs only the verdicts
+  // can change their colour.
+  const bool everyField = outdated != greyShown_;
+  greyShown_ = outdated;
+  if (!everyField && outdated) return;
+  const auto show = [&](Field field) {
+    auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
+    QColor colour = palette().color(QPalette::Text);
+    if (outdated) colour = kOutdatedText;
+    else if (sheet_->text(field) == calc::kFail) colour = kFailText;  // the data word, in any language
+    if (edit->palette().color(QPalette::Text) == colour) return;
+    QPalette look = edit->palette();
+    look.setColor(QPalette::Text, colour);
+    edit->setPalette(look);
+  };
+  if (everyField)
+    for (Field field : verification::kResultFields) show(field);
+  else
+    for (Field field : verification::kVerdictFields) show(field);
+}
+
+// ---- what the commands on kept records ask of the window ----------------------------------------
+
+const verification::StandardEntry* TForm1::loadedStandard() const {
+  const int loaded = engine_.loadedStandard();
+  return loaded >= 0 ? &engine_.standards()[static_cast<std::size_t>(loaded)] : nullptr;
+}
+
+// The record's inputs and reading grids go back into the first page, its sensor type, class and
+// standard are selected, and the verification runs again.
+bool TForm1::runRecordAgain(const record::VerificationRecord& record) {
+  PageControl1->setCurrentWidget(TabSheet1);
+  auto stored = [&](Field field) { return record.fields.value(FieldObjectName(field)); };
+  // Inputs and the reading grids: every edit field that is not a result.
+  const auto& results = verification::kResultFields;
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    if (std::find(results.begin(), results.end(), field) != results.end()) continue;
+    if (auto* edit = qobject_cast<QLineEdit*>(sheet_->widget(field)))
+      if (record.fields.contains(edit->objectName())) edit->setText(stored(field));
+  }
+  // The record keeps the readings of the grid whose fill produced its inputs, and none when they
+  // were typed: its inputs belong to that grid again.
+  const auto holds = [&](const verification::Grid& grid) {
+    return record.fields.contains(FieldObjectName(grid[0][0]));
+  };
+  readings_ = holds(verification::kFourWireGrid)     ? record::Readings::FourWire
+              : holds(verification::kThreeWireGridA) ? record::Readings::ThreeWire
+                                                     : record::Readings::Typed;
+  readingsStale_ = false;
+  ComboBox1->setCurrentIndex(ComboBox1->findText(record.sensor, Qt::MatchExactly));
+  ComboBox2->setCurrentIndex(ComboBox2->findText(record.accuracyClass, Qt::MatchExactly));
+  CheckBox1->setChecked(stored(verification::named::use_measured_rtp) == QLatin1String("1"));
+  const int standard = ComboBox3->findText(record.standardSerial, Qt::MatchExactly);
+  if (standard < 0) {
+    ComboBox3->setCurrentIndex(-1);
+    ComboBox3->setEditText(record.standardSerial);
+    messageBox_(tr("记录所用的标准器 %1 已不在列表中，无法重新运算。").arg(record.standardSerial));
+    return false;
+  }
+  ComboBox3->setCurrentIndex(standard);
+  runHandler(&TForm1::ComboBox3Change);
+  runHandler(&TForm1::Button1Click);
+  return true;
+}
+
+// Said in the notice panel for a few seconds; the laboratory's panel stays.
+void TForm1::showNews(const QString& news) {
+  showNotice(news, Notice::News);
+  QTimer::singleShot(5000, this, &TForm1::showStandardNotice);
+}
+
+void TForm1::recordsChanged() {
+  if (recordsPage_) recordsPage_->refresh();
 }
 
 // ---- the laboratory's database ---------------------------------------------------------------------

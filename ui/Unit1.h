@@ -11,25 +11,18 @@
 #include "report/Report.h"
 #include "verification/Engine.h"
 #include "record/Build.h"
+#include "ui/RecordCommands.h"
 #include "ui/SheetBinding.h"
 #include "calc/Standard.h"
 #include "ui_Unit1.h"
 
-namespace records {
-class RecordsPage;
-class SaveRecordDialog;
-}  // namespace records
-namespace certificates {
-class IssueDialog;
-class RegisterDialog;
-}  // namespace certificates
 namespace stationui {
 class StationWindow;
 }  // namespace stationui
 
-class RecordCommands;
-
-class TForm1 : public QMainWindow, private Ui::TForm1 {
+// The window answers the commands on kept records (RecordCommands::Window) for its run, its database,
+// its boxes and its status bar.
+class TForm1 : public QMainWindow, private Ui::TForm1, private RecordCommands::Window {
   Q_OBJECT
 
  public:
@@ -57,7 +50,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // The database could not be opened: the window stays the calculator with the built-in standards,
   // the status bar says so and a message gives the reason (which names the file or server).
   void reportDatabaseUnavailable(const QString& reason);
-  db::Database* database() const { return database_.get(); }
+  db::Database* database() const override { return database_.get(); }
 
   // Reloads the list of standards from the database, keeping the selected one by its serial.
   // A database that fails shows its message; the list stays as it was.
@@ -65,7 +58,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   // True while the window shows the results of a run that ended without an error and no input of
   // that run has changed since.
-  bool hasCompleteRun() const { return completeRun_; }
+  bool hasCompleteRun() const override { return completeRun_; }
 
   // Reopens a kept record: its inputs into the first page, its sensor type, class and standard
   // selected, the verification run again; differing results are named in a message.
@@ -108,21 +101,21 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   qint64 recordInView() const;
 
   // The records page on the third tab, made when first asked for.
-  records::RecordsPage* recordsPage();
+  records::RecordsPage* recordsPage() override;
   // The station's window once it was opened, else none.
   stationui::StationWindow* stationWindow() const { return stationWindow_; }
 
   // The laboratory's name, as the status bar shows it.
-  QString laboratoryName() const;
+  QString laboratoryName() const override;
 
   // The text of the status bar's notice (the database's state, a certificate past its due date),
   // empty when there is none.
   QString statusNotice() const;
 
   // The certificate of the standard in use.
-  const calc::StandardCertificate& currentCertificate() const { return engine_.currentCertificate(); }
+  const calc::StandardCertificate& currentCertificate() const override { return engine_.currentCertificate(); }
   // The decimal separator in use for every number text of the window.
-  QString decimalSeparator() const { return QString::fromStdString(engine_.decimalSeparator()); }
+  QString decimalSeparator() const override { return QString::fromStdString(engine_.decimalSeparator()); }
 
   // The handlers. Each runs to its end or throws the error that ends it; the window's buttons and
   // lists call them through runHandler, which turns such an error into the error box. All but the
@@ -161,6 +154,18 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void nameFailedField();
   void inputChanged();
 
+  // What the commands on kept records ask of the window.
+  QWidget* widget() override { return this; }
+  const verification::Sheet& sheet() const override { return *sheet_; }
+  record::Readings readings() const override { return readings_; }
+  bool readingsStale() const override { return readingsStale_; }
+  const verification::StandardEntry* loadedStandard() const override;
+  bool runRecordAgain(const record::VerificationRecord& record) override;
+  void showMessage(const QString& message) override { messageBox_(message); }
+  bool ask(const QString& question) override { return questionBox_(question); }
+  void showNews(const QString& news) override;
+  void recordsChanged() override;
+
 
   verification::Engine engine_;
   std::unique_ptr<WidgetSheet> sheet_;
@@ -181,7 +186,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   records::RecordsPage* recordsPage_ = nullptr;
   stationui::StationWindow* stationWindow_ = nullptr;
   QuestionBox questionBox_;
-  // Saving, reopening, exporting, printing and issuing kept records, on this window's fields.
-  friend class RecordCommands;
+  // Saving, reopening, exporting, printing and issuing kept records; the menu's actions and the
+  // records page's requests go straight to it.
   std::unique_ptr<RecordCommands> records_;
 };

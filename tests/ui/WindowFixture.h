@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -39,6 +42,17 @@ class WindowTest : public ::testing::Test {
   QString text(const QString& name) const { return find(name)->text(); }
   void setText(const QString& name, const QString& value) const { find(name)->setText(value); }
   void click(const QString& button) const { find<QPushButton>(button)->click(); }
+
+  // Whether the status bar's notice is drawn in warning red (the window shown).
+  bool noticeDrawnInRed() const {
+    const QImage drawn = find<QLabel>(QStringLiteral("StatusNotice"))->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor colour = drawn.pixelColor(x, y);
+        if (colour.red() > 120 && colour.green() < 80 && colour.blue() < 80) return true;
+      }
+    return false;
+  }
 
   // The texts of every edit field, by name.
   QMap<QString, QString> fieldTexts() const {

@@ -63,6 +63,23 @@ class CertificatesWindowTest : public WindowTest {
   int saved_ = 0;
 };
 
+// The news of an issued document is drawn in the bar's own colour, also where it takes the place of
+// a warning (the field an error box was about).
+TEST_F(CertificatesWindowTest, AnIssuedDocumentIsNewsNotAWarning) {
+  form->show();
+  SaveARun();
+  setText(QStringLiteral("Edit1"), QStringLiteral("abc"));
+  click(QStringLiteral("Button1"));
+  ASSERT_EQ(errors.size(), 1);
+  ASSERT_TRUE(noticeDrawnInRed()) << form->statusNotice().toStdString();
+  action("IssueCertificateAction")->trigger();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  const QList<db::RegisterEntry> issued = database_->documentRegister();
+  ASSERT_EQ(issued.size(), 1);
+  EXPECT_TRUE(form->statusNotice().contains(issued[0].document.number)) << form->statusNotice().toStdString();
+  EXPECT_FALSE(noticeDrawnInRed());
+}
+
 TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembersTheNames) {
   action("IssueCertificateAction")->trigger();  // nothing saved yet
   ASSERT_EQ(messages.size(), 1);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,20 +144,11 @@ TEST_F(RecordsWindowTest, AddedStandardJoinsTheListAndItsDueDateIsShown) {
 // a saved record in the bar's own colour.
 TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
   form->show();
-  const auto drawnInRed = [this] {
-    const QImage drawn = find<QLabel>("StatusNotice")->grab().toImage();
-    for (int y = 0; y < drawn.height(); ++y)
-      for (int x = 0; x < drawn.width(); ++x) {
-        const QColor colour = drawn.pixelColor(x, y);
-        if (colour.red() > 120 && colour.green() < 80 && colour.blue() < 80) return true;
-      }
-    return false;
-  };
   click("Button1");
   action("SaveRecordAction")->trigger();
   ASSERT_GT(form->lastRecordId(), 0);
   EXPECT_EQ(form->statusNotice(), QStringLiteral("记录 %1 已保存").arg(form->lastRecordId()));
-  EXPECT_FALSE(drawnInRed());
+  EXPECT_FALSE(noticeDrawnInRed());
 
   db::Certificate expired;
   expired.a8 = -2.413e-4;
@@ -174,7 +164,7 @@ TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
   box->setCurrentIndex(2);
   emit box->activated(2);
   ASSERT_TRUE(form->statusNotice().contains("2024-03-01")) << form->statusNotice().toStdString();
-  EXPECT_TRUE(drawnInRed());
+  EXPECT_TRUE(noticeDrawnInRed());
 }
 
 // A save is taken only from a complete run whose inputs are unchanged; otherwise nothing is stored.
