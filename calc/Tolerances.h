@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "calc/Extended.h"
 
@@ -17,6 +18,11 @@ namespace calc {
 // The two verdict words.
 inline constexpr const char* kPass = "合格";
 inline constexpr const char* kFail = "不合格";
+// Whether a verdict text is the passing word, or the failing word, byte for byte. A text that is
+// neither (a verdict not reached, a stored text damaged) has not passed and has not failed either:
+// what must pass asks Passed, what marks a failure asks Failed.
+constexpr bool Passed(std::string_view verdict) { return verdict == kPass; }
+constexpr bool Failed(std::string_view verdict) { return verdict == kFail; }
 
 // Table 5: p % of R0, p from the 0 °C column when t is exactly 0, from the 100 °C column otherwise.
 double Table5Tolerance(const std::string& cls, double t, double R0);

@@ -2,14 +2,15 @@
 
 #include "calc/Tolerances.h"
 #include "db/Database.h"
+#include "record/Words.h"
 
 namespace certificates {
 namespace {
 
 namespace named = verification::named;
 
-bool Passed(const QString& verdict) { return verdict == QString::fromUtf8(calc::kPass); }
-bool Failed(const QString& verdict) { return verdict == QString::fromUtf8(calc::kFail); }
+using record::Failed;
+using record::Passed;
 
 }  // namespace
 

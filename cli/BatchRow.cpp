@@ -59,7 +59,7 @@ void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& res
   }
 
   for (std::size_t i = 0; i < kResultColumnCount; ++i) result.results[i] = sheet.textRef(kResultColumns[i].field);
-  for (const Field field : verification::kVerdictFields) result.failed |= sheet.textRef(field) == calc::kFail;
+  for (const Field field : verification::kVerdictFields) result.failed |= calc::Failed(sheet.textRef(field));
   result.standardIndex = index;
   result.certificate = engine.currentCertificate();
   if (keepSheet) result.sheet = std::move(sheet);

@@ -109,7 +109,7 @@ BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
       result.error = verification::ErrorBoxText("Plausibility warnings (--strict): " + result.warnings);
       return;
     }
-    result.failed |= built.overallVerdict == QString::fromUtf8(calc::kFail);
+    result.failed |= record::Failed(built.overallVerdict);
     result.prepared = std::make_shared<db::PreparedRecord>(std::move(built));
   };
 }

@@ -96,14 +96,13 @@ const QString& FieldKey(verification::Field field) {
 
 QString OverallVerdict(const verification::Sheet& sheet) {
   for (Field verdict : verification::kVerdictFields)
-    if (sheet.text(verdict) != calc::kPass) return QString::fromUtf8(calc::kFail);
+    if (!calc::Passed(sheet.text(verdict))) return QString::fromUtf8(calc::kFail);
   return QString::fromUtf8(calc::kPass);
 }
 
 QString OverallVerdict(const verification::Sheet& sheet, const QString& appearance,
                        const QString& insulationVerdict) {
-  const QString fail = QString::fromUtf8(calc::kFail);
-  if (appearance == fail || insulationVerdict == fail) return fail;
+  if (Failed(appearance) || Failed(insulationVerdict)) return QString::fromUtf8(calc::kFail);
   return OverallVerdict(sheet);
 }
 

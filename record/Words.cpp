@@ -1,6 +1,18 @@
 #include "record/Words.h"
 
+#include "calc/Tolerances.h"
+
 namespace record {
+
+bool Passed(const QString& verdict) {
+  static const QString pass = QString::fromUtf8(calc::kPass);
+  return verdict == pass;
+}
+
+bool Failed(const QString& verdict) {
+  static const QString fail = QString::fromUtf8(calc::kFail);
+  return verdict == fail;
+}
 
 QString WordName(const QString& word) {
   static const struct {

@@ -22,6 +22,11 @@ inline constexpr char kIcePoint[] = "ice-point";   // 冰点器
 inline constexpr char kBridge[] = "bridge";        // 电桥
 inline constexpr char kMeter[] = "meter";          // 测温仪表
 
+// The verdict words of calc::Passed and calc::Failed, for the texts a record keeps: whether a verdict
+// is "合格", whether it is "不合格", byte for byte.
+bool Passed(const QString& verdict);
+bool Failed(const QString& verdict);
+
 // The Chinese name of a kept word (kind, element type, wiring or equipment kind) as the record's
 // documents print it: "首次检定", "线绕", "四线制", "恒温槽" …; any other text as it is.
 QString WordName(const QString& word);

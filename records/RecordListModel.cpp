@@ -1,6 +1,7 @@
 #include "records/RecordListModel.h"
 
 #include "translations/Language.h"
+#include "record/Words.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -112,7 +113,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::ForegroundRole:
       if (row.voided) return QColor(Qt::gray);
-      if (column == kVerdictColumn && row.verdict == QStringLiteral("不合格")) return QColor(Qt::red);
+      if (column == kVerdictColumn && record::Failed(row.verdict)) return QColor(Qt::red);
       return {};
     case Qt::TextAlignmentRole:
       if (column == kIdColumn) return int(Qt::AlignRight | Qt::AlignVCenter);

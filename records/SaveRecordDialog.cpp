@@ -281,7 +281,7 @@ void SaveRecordDialog::updateInsulationVerdict() {
   QString shown = tr("限值 ≥ %1 MΩ").arg(insulationLimit_);
   try {
     const QString verdict = record::InsulationVerdict(insulation(), insulationLimit_, sep_);
-    if (!verdict.isEmpty()) shown += QStringLiteral("：") + (verdict == QString::fromUtf8(calc::kPass) ? tr("合格") : tr("不合格"));
+    if (!verdict.isEmpty()) shown += QStringLiteral("：") + (record::Passed(verdict) ? tr("合格") : tr("不合格"));
   } catch (const record::DetailsError&) {
     shown += QStringLiteral("：") + tr("不是数值");
   }

@@ -102,7 +102,7 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
     const QString text = record.text(s.deviation).trimmed();
     const std::optional<double> deviation = NumberOf(text);
     if (!s.t || !deviation) continue;
-    const bool failed = record.text(s.verdict) == QString::fromUtf8(calc::kFail);
+    const bool failed = record::Failed(record.text(s.verdict));
     const bool outside = band && std::fabs(*deviation) > band->at(*s.t);
     points.push_back({*s.t, *deviation, text, failed || outside});
   }

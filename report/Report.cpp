@@ -391,7 +391,7 @@ void Page::chartAndAlpha(double y, double height) {
   // The overall verdict, the largest words of the page.
   const double top = ry + 3;
   const QRectF box = u_.rect(x, top, width, y + height - top);
-  const bool fail = r_.overallVerdict != QString::fromUtf8(calc::kPass);
+  const bool fail = !record::Passed(r_.overallVerdict);
   const QColor color = fail ? sheet::kFail : sheet::kPassOverall;
   p_.setPen(u_.pen(color, 0.6));
   p_.drawRect(box);

@@ -6,7 +6,7 @@
 #include <QTextOption>
 #include <algorithm>
 
-#include "calc/Tolerances.h"
+#include "record/Words.h"
 
 namespace report::sheet {
 
@@ -161,7 +161,7 @@ void DrawRow(QPainter& painter, const Units& units, double x, double y, double h
         break;
       case Cell::Verdict:
         font = units.font(8.5, true);
-        if (cell.text == QString::fromUtf8(calc::kFail)) ink = kFail;
+        if (record::Failed(cell.text)) ink = kFail;
         break;
       case Cell::Absent:
         ink = kMuted;

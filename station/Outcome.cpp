@@ -84,7 +84,7 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     outcome.error = verification::ErrorBoxText(e.what());
   }
 
-  for (const verification::Field field : verification::kVerdictFields) outcome.failed |= sheet.textRef(field) == calc::kFail;
+  for (const verification::Field field : verification::kVerdictFields) outcome.failed |= calc::Failed(sheet.textRef(field));
   outcome.certificate = engine.currentCertificate();
   if (outcome.error.empty()) {
     record::Details details;

@@ -20,11 +20,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calc/Tolerances.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
 #include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
+#include "record/Words.h"
 #include "station/Profiles.h"
 #include "stationui/ProfilesDialog.h"
 #include "stationui/TemperatureChart.h"
@@ -735,12 +735,12 @@ void StationWindow::showResults() {
       const QString word = QString::fromStdString(outcome.sheet.text(c.field));
       QTableWidgetItem* item = table_->item(row, c.column);
       item->setText(language::DisplayText(word));
-      item->setForeground(c.verdict && word == QString::fromUtf8(calc::kFail) ? QBrush(kFailText) : QBrush());
+      item->setForeground(c.verdict && record::Failed(word) ? QBrush(kFailText) : QBrush());
     }
     QTableWidgetItem* overall = table_->item(row, kOverall);
     const QString verdict = outcome.record ? outcome.record->overallVerdict : QString();
     overall->setText(language::DisplayText(verdict));
-    overall->setForeground(verdict == QString::fromUtf8(calc::kFail) ? QBrush(kFailText) : QBrush());
+    overall->setForeground(record::Failed(verdict) ? QBrush(kFailText) : QBrush());
     QString note = QString::fromStdString(outcome.error);
     if (note.isEmpty()) note = QString::fromStdString(outcome.reports);
     table_->item(row, kNote)->setText(note);

@@ -251,7 +251,7 @@ void TForm1::showResultLook() {
     auto* edit = static_cast<QLineEdit*>(sheet_->widget(field));
     QColor colour = palette().color(QPalette::Text);
     if (outdated) colour = kOutdatedText;
-    else if (sheet_->text(field) == calc::kFail) colour = kFailText;  // the data word, in any language
+    else if (calc::Failed(sheet_->text(field))) colour = kFailText;  // the data word, in any language
     if (edit->palette().color(QPalette::Text) == colour) return;
     QPalette look = edit->palette();
     look.setColor(QPalette::Text, colour);

@@ -196,6 +196,28 @@ TEST(RecordBuild, TheCheckerIsNeverTheOperator) {
   EXPECT_FALSE(record::CheckerIsOperator(QString(), QString()));
 }
 
+// "Failed" is the failing word and "passed" the passing word, byte for byte; a text that is neither
+// has done neither, and a record with one among its verdicts does not pass.
+TEST(RecordWords, AVerdictFailsOnTheFailingWordOnly) {
+  struct Case {
+    const char* text;
+    bool passed;
+    bool failed;
+  };
+  const Case cases[] = {{"合格", true, false}, {"不合格", false, true}, {"", false, false},
+                        {" 不合格", false, false}, {"合格 ", false, false}, {"Fail", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(calc::Passed(c.text), c.passed);
+    EXPECT_EQ(calc::Failed(c.text), c.failed);
+    EXPECT_EQ(record::Passed(QString::fromUtf8(c.text)), c.passed);
+    EXPECT_EQ(record::Failed(QString::fromUtf8(c.text)), c.failed);
+  }
+  EngineRun run(true);
+  run.sheet.setText(verification::named::alpha_verdict, "");
+  EXPECT_EQ(record::OverallVerdict(run.sheet), kFail) << "a verdict not reached does not pass";
+}
+
 // A standard from the laboratory's database: its grade, and its certificate's due date against the
 // day of the verification.
 TEST(RecordBuild, TheStandardsGradeAndExpiryOnTheVerificationDate) {
