@@ -4,6 +4,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/Numbering.h"
+#include "record/Build.h"
 #include "vestrel/Version.h"
 
 namespace certificates {
@@ -43,7 +44,7 @@ SignatureFault CheckSignatures(const Signatures& names) {
   if (names.verifier.trimmed().isEmpty()) return SignatureFault::NoVerifier;
   if (names.checker.trimmed().isEmpty()) return SignatureFault::NoChecker;
   if (names.approver.trimmed().isEmpty()) return SignatureFault::NoApprover;
-  if (names.checker.trimmed() == names.verifier.trimmed()) return SignatureFault::CheckerIsVerifier;
+  if (record::CheckerIsVerifier(names.checker, names.verifier)) return SignatureFault::CheckerIsVerifier;
   return SignatureFault::None;
 }
 

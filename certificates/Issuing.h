@@ -44,7 +44,7 @@ struct Signatures {
 };
 enum class SignatureFault { None, NoVerifier, NoChecker, NoApprover, CheckerIsVerifier };
 // Each must be named (blanks around a name do not count), and the checker is another person than
-// the verifier.
+// the verifier (record::CheckerIsVerifier).
 SignatureFault CheckSignatures(const Signatures& names);
 Signatures RememberedSignatures(const QSettings& settings);
 void RememberSignatures(QSettings& settings, const Signatures& names);

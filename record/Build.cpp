@@ -119,9 +119,9 @@ QString InsulationVerdict(const QString& measured, const QString& limit, const Q
   return QString::fromUtf8(*value >= *bound ? calc::kPass : calc::kFail);
 }
 
-bool CheckerIsOperator(const QString& checker, const QString& operatorName) {
+bool CheckerIsVerifier(const QString& checker, const QString& verifier) {
   const QString a = checker.trimmed();
-  return !a.isEmpty() && a.compare(operatorName.trimmed(), Qt::CaseInsensitive) == 0;
+  return !a.isEmpty() && a.compare(verifier.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 bool Expired(const QDate& due, const QDate& day) { return due.isValid() && day.isValid() && due < day; }
@@ -158,7 +158,7 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
                            const verification::StandardEntry* standard,
                            const calc::StandardCertificate& used, Readings readings,
                            const Details& details) {
-  if (CheckerIsOperator(details.checker, details.operatorName))
+  if (CheckerIsVerifier(details.checker, details.operatorName))
     throw DetailsError("the checker '" + details.checker.toStdString() +
                        "' is the operator; the checker must be another person");
 

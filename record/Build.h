@@ -93,8 +93,11 @@ QString InsulationVerdict(const QString& measured, const QString& limit, const Q
 // Whether the text reads as a number by the number-text rules with the decimal symbol sep.
 bool IsNumber(const QString& text, const QString& sep);
 
-// Whether a checker was named and is the operator (spaces around and letter case aside).
-bool CheckerIsOperator(const QString& checker, const QString& operatorName);
+// Whether a checker was named and is the one who verified (the operator of a record, the verifier of
+// a document): the names with the spaces around them taken away, compared without letter case —
+// "Wang " and "wang" are one person. Every place that asks for another person than the verifier
+// asks this.
+bool CheckerIsVerifier(const QString& checker, const QString& verifier);
 
 // A certificate due on `due` had expired on `day` (a due day itself is still in force); one
 // without a due date never expires.

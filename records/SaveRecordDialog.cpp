@@ -337,7 +337,7 @@ void SaveRecordDialog::updateOk() { buttons_->button(QDialogButtonBox::Ok)->setE
 
 void SaveRecordDialog::accept() {
   if (serial().isEmpty()) return;
-  if (record::CheckerIsOperator(checker(), operatorName()))
+  if (record::CheckerIsVerifier(checker(), operatorName()))
     return refuse(tr("核验员不能与检定员是同一人。"), checkerEdit_);
   if (!insulation().isEmpty() && !record::IsNumber(insulation(), sep_))
     return refuse(tr("绝缘电阻“%1”不是有效的数值。").arg(insulation()), insulationEdit_);

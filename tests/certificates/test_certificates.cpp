@@ -128,6 +128,33 @@ TEST(NumberPattern, RefusesPatternsThatCouldRepeatANumberOrCannotNameAFile) {
         << prefix << pattern;
 }
 
+// Each of the three is named, and the checker is another person than the verifier: the names are
+// compared without the spaces around them and without letter case, as the save dialog does.
+TEST(Signatures, TheCheckerIsAnotherPersonWhateverTheSpacesAndLetterCase) {
+  using certificates::SignatureFault;
+  struct Case {
+    const char* verifier;
+    const char* checker;
+    const char* approver;
+    SignatureFault fault;
+  };
+  const Case cases[] = {
+      {"张伟", "李娜", "王强", SignatureFault::None},
+      {"张伟", " 张伟 ", "王强", SignatureFault::CheckerIsVerifier},
+      {"Wang ", "wang", "Li", SignatureFault::CheckerIsVerifier},
+      {"Wang", "Wong", "Li", SignatureFault::None},
+      {"  ", "李娜", "王强", SignatureFault::NoVerifier},
+      {"张伟", "", "王强", SignatureFault::NoChecker},
+      {"张伟", "李娜", " ", SignatureFault::NoApprover},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.verifier) + "/" + c.checker + "/" + c.approver);
+    EXPECT_EQ(certificates::CheckSignatures(
+                  {QString::fromUtf8(c.verifier), QString::fromUtf8(c.checker), QString::fromUtf8(c.approver)}),
+              c.fault);
+  }
+}
+
 TEST(Contents, FailedItemsComeWithTheMeasuredTextAndItsLimitAsStored) {
   const VerificationRecord failing = FailingRecord();
   QList<certificates::FailedItem> items = certificates::FailedItems(failing);

@@ -186,14 +186,14 @@ TEST(RecordBuild, TheCheckerIsNeverTheOperator) {
   d.operatorName = QStringLiteral("Zhang Wei");
   for (const char* same : {"Zhang Wei", " zhang wei "}) {
     d.checker = QString::fromUtf8(same);
-    EXPECT_TRUE(record::CheckerIsOperator(d.checker, d.operatorName)) << same;
+    EXPECT_TRUE(record::CheckerIsVerifier(d.checker, d.operatorName)) << same;
     EXPECT_THROW(run.build(d), record::DetailsError) << same;
   }
   d.checker = QStringLiteral("Li Qiang");
   EXPECT_EQ(run.build(d).checker, "Li Qiang");
   d.checker.clear();
-  EXPECT_FALSE(record::CheckerIsOperator(d.checker, d.operatorName));
-  EXPECT_FALSE(record::CheckerIsOperator(QString(), QString()));
+  EXPECT_FALSE(record::CheckerIsVerifier(d.checker, d.operatorName));
+  EXPECT_FALSE(record::CheckerIsVerifier(QString(), QString()));
 }
 
 // "Failed" is the failing word and "passed" the passing word, byte for byte; a text that is neither
