@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "calc/Fault.h"
 #include "cli/Batch.h"
 #include "files/Output.h"
 #include "csv/CsvReader.h"
@@ -47,14 +46,6 @@ std::string PlanColumnList() {
   std::string list;
   for (const std::string_view name : kPlanColumns) list += (list.empty() ? "" : ", ") + std::string(name);
   return list;
-}
-
-std::optional<double> Number(const std::string& text) {
-  try {
-    return static_cast<double>(numtext::ParseReal(text, "."));
-  } catch (const calc::Error&) {
-    return std::nullopt;
-  }
 }
 
 // The plan of a CSV text: one standard and one t in every row (one bath), each thermometer
@@ -113,9 +104,10 @@ station::Plan ReadPlan(const std::string& text, const std::vector<verification::
         const std::string bath = " on line " + std::to_string(firstLine) + " (one bath, one standard)";
         if (cell(kPlanStandard) != firstStandard)
           Usage(at + "the standard " + Quoted(cell(kPlanStandard)) + " differs from " + Quoted(firstStandard) + bath);
-        const std::optional<double> mine = Number(t);
-        const std::optional<double> first = Number(firstT);
-        if (!mine || !first || *mine != *first) Usage(at + "t " + Quoted(t) + " differs from " + Quoted(firstT) + bath);
+        const std::optional<long double> mine = numtext::NumberOrNone(t, ".");
+        const std::optional<long double> first = numtext::NumberOrNone(firstT, ".");
+        if (!mine || !first || static_cast<double>(*mine) != static_cast<double>(*first))
+          Usage(at + "t " + Quoted(t) + " differs from " + Quoted(firstT) + bath);
       }
       station::Thermometer th;
       th.channel = QString::fromStdString(cell(kChannel));

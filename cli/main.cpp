@@ -24,8 +24,8 @@
 #include "cli/Command.h"
 #include "db/Database.h"
 #include "db/StandardEntries.h"
-#include "record/Build.h"
 #include "files/Output.h"
+#include "numbertext/NumberText.h"
 #include "cli/SessionCommand.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
@@ -193,9 +193,9 @@ class SheetOutput {
 
 // A limit of a command-line option: a positive number written with ".".
 double PositiveNumber(const QString& text, const char* option) {
-  bool ok = record::IsNumber(text.trimmed(), QStringLiteral("."));
-  const double value = ok ? text.trimmed().toDouble(&ok) : 0;
-  if (!ok || !(value > 0) || !std::isfinite(value))
+  const std::optional<long double> number = numtext::NumberOrNone(text.toStdString(), ".");
+  const double value = number ? static_cast<double>(*number) : 0;
+  if (!(value > 0))
     throw Failure(kExitUsage, std::string(option) + " takes a positive number written with '.'");
   return value;
 }

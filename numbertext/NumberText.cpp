@@ -196,6 +196,17 @@ long double ParseReal(std::string_view text, std::string_view sep) {
   return negative ? -value : value;
 }
 
+std::optional<long double> NumberOrNone(std::string_view text, std::string_view sep) {
+  long double value = 0;
+  try {
+    value = ParseReal(text, sep);
+  } catch (const calc::ConversionError&) {
+    return std::nullopt;
+  }
+  if (!(std::fabs(value) <= static_cast<long double>(DBL_MAX))) return std::nullopt;
+  return value;
+}
+
 std::int32_t ParseCount(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;

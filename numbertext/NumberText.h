@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,12 @@ namespace numtext {
 // calc::ConversionError with "'<text>' is not a valid floating point value"; a value too small
 // becomes a denormal or zero.
 long double ParseReal(std::string_view text, std::string_view sep);
+
+// A number or none, for a text that may hold no number: the value of ParseReal, or none for an
+// empty text and for any text ParseReal refuses. A value beyond the range of a double is none too:
+// kept or shown it would be an infinity, which no reading, setting or result may be. The value keeps
+// the extended precision of ParseReal (a comparison with a bound sees every digit typed).
+std::optional<long double> NumberOrNone(std::string_view text, std::string_view sep);
 
 // Text to a 32-bit signed integer: decimal with an optional sign, or hexadecimal ("$", "x", "X",
 // "0x", "0X" and up to eight significant hex digits, no sign). Leading spaces only. Anything else

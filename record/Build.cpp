@@ -5,7 +5,6 @@
 #include <array>
 #include <optional>
 
-#include "calc/Fault.h"
 #include "calc/Tolerances.h"
 #include "numbertext/NumberText.h"
 #include "record/Words.h"
@@ -68,14 +67,6 @@ QDate DueOf(const verification::StandardEntry* standard) {
   return standard ? QDate::fromString(QString::fromStdString(standard->dueDate), Qt::ISODate) : QDate();
 }
 
-std::optional<long double> Read(const QString& text, const QString& sep) {
-  try {
-    return numtext::ParseReal(text.toStdString(), sep.toStdString());
-  } catch (const calc::Error&) {
-    return std::nullopt;
-  }
-}
-
 QString Iso(const QDate& date) { return date.toString(Qt::ISODate); }
 
 }  // namespace
@@ -106,14 +97,16 @@ QString OverallVerdict(const verification::Sheet& sheet, const QString& appearan
   return OverallVerdict(sheet);
 }
 
-bool IsNumber(const QString& text, const QString& sep) { return Read(text, sep).has_value(); }
+bool IsNumber(const QString& text, const QString& sep) {
+  return numtext::NumberOrNone(text.toStdString(), sep.toStdString()).has_value();
+}
 
 QString InsulationVerdict(const QString& measured, const QString& limit, const QString& sep) {
   if (measured.trimmed().isEmpty()) return QString();
-  const std::optional<long double> value = Read(measured, sep);
+  const std::optional<long double> value = numtext::NumberOrNone(measured.toStdString(), sep.toStdString());
   if (!value)
     throw DetailsError("the insulation resistance '" + measured.toStdString() + "' is not a number");
-  const std::optional<long double> bound = Read(limit, QStringLiteral("."));
+  const std::optional<long double> bound = numtext::NumberOrNone(limit.toStdString(), ".");
   if (!bound)
     throw DetailsError("the insulation limit '" + limit.toStdString() + "' is not a number");
   return QString::fromUtf8(*value >= *bound ? calc::kPass : calc::kFail);

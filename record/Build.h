@@ -90,7 +90,8 @@ QString OverallVerdict(const verification::Sheet& sheet, const QString& appearan
 // was measured. Throws DetailsError naming a text that is no number.
 QString InsulationVerdict(const QString& measured, const QString& limit, const QString& sep);
 
-// Whether the text reads as a number by the number-text rules with the decimal symbol sep.
+// Whether the text reads as a number by the number-text rules with the decimal symbol sep
+// (numtext::NumberOrNone gives one).
 bool IsNumber(const QString& text, const QString& sep);
 
 // Whether a checker was named and is the one who verified (the operator of a record, the verifier of

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <optional>
 
-#include "calc/Fault.h"
 #include "numbertext/NumberText.h"
 #include "verification/Fields.h"
 
@@ -98,13 +98,9 @@ std::vector<Warning> BathWarnings(const verification::Sheet& sheet, double limit
   std::vector<Warning> warnings;
   for (const auto& point : points) {
     const std::string text = sheet.text(point.field);
-    long double deviation = 0;
-    try {
-      deviation = numtext::ParseReal(text, sep);
-    } catch (const calc::Error&) {
-      continue;
-    }
-    if (std::fabs(deviation) > static_cast<long double>(limit))
+    const std::optional<long double> deviation = numtext::NumberOrNone(text, sep);
+    if (!deviation) continue;
+    if (std::fabs(*deviation) > static_cast<long double>(limit))
       warnings.push_back({Warning::Kind::BathDeviation,
                           {point.point, QString::fromStdString(text), Number(limit, sep)}});
   }

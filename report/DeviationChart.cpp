@@ -1,7 +1,6 @@
 #include "report/internal/DeviationChart.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
@@ -12,7 +11,7 @@
 
 #include "report/Sheet.h"
 #include "report/internal/ToleranceBand.h"
-#include "calc/Tolerances.h"
+#include "numbertext/NumberText.h"
 #include "record/Words.h"
 #include "verification/Fields.h"
 
@@ -27,18 +26,14 @@ const QColor kBandEdge(0x2e, 0x7d, 0x32);
 const QColor kGrid(0xdd, 0xdd, 0xdd);
 const QColor kPointPass(0x1f, 0x4e, 0x9c);
 
-// A stored text read as a number for drawing only: the C form first, then with a comma as the
-// decimal symbol (the window follows the regional settings).
+// A stored text read as a number for drawing only, by the number-text rules: with a full stop first,
+// then with a comma as the decimal symbol (the window follows the regional settings).
 std::optional<double> NumberOf(const QString& text) {
-  QString t = text.trimmed();
-  bool ok = false;
-  double v = QLocale::c().toDouble(t, &ok);
-  if (!ok) {
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    v = QLocale::c().toDouble(t, &ok);
-  }
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
+  const std::string utf8 = text.toStdString();
+  std::optional<long double> value = numtext::NumberOrNone(utf8, ".");
+  if (!value) value = numtext::NumberOrNone(utf8, ",");
+  if (!value) return std::nullopt;
+  return static_cast<double>(*value);
 }
 
 struct Axis {

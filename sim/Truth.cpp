@@ -2,11 +2,9 @@
 // and the number-text rules.
 #include "sim/internal/Truth.h"
 
-#include <cmath>
 #include <cstddef>
 #include <optional>
 
-#include "calc/Fault.h"
 #include "cli/Batch.h"
 #include "csv/CsvReader.h"
 #include "instruments/Profile.h"
@@ -28,16 +26,12 @@ std::string_view ColumnName(std::size_t column) {
   throw TruthError("truth file line " + std::to_string(line) + ": " + why);
 }
 
-// A cell's number by the number-text rules: finite, and above 0 for a resistance.
+// A cell's number by the number-text rules, above 0 for a resistance.
 double Number(const std::string& text, std::size_t line, std::size_t column, bool resistance) {
   const std::string where = "column " + std::string(ColumnName(column)) + ": \"" + text + "\"";
-  double value = 0;
-  try {
-    value = static_cast<double>(numtext::ParseReal(text, "."));
-  } catch (const calc::Error&) {
-    Refuse(line, where + " is not a number");
-  }
-  if (!std::isfinite(value)) Refuse(line, where + " is not a finite number");
+  const std::optional<long double> number = numtext::NumberOrNone(text, ".");
+  if (!number) Refuse(line, where + " is not a number");
+  const double value = static_cast<double>(*number);
   if (resistance && !(value > 0)) Refuse(line, where + " is not a resistance above 0");
   return value;
 }

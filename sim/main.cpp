@@ -15,7 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "calc/Fault.h"
 #include "instruments/Errors.h"
 #include "instruments/Profile.h"
 #include "numbertext/NumberText.h"
@@ -90,12 +89,9 @@ class Failure : public std::runtime_error {
 // The number in an option's text by the number-text rules, within [low, high]; `given` is the
 // option as given, for the message.
 double OptionNumber(const QString& given, const QString& text, double low, double high) {
-  double value = 0;
-  try {
-    value = static_cast<double>(numtext::ParseReal(text.toStdString(), "."));
-  } catch (const calc::Error&) {
-    Usage(QStringLiteral("%1: not a number").arg(given));
-  }
+  const std::optional<long double> number = numtext::NumberOrNone(text.toStdString(), ".");
+  if (!number) Usage(QStringLiteral("%1: not a number").arg(given));
+  const double value = static_cast<double>(*number);
   if (!(value >= low && value <= high))
     Usage(QStringLiteral("%1: not a number from %2 to %3")
               .arg(given, QString::fromStdString(numtext::RealToText(low, ".")),

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "calc/Fault.h"
 #include "calc/Tolerances.h"
 #include "instruments/Profile.h"
 #include "numbertext/NumberText.h"
@@ -23,15 +22,8 @@ QString Named(const Plan& plan, int index) {
   return QStringLiteral("thermometer %1 (channel %2, serial %3)").arg(index + 1).arg(t.channel, t.serial);
 }
 
-// A number by the number-text rules with ".", or none.
-std::optional<double> Number(const QString& text) {
-  try {
-    const double value = static_cast<double>(numtext::ParseReal(text.toStdString(), "."));
-    if (std::isfinite(value)) return value;
-  } catch (const calc::Error&) {
-  }
-  return std::nullopt;
-}
+// The third point's temperature by the number-text rules with ".", or none.
+std::optional<long double> ThirdPoint(const Plan& plan) { return numtext::NumberOrNone(plan.t.toStdString(), "."); }
 
 QString WiringName(Wiring wiring) {
   return wiring == Wiring::FourWire ? QStringLiteral("four-wire") : QStringLiteral("three-wire");
@@ -66,8 +58,8 @@ double Real(const QJsonObject& object, const QString& name, const QString& where
 
 double NominalResistance(const QString& sensor) {
   if (!sensor.startsWith(QLatin1String("Pt"))) return 0;
-  const std::optional<double> r = Number(sensor.mid(2));
-  return r && *r > 0 ? *r : 0;
+  const std::optional<long double> r = numtext::NumberOrNone(sensor.mid(2).toStdString(), ".");
+  return r && *r > 0 ? static_cast<double>(*r) : 0;
 }
 
 void CheckPlan(const Plan& plan) {
@@ -84,7 +76,7 @@ void CheckPlan(const Plan& plan) {
   if (plan.standard.serial.empty()) Refuse(QStringLiteral("the plan names no standard thermometer"));
   if (!(plan.standard.certificate.Rtp > 0) || !std::isfinite(plan.standard.certificate.Rtp))
     Refuse(QStringLiteral("the standard %1 has no Rtp above 0").arg(QString::fromStdString(plan.standard.serial)));
-  const std::optional<double> t = Number(plan.t);
+  const std::optional<long double> t = ThirdPoint(plan);
   if (!t) Refuse(QStringLiteral("the third point \"%1\" is not a number").arg(plan.t));
   if (*t == 0 || *t == 100) Refuse(QStringLiteral("the third point must differ from 0 and 100 °C"));
 
@@ -111,7 +103,7 @@ void CheckPlan(const Plan& plan) {
 double PointTemperature(const Plan& plan, int point) {
   if (point == 0) return 0;
   if (point == 1) return 100;
-  return Number(plan.t).value_or(0);
+  return static_cast<double>(ThirdPoint(plan).value_or(0));
 }
 
 QString PointText(const Plan& plan, int point) {

@@ -2,20 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
-#include "calc/Fault.h"
 #include "numbertext/NumberText.h"
 
 namespace station {
 namespace {
 
 double Number(const QString& text, const QString& whole) {
-  try {
-    const double value = static_cast<double>(numtext::ParseReal(text.toStdString(), "."));
-    if (std::isfinite(value)) return value;
-  } catch (const calc::Error&) {
-  }
-  throw StabilityError(QStringLiteral("the stability \"%1\": \"%2\" is not a number").arg(whole, text).toStdString());
+  const std::optional<long double> value = numtext::NumberOrNone(text.toStdString(), ".");
+  if (!value)
+    throw StabilityError(QStringLiteral("the stability \"%1\": \"%2\" is not a number").arg(whole, text).toStdString());
+  return static_cast<double>(*value);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -197,6 +198,32 @@ TEST(ParseReal, NearestExtendedValueForUpToNineteenDigits) {
     std::string comma = text;
     comma[comma.find('.')] = ',';
     EXPECT_EQ(ParseReal(comma, ","), got);
+  }
+}
+
+// A number or none: a value of ParseReal with all its digits, none for an empty text, a text the
+// rules refuse and a value no double holds.
+TEST(NumberOrNone, TheValueOfTheRulesOrNone) {
+  struct Case {
+    const char* text;
+    const char* sep;
+    bool number;
+  };
+  const Case cases[] = {
+      {"", ".", false},         {"   ", ".", false},        {"abc", ".", false},
+      {"1,5", ".", false},      {"1.5.", ".", false},       {"1E400", ".", false},
+      {"-1E400", ".", false},   {"1.7976931348623159E308", ".", false},
+      {"1.5", ".", true},       {" -0.25 ", ".", true},     {"1,5", ",", true},
+      {"1.7976931348623157E308", ".", true},                {"-1E-400", ".", true},
+      {"0.1000000000000000000001", ".", true},              {".", ".", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with " + c.sep);
+    const std::optional<long double> value = numtext::NumberOrNone(c.text, c.sep);
+    ASSERT_EQ(value.has_value(), c.number);
+    if (value) {
+      EXPECT_EQ(*value, ParseReal(c.text, c.sep));  // every digit ParseReal reads
+    }
   }
 }
 

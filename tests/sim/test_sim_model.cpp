@@ -75,7 +75,7 @@ TEST(Truth, FilesThatDoNotDescribeOneBathAndOneStandardAreRefusedByLineAndColumn
       {header + "T1,Pt100,A,7056,,25.9486,100.0156,36.1369,-138.5,38.14078,146.1095,,1\n",
        "line 2: column ri100: \"-138.5\" is not a resistance above 0"},
       {header + "T1,Pt100,A,7056,,25.9486,100.0156,36.1369,138.5320,38.14078,1E400,,1\n",
-       "line 2: column rit: \"1E400\" is not a finite number"},
+       "line 2: column rit: \"1E400\" is not a number"},
       {header + "T1,Pt100,A,7056,,,100.0156,36.1369,138.5320,38.14078,146.1095,,1\n", "line 2: column rs0: \"\" is not a number"},
       {header + "T1,Pt100,A,7056,,25.9486,100.0156,36.1369,138.5320,38.14078,146.1095,100,1\n",
        "line 2: column t: the third point must differ from 0 and 100 °C"},
