@@ -58,8 +58,7 @@ inline constexpr std::array<std::string_view, kOptionalColumnCount> kOptionalCol
 // The results, each the text of one field of the window after the run, named in the laboratory's
 // words: the results of the fields' table, in its order.
 using ResultColumn = verification::NamedField;
-inline constexpr std::size_t kResultColumnCount = 28;
-static_assert(std::size(verification::kNamedFields) == verification::kFirstNamedResult + kResultColumnCount);
+inline constexpr std::size_t kResultColumnCount = verification::kNamedResultCount;
 inline constexpr std::array<ResultColumn, kResultColumnCount> kResultColumns = [] {
   std::array<ResultColumn, kResultColumnCount> columns{};
   for (std::size_t i = 0; i < kResultColumnCount; ++i)

@@ -1,5 +1,4 @@
 // The batch's output: its columns, CSV and JSON lines rows, and the exit status.
-#include <algorithm>
 #include <string>
 
 #include "cli/Batch.h"
@@ -24,11 +23,7 @@ std::vector<bool> NumberColumns() { return NumberColumns(OutputOptions{}); }
 std::vector<bool> NumberColumns(const OutputOptions& options) {
   std::vector<bool> numbers(kInputColumnCount, false);
   for (const InputColumn reading : {kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT}) numbers[reading] = true;
-  for (const ResultColumn& column : kResultColumns) {
-    const bool verdict = std::find(verification::kVerdictFields.begin(), verification::kVerdictFields.end(),
-                                   column.field) != verification::kVerdictFields.end();
-    numbers.push_back(!verdict && column.field != verification::named::valid_range);
-  }
+  for (const ResultColumn& column : kResultColumns) numbers.push_back(verification::HoldsNumber(column.kind));
   numbers.push_back(false);  // reports
   numbers.push_back(false);  // error
   if (options.warnings) numbers.push_back(false);

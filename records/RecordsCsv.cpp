@@ -71,50 +71,49 @@ constexpr int kAmbientColumn = 11;
 constexpr int kHumidityColumn = 12;
 
 // The run's texts after the details: the inputs and then every result, each a field of the window
-// as the record keeps it, with its header and whether it holds a number.
+// as the record keeps it, with its header; the fields' table says which hold numbers.
 struct RunColumn {
   verification::Field field;
   const char* header;  // translated under records::RecordsCsv
-  bool number;
 };
 const RunColumn kRunColumns[] = {
-    {named::rs0, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 0℃（Ω）"), true},
-    {named::ri0, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 0℃（Ω）"), true},
-    {named::rs100, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 100℃（Ω）"), true},
-    {named::ri100, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 100℃（Ω）"), true},
-    {named::rst, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 t（Ω）"), true},
-    {named::rit, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 t（Ω）"), true},
-    {named::t, QT_TRANSLATE_NOOP("records::RecordsCsv", "第三点 t（℃）"), true},
-    {named::rtp, QT_TRANSLATE_NOOP("records::RecordsCsv", "实测 Rtp（Ω）"), true},
-    {named::reading_count, QT_TRANSLATE_NOOP("records::RecordsCsv", "读数次数"), true},
-    {named::valid_range, QT_TRANSLATE_NOOP("records::RecordsCsv", "有效温度范围"), false},
-    {named::bath_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 0℃"), true},
-    {named::bath_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 100℃"), true},
-    {named::bath_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 t"), true},
-    {named::corrected_resistance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 0℃"), true},
-    {named::corrected_resistance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 100℃"), true},
-    {named::corrected_resistance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 t"), true},
-    {named::point_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 0℃"), true},
-    {named::point_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 100℃"), true},
-    {named::point_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 t"), true},
-    {named::table5_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 0℃"), true},
-    {named::table5_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 100℃"), true},
-    {named::table5_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 0℃"), false},
-    {named::table5_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 100℃"), false},
-    {named::table1_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 0℃"), true},
-    {named::table1_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 100℃"), true},
-    {named::table1_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 t"), true},
-    {named::table1_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 0℃"), true},
-    {named::table1_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 100℃"), true},
-    {named::table1_tolerance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 t"), true},
-    {named::table1_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 0℃"), false},
-    {named::table1_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 100℃"), false},
-    {named::table1_verdict_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 t"), false},
-    {named::alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "α（℃⁻¹）"), true},
-    {named::delta_alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "△α（℃⁻¹）"), true},
-    {named::alpha_max, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差上限"), true},
-    {named::alpha_min, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差下限"), true},
-    {named::alpha_verdict, QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论"), false},
+    {named::rs0, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 0℃（Ω）")},
+    {named::ri0, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 0℃（Ω）")},
+    {named::rs100, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 100℃（Ω）")},
+    {named::ri100, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 100℃（Ω）")},
+    {named::rst, QT_TRANSLATE_NOOP("records::RecordsCsv", "标准器读数 t（Ω）")},
+    {named::rit, QT_TRANSLATE_NOOP("records::RecordsCsv", "被检读数 t（Ω）")},
+    {named::t, QT_TRANSLATE_NOOP("records::RecordsCsv", "第三点 t（℃）")},
+    {named::rtp, QT_TRANSLATE_NOOP("records::RecordsCsv", "实测 Rtp（Ω）")},
+    {named::reading_count, QT_TRANSLATE_NOOP("records::RecordsCsv", "读数次数")},
+    {named::valid_range, QT_TRANSLATE_NOOP("records::RecordsCsv", "有效温度范围")},
+    {named::bath_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 0℃")},
+    {named::bath_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 100℃")},
+    {named::bath_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "槽温偏差 t")},
+    {named::corrected_resistance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 0℃")},
+    {named::corrected_resistance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 100℃")},
+    {named::corrected_resistance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "修正后电阻 t")},
+    {named::point_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 0℃")},
+    {named::point_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 100℃")},
+    {named::point_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "偏差 t")},
+    {named::table5_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 0℃")},
+    {named::table5_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5允差 100℃")},
+    {named::table5_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 0℃")},
+    {named::table5_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表5结论 100℃")},
+    {named::table1_deviation_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 0℃")},
+    {named::table1_deviation_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 100℃")},
+    {named::table1_deviation_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1偏差 t")},
+    {named::table1_tolerance_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 0℃")},
+    {named::table1_tolerance_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 100℃")},
+    {named::table1_tolerance_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1允差 t")},
+    {named::table1_verdict_0, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 0℃")},
+    {named::table1_verdict_100, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 100℃")},
+    {named::table1_verdict_t, QT_TRANSLATE_NOOP("records::RecordsCsv", "表1结论 t")},
+    {named::alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "α（℃⁻¹）")},
+    {named::delta_alpha, QT_TRANSLATE_NOOP("records::RecordsCsv", "△α（℃⁻¹）")},
+    {named::alpha_max, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差上限")},
+    {named::alpha_min, QT_TRANSLATE_NOOP("records::RecordsCsv", "α允差下限")},
+    {named::alpha_verdict, QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论")},
 };
 
 QString DateText(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
@@ -271,7 +270,7 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
       columns[std::size_t(number)].kind = xlsx::ColumnKind::Number;
     const std::size_t firstRunColumn = columns.size() - std::size(kRunColumns);
     for (std::size_t i = 0; i < std::size(kRunColumns); ++i)
-      if (kRunColumns[i].number) columns[firstRunColumn + i].kind = xlsx::ColumnKind::Number;
+      if (verification::HoldsNumber(kRunColumns[i].field)) columns[firstRunColumn + i].kind = xlsx::ColumnKind::Number;
     xlsx::SheetWriter sheet(path, std::move(columns), CsvText::tr("检定记录"));
     const QString voidText = CsvText::tr("作废");
     const QString yesText = CsvText::tr("是");

@@ -44,18 +44,19 @@ const QStringList kSensors{QStringLiteral("Pt10"), QStringLiteral("Pt25"), QStri
 const QStringList kClasses{QStringLiteral("AA"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 const QString kDefaultProfile = QStringLiteral("scpi-scanner-fres");
 
-// The result columns and the fields of the engine's sheet they show.
+// The result columns and the fields of the engine's sheet they show; the verdicts among them are
+// the fields' table's.
+namespace named = verification::named;
 struct ResultColumn {
   int column;
   Field field;
-  bool verdict;
 };
 constexpr ResultColumn kResultColumns[] = {
-    {StationWindow::kTable5At0, Field::Edit17, true},      {StationWindow::kTable5At100, Field::Edit18, true},
-    {StationWindow::kDeviationAt0, Field::Edit23, false},  {StationWindow::kVerdictAt0, Field::Edit29, true},
-    {StationWindow::kDeviationAt100, Field::Edit24, false}, {StationWindow::kVerdictAt100, Field::Edit30, true},
-    {StationWindow::kDeviationAtT, Field::Edit25, false},  {StationWindow::kVerdictAtT, Field::Edit31, true},
-    {StationWindow::kAlpha, Field::Edit32, false},         {StationWindow::kAlphaVerdict, Field::Edit34, true},
+    {StationWindow::kTable5At0, named::table5_verdict_0},         {StationWindow::kTable5At100, named::table5_verdict_100},
+    {StationWindow::kDeviationAt0, named::table1_deviation_0},     {StationWindow::kVerdictAt0, named::table1_verdict_0},
+    {StationWindow::kDeviationAt100, named::table1_deviation_100}, {StationWindow::kVerdictAt100, named::table1_verdict_100},
+    {StationWindow::kDeviationAtT, named::table1_deviation_t},     {StationWindow::kVerdictAtT, named::table1_verdict_t},
+    {StationWindow::kAlpha, named::alpha},                         {StationWindow::kAlphaVerdict, named::alpha_verdict},
 };
 
 const QColor kFailText(0xC0, 0x00, 0x00);  // as the main window shows a failing verdict
@@ -735,7 +736,7 @@ void StationWindow::showResults() {
       const QString word = QString::fromStdString(outcome.sheet.text(c.field));
       QTableWidgetItem* item = table_->item(row, c.column);
       item->setText(language::DisplayText(word));
-      item->setForeground(c.verdict && record::Failed(word) ? QBrush(kFailText) : QBrush());
+      item->setForeground(verification::HoldsVerdict(c.field) && record::Failed(word) ? QBrush(kFailText) : QBrush());
     }
     QTableWidgetItem* overall = table_->item(row, kOverall);
     const QString verdict = outcome.record ? outcome.record->overallVerdict : QString();

@@ -6,6 +6,22 @@
 namespace verification {
 namespace {
 
+// The fields' table holds each field once, the inputs before the results, and what the run writes
+// is a number, a verdict or a text.
+constexpr bool NamedOnce() {
+  for (std::size_t i = 0; i < std::size(kNamedFields); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (kNamedFields[i].field == kNamedFields[j].field || kNamedFields[i].name == kNamedFields[j].name) return false;
+  return true;
+}
+static_assert(NamedOnce(), "a field or a name stands twice in the fields' table");
+constexpr bool ResultsAreWritten() {
+  for (std::size_t i = kFirstNamedResult; i < std::size(kNamedFields); ++i)
+    if (kNamedFields[i].kind == Kind::Reading || kNamedFields[i].kind == Kind::Choice) return false;
+  return true;
+}
+static_assert(ResultsAreWritten(), "a result of the fields' table is a reading or a choice");
+
 constexpr std::array<std::string_view, kFieldCount> kNames{{
 #define VESTREL_FIELD_NAME(name) #name,
     VESTREL_FIELDS(VESTREL_FIELD_NAME)

@@ -34,27 +34,45 @@ enum class Field : std::uint8_t {
 #undef VESTREL_FIELD_ENUM
 };
 
-// The fields of a run by what they hold, in the laboratory's words: X(name, field). The readings,
-// the third point and the choices a run starts from, then every result and verdict it writes, in the
-// order the batch program's result columns give them. Code outside the window names a field by
-// these (named::bath_deviation_0); the batch program's columns and JSON keys are these words.
-#define VESTREL_NAMED_FIELDS(X) \
-  X(rs0, Edit1) X(ri0, Edit2) X(rs100, Edit3) X(ri100, Edit4) X(rst, Edit5) X(rit, Edit6) \
-  X(t, Edit35) X(rtp, Edit109) X(use_measured_rtp, CheckBox1) X(reading_count, Edit108) \
-  X(sensor, ComboBox1) X(accuracy_class, ComboBox2) X(standard, ComboBox3) \
-  X(valid_range, Edit7) \
-  X(bath_deviation_0, Edit10) X(bath_deviation_100, Edit9) X(bath_deviation_t, Edit8) \
-  X(corrected_resistance_0, Edit11) X(corrected_resistance_100, Edit12) X(corrected_resistance_t, Edit13) \
-  X(point_deviation_0, Edit20) X(point_deviation_100, Edit21) X(point_deviation_t, Edit22) \
-  X(table5_tolerance_0, Edit14) X(table5_tolerance_100, Edit15) \
-  X(table5_verdict_0, Edit17) X(table5_verdict_100, Edit18) \
-  X(table1_deviation_0, Edit23) X(table1_deviation_100, Edit24) X(table1_deviation_t, Edit25) \
-  X(table1_tolerance_0, Edit26) X(table1_tolerance_100, Edit27) X(table1_tolerance_t, Edit28) \
-  X(table1_verdict_0, Edit29) X(table1_verdict_100, Edit30) X(table1_verdict_t, Edit31) \
-  X(alpha, Edit32) X(delta_alpha, Edit19) X(alpha_max, Edit33) X(alpha_min, Edit16) X(alpha_verdict, Edit34)
+// What a named field holds: a resistance reading, a choice of the operator, a number, a verdict
+// word ("合格"/"不合格") or a text.
+enum class Kind : std::uint8_t { Reading, Choice, Number, Verdict, Text };
+// The point of the run a field belongs to: 0 °C, 100 °C, the third point t, or none.
+enum class Point : std::uint8_t { At0, At100, AtT, None };
+
+// The fields of a run by what they hold, in the laboratory's words: X(name, field, kind, point).
+// First the inputs: the readings, the third point and the choices a run starts from; then every
+// result and verdict the run writes, in the order the batch program's result columns give them.
+// Code outside the window names a field by these (named::bath_deviation_0); the batch program's
+// columns and JSON keys are these words. Adding a result is one line of VESTREL_NAMED_RESULTS.
+#define VESTREL_NAMED_INPUTS(X) \
+  X(rs0, Edit1, Reading, At0) X(ri0, Edit2, Reading, At0) X(rs100, Edit3, Reading, At100) \
+  X(ri100, Edit4, Reading, At100) X(rst, Edit5, Reading, AtT) X(rit, Edit6, Reading, AtT) \
+  X(t, Edit35, Number, AtT) X(rtp, Edit109, Reading, None) X(use_measured_rtp, CheckBox1, Choice, None) \
+  X(reading_count, Edit108, Number, None) X(sensor, ComboBox1, Choice, None) \
+  X(accuracy_class, ComboBox2, Choice, None) X(standard, ComboBox3, Choice, None)
+#define VESTREL_NAMED_RESULTS(X) \
+  X(valid_range, Edit7, Text, None) \
+  X(bath_deviation_0, Edit10, Number, At0) X(bath_deviation_100, Edit9, Number, At100) \
+  X(bath_deviation_t, Edit8, Number, AtT) \
+  X(corrected_resistance_0, Edit11, Number, At0) X(corrected_resistance_100, Edit12, Number, At100) \
+  X(corrected_resistance_t, Edit13, Number, AtT) \
+  X(point_deviation_0, Edit20, Number, At0) X(point_deviation_100, Edit21, Number, At100) \
+  X(point_deviation_t, Edit22, Number, AtT) \
+  X(table5_tolerance_0, Edit14, Number, At0) X(table5_tolerance_100, Edit15, Number, At100) \
+  X(table5_verdict_0, Edit17, Verdict, At0) X(table5_verdict_100, Edit18, Verdict, At100) \
+  X(table1_deviation_0, Edit23, Number, At0) X(table1_deviation_100, Edit24, Number, At100) \
+  X(table1_deviation_t, Edit25, Number, AtT) \
+  X(table1_tolerance_0, Edit26, Number, At0) X(table1_tolerance_100, Edit27, Number, At100) \
+  X(table1_tolerance_t, Edit28, Number, AtT) \
+  X(table1_verdict_0, Edit29, Verdict, At0) X(table1_verdict_100, Edit30, Verdict, At100) \
+  X(table1_verdict_t, Edit31, Verdict, AtT) \
+  X(alpha, Edit32, Number, None) X(delta_alpha, Edit19, Number, None) X(alpha_max, Edit33, Number, None) \
+  X(alpha_min, Edit16, Number, None) X(alpha_verdict, Edit34, Verdict, None)
+#define VESTREL_NAMED_FIELDS(X) VESTREL_NAMED_INPUTS(X) VESTREL_NAMED_RESULTS(X)
 
 namespace named {
-#define VESTREL_NAMED_FIELD(name, field) inline constexpr Field name = Field::field;
+#define VESTREL_NAMED_FIELD(name, field, kind, point) inline constexpr Field name = Field::field;
 VESTREL_NAMED_FIELDS(VESTREL_NAMED_FIELD)
 #undef VESTREL_NAMED_FIELD
 }  // namespace named
@@ -62,32 +80,76 @@ VESTREL_NAMED_FIELDS(VESTREL_NAMED_FIELD)
 struct NamedField {
   std::string_view name;
   Field field;
+  Kind kind;
+  Point point;
 };
 inline constexpr NamedField kNamedFields[] = {
-#define VESTREL_NAMED_FIELD(name, field) {#name, Field::field},
+#define VESTREL_NAMED_FIELD(name, field, kind, point) {#name, Field::field, Kind::kind, Point::point},
     VESTREL_NAMED_FIELDS(VESTREL_NAMED_FIELD)
 #undef VESTREL_NAMED_FIELD
 };
-// Where the results begin in kNamedFields: the valid range, then the 27 texts after it.
-inline constexpr std::size_t kFirstNamedResult = 13;
+#define VESTREL_COUNT_ONE(...) +1
+// Number of fields.
+inline constexpr std::size_t kFieldCount = 0 VESTREL_FIELDS(VESTREL_COUNT_ONE);
+// Where the results begin in kNamedFields (the valid range first), and how many there are.
+inline constexpr std::size_t kFirstNamedResult = 0 VESTREL_NAMED_INPUTS(VESTREL_COUNT_ONE);
+inline constexpr std::size_t kNamedResultCount = 0 VESTREL_NAMED_RESULTS(VESTREL_COUNT_ONE);
+#undef VESTREL_COUNT_ONE
+
+// The entry of a named field; none for a field of the reading grids or the standard's captions.
+constexpr const NamedField* NamedOf(Field field) {
+  for (const NamedField& named : kNamedFields)
+    if (named.field == field) return &named;
+  return nullptr;
+}
 
 // The field's name in the laboratory's words ("bath_deviation_0"); empty for a field of the reading
 // grids or the standard's captions, which have none.
 constexpr std::string_view DomainName(Field field) {
-  for (const NamedField& named : kNamedFields)
-    if (named.field == field) return named.name;
-  return {};
+  const NamedField* named = NamedOf(field);
+  return named ? named->name : std::string_view();
 }
 
-// The fields a verification run writes (Edit7 … Edit34), and those of them that hold a verdict.
-inline constexpr std::array<Field, 28> kResultFields{
-    Field::Edit7,  Field::Edit8,  Field::Edit9,  Field::Edit10, Field::Edit11, Field::Edit12,
-    Field::Edit13, Field::Edit14, Field::Edit15, Field::Edit16, Field::Edit17, Field::Edit18,
-    Field::Edit19, Field::Edit20, Field::Edit21, Field::Edit22, Field::Edit23, Field::Edit24,
-    Field::Edit25, Field::Edit26, Field::Edit27, Field::Edit28, Field::Edit29, Field::Edit30,
-    Field::Edit31, Field::Edit32, Field::Edit33, Field::Edit34};
-inline constexpr std::array<Field, 6> kVerdictFields{Field::Edit17, Field::Edit18, Field::Edit29,
-                                                     Field::Edit30, Field::Edit31, Field::Edit34};
+// Whether a kind holds a number: a reading or a number (a spreadsheet's number cell).
+constexpr bool HoldsNumber(Kind kind) { return kind == Kind::Reading || kind == Kind::Number; }
+// Whether a field is named and holds a number; whether it is named and holds a verdict.
+constexpr bool HoldsNumber(Field field) {
+  const NamedField* named = NamedOf(field);
+  return named && HoldsNumber(named->kind);
+}
+constexpr bool HoldsVerdict(Field field) {
+  const NamedField* named = NamedOf(field);
+  return named && named->kind == Kind::Verdict;
+}
+
+namespace fields_detail {
+constexpr bool IsResult(Field field) {
+  for (std::size_t i = kFirstNamedResult; i < std::size(kNamedFields); ++i)
+    if (kNamedFields[i].field == field) return true;
+  return false;
+}
+template <typename Keep>
+constexpr std::size_t CountFields(Keep keep) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i) n += keep(static_cast<Field>(i)) ? 1 : 0;
+  return n;
+}
+// The fields that keep(field) holds for, in the order of the enumeration.
+template <std::size_t N, typename Keep>
+constexpr std::array<Field, N> FieldsWhere(Keep keep) {
+  std::array<Field, N> fields{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kFieldCount; ++i)
+    if (keep(static_cast<Field>(i))) fields[n++] = static_cast<Field>(i);
+  return fields;
+}
+}  // namespace fields_detail
+
+// The fields a verification run writes (Edit7 … Edit34), and those of them that hold a verdict,
+// each in the order of the enumeration.
+inline constexpr auto kResultFields = fields_detail::FieldsWhere<kNamedResultCount>(fields_detail::IsResult);
+inline constexpr auto kVerdictFields =
+    fields_detail::FieldsWhere<fields_detail::CountFields(HoldsVerdict)>(HoldsVerdict);
 
 // A reading grid: four columns, each of six rows (row 1 first). The columns are the standard at
 // 0 °C, the standard at 100 °C, the thermometer under test at 0 °C and at 100 °C; the fill buttons
@@ -122,9 +184,6 @@ constexpr bool IsGridCell(Field field) {
         if (cell == field) return true;
   return false;
 }
-
-// Number of fields.
-inline constexpr std::size_t kFieldCount = 117;
 
 // The control's name ("Edit12", "ComboBox3", "Label27").
 std::string_view FieldName(Field field);

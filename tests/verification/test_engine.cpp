@@ -262,3 +262,56 @@ TEST(Engine, NamedFieldsAreTheFieldsTheirCaptionsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields' table says what each field holds: the run writes exactly its results, a number where
+// it says number, a verdict word where it says verdict; and each field's point is the row caption
+// the window puts beside it.
+TEST(Engine, TheFieldsTableSaysWhatEachFieldHolds) {
+  Engine engine;
+  TextSheet sheet = DesignedInputs();
+  engine.LoadStandard(sheet, 0);
+  const std::string untouched = "·";
+  for (const Field field : verification::kResultFields) sheet.setText(field, untouched);
+  const TextSheet before = sheet;
+  engine.Button1Click(sheet);
+  std::vector<Field> written;
+  for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
+    const auto field = static_cast<Field>(i);
+    if (sheet.text(field) != before.text(field)) written.push_back(field);
+  }
+  EXPECT_EQ(written, std::vector<Field>(verification::kResultFields.begin(), verification::kResultFields.end()));
+
+  using verification::Kind;
+  using verification::Point;
+  for (const verification::NamedField& named : verification::kNamedFields) {
+    SCOPED_TRACE(std::string(named.name));
+    const std::string text = sheet.text(named.field);
+    const bool number = numtext::NumberOrNone(text, ".").has_value();
+    switch (named.kind) {
+      case Kind::Reading:
+      case Kind::Number:
+        EXPECT_TRUE(number) << text;
+        break;
+      case Kind::Verdict:
+        EXPECT_TRUE(calc::Passed(text) || calc::Failed(text)) << text;
+        break;
+      case Kind::Text:
+        EXPECT_FALSE(number) << text;
+        break;
+      case Kind::Choice:
+        break;
+    }
+    EXPECT_EQ(verification::HoldsVerdict(named.field), named.kind == Kind::Verdict);
+    const std::string_view row = verification::CaptionOf(named.field).words[0];
+    const Point point = row == "0℃"                     ? Point::At0
+                        : row == "100℃"                 ? Point::At100
+                        : row == "t℃" || row == "第三点t" ? Point::AtT
+                                                         : Point::None;
+    EXPECT_EQ(named.point, point) << row;
+  }
+  EXPECT_FALSE(verification::HoldsNumber(Field::Edit36)) << "a grid cell has no entry in the table";
+}
+
+}  // namespace
