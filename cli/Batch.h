@@ -2,9 +2,9 @@
 // verification engine, every result text out, in the order of the input. Plain C++ (no Qt); the
 // program vestrel-cli adds the command line, the files and the database around it.
 //
-// The input: a header row naming the twelve columns of kInputColumns, in any order, each once, and
-// any of the optional columns of kOptionalColumns (what a kept record adds beside the run), each at
-// most once; then one row per thermometer. Cells are texts as an operator would type them into the window:
+// The input: a header row naming the twelve columns of kInputColumns (verification/Inputs.h), in
+// any order, each once, and any of the optional columns of kOptionalColumns (what a kept record adds
+// beside the run), each at most once; then one row per thermometer. Cells are texts as an operator would type them into the window:
 // the decimal separator is always ".", whatever the locale. The rtp cell may be empty (the
 // certificate's Rtp is used) and so may t (120 °C).
 //
@@ -32,16 +32,14 @@
 #include "csv/CsvReader.h"
 #include "verification/Engine.h"
 #include "verification/Fields.h"
+#include "verification/Inputs.h"
 #include "verification/Sheet.h"
 #include "verification/Standards.h"
 
 namespace cli {
 
-// The columns of the input, in the order the output repeats them.
-enum InputColumn : std::size_t { kSerial, kSensor, kClass, kStandard, kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT };
-inline constexpr std::size_t kInputColumnCount = 12;
-inline constexpr std::array<std::string_view, kInputColumnCount> kInputColumns = {
-    "serial", "sensor", "class", "standard", "rtp", "rs0", "ri0", "rs100", "ri100", "rst", "rit", "t"};
+// The columns of the input (verification/Inputs.h), in the order the output repeats them.
+using namespace verification::input;
 
 // The optional columns: what a complete original record adds beside the run, carried into the
 // record when the rows are kept (the program's --save); the output does not repeat them.
@@ -83,11 +81,6 @@ std::vector<std::string_view> OutputColumns();
 // warnings are texts.
 std::vector<bool> NumberColumns(const OutputOptions& options);
 std::vector<bool> NumberColumns();
-
-// The sensor types, the accuracy classes and the third point's temperature when t is empty.
-inline constexpr std::array<std::string_view, 6> kSensors = {"Pt10", "Pt25", "Pt50", "Pt100", "Pt500", "Pt1000"};
-inline constexpr std::array<std::string_view, 4> kClasses = {"AA", "A", "B", "C"};
-inline constexpr std::string_view kDefaultT = "120";
 
 // A fault of the command or its input as a whole (exit status 64): the message says what.
 class UsageError : public std::runtime_error {

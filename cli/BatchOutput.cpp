@@ -22,7 +22,7 @@ std::vector<bool> NumberColumns() { return NumberColumns(OutputOptions{}); }
 
 std::vector<bool> NumberColumns(const OutputOptions& options) {
   std::vector<bool> numbers(kInputColumnCount, false);
-  for (const InputColumn reading : {kRtp, kRs0, kRi0, kRs100, kRi100, kRst, kRit, kT}) numbers[reading] = true;
+  for (std::size_t c = 0; c < kInputColumnCount; ++c) numbers[c] = HoldsNumber(static_cast<InputColumn>(c));
   for (const ResultColumn& column : kResultColumns) numbers.push_back(verification::HoldsNumber(column.kind));
   numbers.push_back(false);  // reports
   numbers.push_back(false);  // error

@@ -22,10 +22,10 @@ void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& res
   const auto fail = [&](const std::string& message) { result.error = verification::ErrorBoxText(message); };
 
   if (!row.fault.empty()) return fail(row.fault);
-  if (std::find(kSensors.begin(), kSensors.end(), cells[kSensor]) == kSensors.end())
-    return fail("The sensor type " + Quoted(cells[kSensor]) + " is not one of Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000");
-  if (std::find(kClasses.begin(), kClasses.end(), cells[kClass]) == kClasses.end())
-    return fail("The accuracy class " + Quoted(cells[kClass]) + " is not one of AA, A, B, C");
+  if (!verification::FindSensor(cells[kSensor]))
+    return fail("The sensor type " + Quoted(cells[kSensor]) + " is not one of " + verification::SensorList());
+  if (!verification::IsClass(cells[kClass]))
+    return fail("The accuracy class " + Quoted(cells[kClass]) + " is not one of " + verification::ClassList());
   const auto& standards = engine.standards();
   const auto standard = std::find_if(standards.begin(), standards.end(),
                                      [&](const verification::StandardEntry& s) { return s.serial == cells[kStandard]; });
@@ -43,7 +43,7 @@ void VerifyRow(verification::Engine& engine, const InputRow& row, RowResult& res
   sheet.setText(named::ri100, cells[kRi100]);
   sheet.setText(named::rst, cells[kRst]);
   sheet.setText(named::rit, cells[kRit]);
-  sheet.setText(named::t, cells[kT].empty() ? std::string(kDefaultT) : cells[kT]);
+  sheet.setText(named::t, cells[kT].empty() ? std::string(verification::kDefaultT) : cells[kT]);
   if (!cells[kRtp].empty()) {
     sheet.setChecked(named::use_measured_rtp, true);
     sheet.setText(named::rtp, cells[kRtp]);

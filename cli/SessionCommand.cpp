@@ -85,11 +85,11 @@ station::Plan ReadPlan(const std::string& text, const std::vector<verification::
         Usage(at + "more than " + std::to_string(station::kMaxThermometers) + " thermometers: a bath takes " +
               std::to_string(station::kMaxThermometers) + " at most");
       const auto cell = [&](PlanColumn c) -> const std::string& { return record[position[c]]; };
-      if (std::find(kSensors.begin(), kSensors.end(), cell(kPlanSensor)) == kSensors.end())
-        Usage(at + "the sensor type " + Quoted(cell(kPlanSensor)) + " is not one of Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000");
-      if (std::find(kClasses.begin(), kClasses.end(), cell(kPlanClass)) == kClasses.end())
-        Usage(at + "the accuracy class " + Quoted(cell(kPlanClass)) + " is not one of AA, A, B, C");
-      const std::string t = cell(kPlanT).empty() ? std::string(kDefaultT) : cell(kPlanT);
+      if (!verification::FindSensor(cell(kPlanSensor)))
+        Usage(at + "the sensor type " + Quoted(cell(kPlanSensor)) + " is not one of " + verification::SensorList());
+      if (!verification::IsClass(cell(kPlanClass)))
+        Usage(at + "the accuracy class " + Quoted(cell(kPlanClass)) + " is not one of " + verification::ClassList());
+      const std::string t = cell(kPlanT).empty() ? std::string(verification::kDefaultT) : cell(kPlanT);
       if (plan.thermometers.isEmpty()) {
         firstLine = reader.recordLine();
         firstStandard = cell(kPlanStandard);

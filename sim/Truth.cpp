@@ -5,21 +5,23 @@
 #include <cstddef>
 #include <optional>
 
-#include "cli/Batch.h"
 #include "csv/CsvReader.h"
 #include "instruments/Profile.h"
 #include "numbertext/NumberText.h"
+#include "verification/Inputs.h"
 
 namespace sim {
 
 namespace {
 
+namespace input = verification::input;
+
 constexpr std::string_view kChannelColumn = "channel";
-constexpr std::size_t kColumnCount = cli::kInputColumnCount + 1;
-constexpr std::size_t kChannel = cli::kInputColumnCount;  // its place after the input columns
+constexpr std::size_t kColumnCount = input::kInputColumnCount + 1;
+constexpr std::size_t kChannel = input::kInputColumnCount;  // its place after the input columns
 
 std::string_view ColumnName(std::size_t column) {
-  return column == kChannel ? kChannelColumn : cli::kInputColumns[column];
+  return column == kChannel ? kChannelColumn : input::kInputColumns[column];
 }
 
 [[noreturn]] void Refuse(std::size_t line, const std::string& why) {
@@ -76,8 +78,8 @@ Truth ReadTruth(std::string_view text, const QString& standardChannel) {
     const auto cell = [&](std::size_t column) -> const std::string& { return record[*position[column]]; };
 
     // The standard's columns and the thermometer's for each of the three points.
-    const std::array<std::size_t, 3> standardColumns = {cli::kRs0, cli::kRs100, cli::kRst};
-    const std::array<std::size_t, 3> thermometerColumns = {cli::kRi0, cli::kRi100, cli::kRit};
+    const std::array<std::size_t, 3> standardColumns = {input::kRs0, input::kRs100, input::kRst};
+    const std::array<std::size_t, 3> thermometerColumns = {input::kRi0, input::kRi100, input::kRit};
     while (reader.next(record)) {
       const std::size_t line = reader.recordLine();
       if (record.size() != width)
@@ -93,8 +95,8 @@ Truth ReadTruth(std::string_view text, const QString& standardChannel) {
         row.values[p] = Number(row.texts[p], line, thermometerColumns[p], true);
       }
 
-      const std::string tText = cell(cli::kT).empty() ? std::string(cli::kDefaultT) : cell(cli::kT);
-      const double t = Number(tText, line, cli::kT, false);
+      const std::string tText = cell(input::kT).empty() ? std::string(verification::kDefaultT) : cell(input::kT);
+      const double t = Number(tText, line, input::kT, false);
       if (t == 0 || t == 100) Refuse(line, "column t: the third point must differ from 0 and 100 °C");
       std::array<double, 3> rs{};
       for (std::size_t p = 0; p < 3; ++p) rs[p] = Number(cell(standardColumns[p]), line, standardColumns[p], true);
@@ -116,7 +118,7 @@ Truth ReadTruth(std::string_view text, const QString& standardChannel) {
                              " (one bath and one standard serve every row)");
         };
         for (std::size_t p = 0; p < 3; ++p) same(standardColumns[p], rs[p], standard.values[p], standard.texts[p]);
-        same(cli::kT, t, truth.points[2], firstT);
+        same(input::kT, t, truth.points[2], firstT);
       }
       truth.channels.push_back(row);
     }

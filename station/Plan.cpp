@@ -8,9 +8,9 @@
 #include <cmath>
 #include <optional>
 
-#include "calc/Tolerances.h"
 #include "instruments/Profile.h"
 #include "numbertext/NumberText.h"
+#include "verification/Inputs.h"
 
 namespace station {
 namespace {
@@ -57,9 +57,8 @@ double Real(const QJsonObject& object, const QString& name, const QString& where
 }  // namespace
 
 double NominalResistance(const QString& sensor) {
-  if (!sensor.startsWith(QLatin1String("Pt"))) return 0;
-  const std::optional<long double> r = numtext::NumberOrNone(sensor.mid(2).toStdString(), ".");
-  return r && *r > 0 ? static_cast<double>(*r) : 0;
+  const verification::Sensor* known = verification::FindSensor(sensor.toStdString());
+  return known ? known->r0 : 0;
 }
 
 void CheckPlan(const Plan& plan) {
@@ -88,10 +87,12 @@ void CheckPlan(const Plan& plan) {
     for (int j = 0; j < i; ++j)
       if (plan.thermometers[j].channel == th.channel)
         Refuse(QStringLiteral("%1: the channel is %2's too").arg(Named(plan, i), Named(plan, j)));
-    if (NominalResistance(th.sensor) <= 0)
-      Refuse(QStringLiteral("%1: the sensor type \"%2\" is not Pt and a nominal resistance (Pt100)").arg(Named(plan, i), th.sensor));
-    if (!calc::Table1BandOf(th.accuracyClass.toStdString()))
-      Refuse(QStringLiteral("%1: the accuracy class \"%2\" is not one of AA, A, B, C").arg(Named(plan, i), th.accuracyClass));
+    if (!verification::FindSensor(th.sensor.toStdString()))
+      Refuse(QStringLiteral("%1: the sensor type \"%2\" is not one of %3")
+                 .arg(Named(plan, i), th.sensor, QString::fromStdString(verification::SensorList())));
+    if (!verification::IsClass(th.accuracyClass.toStdString()))
+      Refuse(QStringLiteral("%1: the accuracy class \"%2\" is not one of %3")
+                 .arg(Named(plan, i), th.accuracyClass, QString::fromStdString(verification::ClassList())));
     if (th.wiring == Wiring::ThreeWire)
       Refuse(QStringLiteral("%1 is three-wire: the station reads four-wire resistances only, and the three-wire fill "
                             "needs two readings of each row (Ra and Rb, with the leads switched) that a scanner's "

@@ -58,7 +58,8 @@ void CheckPlan(const Plan& plan);
 // The nominal temperature of a point (0, 100, t) in °C, and its text ("0", "100", plan.t).
 double PointTemperature(const Plan& plan, int point);
 QString PointText(const Plan& plan, int point);
-// The nominal resistance of a thermometer's sensor ("Pt100": 100 ohm).
+// The nominal resistance of a thermometer's sensor ("Pt100": 100 ohm); 0 for a text that is no sensor type
+// of the list.
 double NominalResistance(const QString& sensor);
 
 // The text form kept with a session: a JSON object with every field (the certificate's numbers

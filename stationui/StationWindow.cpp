@@ -31,6 +31,7 @@
 #include "stationui/internal/SessionsDialog.h"
 #include "translations/Language.h"
 #include "verification/Fields.h"
+#include "verification/Inputs.h"
 
 namespace stationui {
 
@@ -39,9 +40,19 @@ namespace {
 using verification::Field;
 using State = station::Session::State;
 
-const QStringList kSensors{QStringLiteral("Pt10"), QStringLiteral("Pt25"), QStringLiteral("Pt50"),
-                           QStringLiteral("Pt100"), QStringLiteral("Pt500"), QStringLiteral("Pt1000")};
-const QStringList kClasses{QStringLiteral("AA"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The window's lists of sensor types and accuracy classes.
+QStringList SensorNames() {
+  QStringList names;
+  for (const verification::Sensor& sensor : verification::kSensors) names << Text(sensor.name);
+  return names;
+}
+QStringList ClassNames() {
+  QStringList names;
+  for (const std::string_view name : verification::kClasses) names << Text(name);
+  return names;
+}
 const QString kDefaultProfile = QStringLiteral("scpi-scanner-fres");
 
 // The result columns and the fields of the engine's sheet they show; the verdicts among them are
@@ -278,8 +289,8 @@ void StationWindow::buildTable() {
       for (int column : {kSensor, kClass, kWiring}) table_->item(0, column)->setText(QStringLiteral("—"));
       continue;
     }
-    table_->setCellWidget(row, kSensor, Choice(kSensors, table_));
-    table_->setCellWidget(row, kClass, Choice(kClasses, table_));
+    table_->setCellWidget(row, kSensor, Choice(SensorNames(), table_));
+    table_->setCellWidget(row, kClass, Choice(ClassNames(), table_));
     table_->setCellWidget(row, kWiring, Choice({tr("四线制"), tr("三线制")}, table_));
   }
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -339,7 +350,7 @@ void StationWindow::loadSettings() {
   if (standard >= 0) standardBox_->setCurrentIndex(standard);
   table_->item(0, kChannel)->setText(s.value(QStringLiteral("standard_channel"), QStringLiteral("0")).toString());
   countBox_->setValue(s.value(QStringLiteral("count"), 4).toInt());
-  tEdit_->setText(LocalNumber(s.value(QStringLiteral("t"), QStringLiteral("120")).toString()));
+  tEdit_->setText(LocalNumber(s.value(QStringLiteral("t"), Text(verification::kDefaultT)).toString()));
   bandBox_->setValue(s.value(QStringLiteral("stability_mk"), 10.0).toDouble());
   timeBox_->setValue(s.value(QStringLiteral("stability_seconds"), 600.0).toDouble());
   operatorEdit_->setText(s.value(QStringLiteral("operator"), QSettings().value(QStringLiteral("records/operator"))).toString());
@@ -350,14 +361,14 @@ void StationWindow::loadSettings() {
       s.setArrayIndex(i);
       table_->item(row, kChannel)->setText(s.value(QStringLiteral("channel")).toString());
       table_->item(row, kSerial)->setText(s.value(QStringLiteral("serial")).toString());
-      static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(s.value(QStringLiteral("sensor"), QStringLiteral("Pt100")).toString());
-      static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(s.value(QStringLiteral("class"), QStringLiteral("A")).toString());
+      static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(s.value(QStringLiteral("sensor"), Text(verification::kDefaultSensor)).toString());
+      static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(s.value(QStringLiteral("class"), Text(verification::kDefaultClass)).toString());
       static_cast<QComboBox*>(table_->cellWidget(row, kWiring))
           ->setCurrentIndex(s.value(QStringLiteral("wiring")).toString() == QLatin1String("three-wire") ? 1 : 0);
     } else {
       table_->item(row, kChannel)->setText(QString::number(i + 1));
-      static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(QStringLiteral("Pt100"));
-      static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(QStringLiteral("A"));
+      static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(Text(verification::kDefaultSensor));
+      static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(Text(verification::kDefaultClass));
     }
   }
   s.endArray();

@@ -72,8 +72,12 @@ TEST(StationPlan, CheckRefusesWhatTheStationCannotRunAndSaysWhy) {
       {"a channel twice", [](Plan& p) { p.thermometers[1].channel = QStringLiteral("1"); },
        "thermometer 2 (channel 1, serial WZP-2): the channel is thermometer 1 (channel 1, serial WZP-1)'s too"},
       {"an empty channel", [](Plan& p) { p.thermometers[0].channel.clear(); }, "thermometer 1 (channel , serial WZP-1): the channel is not one"},
-      {"a sensor without a resistance", [](Plan& p) { p.thermometers[0].sensor = QStringLiteral("Pt"); }, "the sensor type \"Pt\" is not Pt and"},
+      {"a sensor without a resistance", [](Plan& p) { p.thermometers[0].sensor = QStringLiteral("Pt"); },
+       "the sensor type \"Pt\" is not one of Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000"},
       {"a sensor of another metal", [](Plan& p) { p.thermometers[0].sensor = QStringLiteral("Cu50"); }, "the sensor type \"Cu50\""},
+      // A nominal resistance the window's list does not offer, which the batch refuses too.
+      {"a sensor not in the list", [](Plan& p) { p.thermometers[1].sensor = QStringLiteral("Pt42"); },
+       "thermometer 2 (channel 102, serial WZP-2): the sensor type \"Pt42\" is not one of Pt10"},
       {"an unknown class", [](Plan& p) { p.thermometers[1].accuracyClass = QStringLiteral("D"); }, "the accuracy class \"D\" is not one of AA, A, B, C"},
       {"three-wire", [](Plan& p) { p.thermometers[1].wiring = station::Wiring::ThreeWire; },
        "thermometer 2 (channel 102, serial WZP-2) is three-wire: the station reads four-wire resistances only"},

@@ -24,6 +24,7 @@
 #include "translations/Language.h"
 #include "platform/Platform.h"
 #include "verification/Fields.h"
+#include "verification/Inputs.h"
 #include "vestrel/Version.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -150,6 +151,22 @@ TEST_F(WindowTest, StartsWithTheDefaultTextsAndSelections) {
 
   for (const Geometry& sample : kGeometrySample)
     EXPECT_EQ(find<QWidget>(sample.name)->geometry(), sample.rect) << sample.name;
+}
+
+// The window offers the sensor types and classes the batch program, the station and its window
+// accept, and starts from the defaults they take.
+TEST_F(WindowTest, TheListsAreTheInputVocabulary) {
+  const auto* sensor = find<QComboBox>("ComboBox1");
+  ASSERT_EQ(static_cast<std::size_t>(sensor->count()), verification::kSensors.size());
+  for (std::size_t i = 0; i < verification::kSensors.size(); ++i)
+    EXPECT_EQ(sensor->itemText(static_cast<int>(i)).toStdString(), verification::kSensors[i].name);
+  EXPECT_EQ(sensor->currentText().toStdString(), verification::kDefaultSensor);
+  const auto* accuracy = find<QComboBox>("ComboBox2");
+  ASSERT_EQ(static_cast<std::size_t>(accuracy->count()), verification::kClasses.size());
+  for (std::size_t i = 0; i < verification::kClasses.size(); ++i)
+    EXPECT_EQ(accuracy->itemText(static_cast<int>(i)).toStdString(), verification::kClasses[i]);
+  EXPECT_EQ(accuracy->currentText().toStdString(), verification::kDefaultClass);
+  EXPECT_EQ(text("Edit35").toStdString(), verification::kDefaultT);
 }
 
 TEST_F(WindowTest, StatusBarPanelSpansTheWholeBar) {

@@ -11,6 +11,7 @@
 
 #include "verification/Engine.h"
 #include "verification/ErrorText.h"
+#include "verification/Inputs.h"
 #include "calc/Fault.h"
 #include "numbertext/NumberText.h"
 #include "calc/PointEvaluation.h"
@@ -312,6 +313,39 @@ TEST(Engine, TheFieldsTableSaysWhatEachFieldHolds) {
     EXPECT_EQ(named.point, point) << row;
   }
   EXPECT_FALSE(verification::HoldsNumber(Field::Edit36)) << "a grid cell has no entry in the table";
+}
+
+// Every sensor type and class of the lists runs, with the nominal resistance the list gives: the
+// Table-5 tolerance at 0 °C is the class's share of it. A class is a class of the tolerances.
+TEST(Engine, TheInputListsAreWhatTheEngineComputesWith) {
+  Engine engine;
+  for (const verification::Sensor& sensor : verification::kSensors) {
+    for (const std::string_view cls : verification::kClasses) {
+      SCOPED_TRACE(std::string(sensor.name) + " " + std::string(cls));
+      TextSheet sheet = DesignedInputs();
+      sheet.setText(Field::ComboBox1, std::string(sensor.name));
+      sheet.setText(Field::ComboBox2, std::string(cls));
+      // The designed thermometer's readings scaled to the sensor.
+      namespace named = verification::named;
+      for (const Field ri : {named::ri0, named::ri100, named::rit}) {
+        const long double reading = numtext::ParseReal(sheet.text(ri), ".") * sensor.r0 / 100;
+        sheet.setText(ri, numtext::RealToText(static_cast<double>(reading), "."));
+      }
+      engine.LoadStandard(sheet, 0);
+      ASSERT_NO_THROW(engine.Button1Click(sheet));
+      const auto tolerance = numtext::NumberOrNone(sheet.text(verification::named::table5_tolerance_0), ".");
+      ASSERT_TRUE(tolerance.has_value());
+      EXPECT_NEAR(static_cast<double>(*tolerance), calc::Table5Tolerance(std::string(cls), 0, sensor.r0), 1e-12);
+      EXPECT_TRUE(calc::Table1BandOf(std::string(cls)).has_value());
+    }
+  }
+  for (const char* other : {"Pt42", "PT100", "Pt100 ", ""}) EXPECT_EQ(verification::FindSensor(other), nullptr) << other;
+  for (const char* other : {"a", "D", "AA ", ""}) {
+    EXPECT_FALSE(verification::IsClass(other)) << other;
+    EXPECT_FALSE(calc::Table1BandOf(other).has_value()) << other;
+  }
+  EXPECT_EQ(verification::SensorList(), "Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000");
+  EXPECT_EQ(verification::ClassList(), "AA, A, B, C");
 }
 
 }  // namespace
