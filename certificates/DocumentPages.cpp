@@ -9,6 +9,7 @@
 
 #include "calc/Tolerances.h"
 #include "certificates/Contents.h"
+#include "record/Words.h"
 #include "report/Pages.h"
 #include "report/Sheet.h"
 
@@ -47,12 +48,8 @@ QString NumberCaption(const db::Document& d) {
   return IsCertificate(d) ? QStringLiteral("证书编号") : QStringLiteral("通知书编号");
 }
 
-// The stored words of a record in the document's language; another text as it is.
-QString Worded(const QString& stored, std::initializer_list<std::pair<const char*, const char*>> words) {
-  for (const auto& [word, shown] : words)
-    if (stored == QLatin1String(word)) return QString::fromUtf8(shown);
-  return OrDash(stored);
-}
+// A stored word of a record by the name the record's documents print; another text as it is.
+QString Worded(const QString& stored) { return OrDash(record::WordName(stored)); }
 
 // A part of the pages after the first: its height and how it is drawn at y (mm). A part that keeps
 // with the next (a heading, a table's head) goes on the page of the part after it.
@@ -98,7 +95,7 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
   blocks.push_back(Row({{QStringLiteral("检定地点"), l, Cell::Label},
                         {OrDash(r.place), v},
                         {QStringLiteral("检定类别"), l, Cell::Label},
-                        {Worded(r.verificationKind, {{"first", "首次检定"}, {"subsequent", "后续检定"}}), v}}));
+                        {Worded(r.verificationKind), v}}));
   blocks.push_back(Row({{QStringLiteral("环境温度"), l, Cell::Label},
                         {r.ambient.isEmpty() ? kDash : QStringLiteral("%1 ℃").arg(r.ambient), v},
                         {QStringLiteral("相对湿度"), l, Cell::Label},
@@ -106,7 +103,7 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
   blocks.push_back(Row({{QStringLiteral("检定日期"), l, Cell::Label},
                         {Day(VerifiedOn(r)), v},
                         {QStringLiteral("感温元件"), l, Cell::Label},
-                        {Worded(r.elementType, {{"wire-wound", "绕线型"}, {"film", "薄膜型"}}), v}}));
+                        {Worded(r.elementType), v}}));
   blocks.push_back(Gap());
 
   // The standard and the other equipment, with the certificate each had that day.
@@ -141,10 +138,7 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                                 QString(), r.standardSerial, standardCertificate, r.certificateDue,
                                 !r.standardExpired));
   for (const record::VerificationRecord::Equipment& e : r.equipment) {
-    const QString kind = Worded(e.kind, {{"bath", "恒温槽"},
-                                         {"ice-point", "冰点器"},
-                                         {"bridge", "测温电桥"},
-                                         {"meter", "测量仪表"}});
+    const QString kind = Worded(e.kind);
     blocks.push_back(equipmentRow(e.name.isEmpty() ? kind : e.name, e.model, e.serial,
                                   e.certificateNumber, e.due, e.inForce));
   }

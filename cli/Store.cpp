@@ -2,10 +2,9 @@
 
 #include <QDate>
 #include <algorithm>
-#include <initializer_list>
+#include <optional>
 #include <utility>
 
-#include "calc/Tolerances.h"
 #include "record/Build.h"
 #include "record/Words.h"
 #include "verification/ErrorText.h"
@@ -20,20 +19,15 @@ struct RowFault {
   std::string message;
 };
 
-// The kept word for a cell: one of the words, or its Chinese name; empty stays empty.
-QString Word(const std::string& cell, const char* column,
-             std::initializer_list<std::pair<const char*, const char*>> words) {
+// The kept word for a cell: a kept word, its name or an alias of the record's words; empty stays
+// empty.
+QString Word(const std::string& cell, const char* column, record::Choice choice) {
   const QString text = QString::fromStdString(cell).trimmed();
-  if (text.isEmpty()) return text;
-  std::string english;
-  std::string chinese;
-  for (const auto& [word, name] : words) {
-    if (text == QLatin1String(word) || text == QString::fromUtf8(name)) return QString::fromLatin1(word);
-    english += std::string(word) + ", ";
-    chinese += std::string(chinese.empty() ? "" : ", ") + name;
-  }
-  const std::string allowed = english + chinese;
-  throw RowFault{"The " + std::string(column) + " " + Quoted(text) + " is not one of " + allowed};
+  const std::optional<QString> word = record::KeptWord(choice, text);
+  if (!word)
+    throw RowFault{"The " + std::string(column) + " " + Quoted(text) + " is not one of " +
+                   record::AcceptedTexts(choice).toStdString()};
+  return *word;
 }
 
 record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
@@ -49,14 +43,10 @@ record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
       throw RowFault{"The verification_date " + Quoted(cell(kVerificationDate)) + " is not a date written yyyy-MM-dd"};
   }
   d.place = cell(kPlace);
-  d.verificationKind = Word(row.optional[kVerificationKind], "verification_kind",
-                            {{record::kFirstVerification, "首次"}, {record::kSubsequentVerification, "后续"}});
-  d.elementType = Word(row.optional[kElementType], "element_type", {{record::kWireWound, "线绕"}, {record::kFilm, "薄膜"}});
-  d.wiring = Word(row.optional[kWiring], "wiring", {{record::kFourWire, "四线"}, {record::kThreeWire, "三线"}});
-  d.appearance = cell(kAppearance);
-  if (!d.appearance.isEmpty() && d.appearance != QString::fromUtf8(calc::kPass) &&
-      d.appearance != QString::fromUtf8(calc::kFail))
-    throw RowFault{"The appearance " + Quoted(d.appearance) + " is not 合格 or 不合格"};
+  d.verificationKind = Word(row.optional[kVerificationKind], "verification_kind", record::Choice::VerificationKind);
+  d.elementType = Word(row.optional[kElementType], "element_type", record::Choice::ElementType);
+  d.wiring = Word(row.optional[kWiring], "wiring", record::Choice::Wiring);
+  d.appearance = Word(row.optional[kAppearance], "appearance", record::Choice::Appearance);
   d.appearanceRemark = cell(kAppearanceRemark);
   d.insulation = cell(kInsulation);
   d.checker = cell(kChecker);

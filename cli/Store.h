@@ -26,9 +26,10 @@ struct RecordSettings {
 
 // Builds the record of a verified row (no error) on the worker thread that verified it, ready to
 // store (RowResult::prepared), with the row's optional columns as its details (Batch.h): the
-// verification date yyyy-MM-dd (today when empty), the kind first or subsequent (首次, 后续), the
-// element type wire-wound or film (线绕, 薄膜), the wiring four-wire or three-wire (四线, 三线),
-// the appearance 合格 or 不合格, the insulation resistance in MΩ with a full stop, the checker
+// verification date yyyy-MM-dd (today when empty), the kind first or subsequent, the element type
+// wire-wound or film, the wiring four-wire or three-wire (each also by the name the documents print
+// or an alias of the record's words, record/Words.h: 首次检定, 膜式元件, 四线 …), the appearance 合格 or
+// 不合格, the insulation resistance in MΩ with a full stop, the checker
 // (never the operator), and the equipment as serial numbers separated by ";". A text that is none
 // of these makes the row an error, as a row the record builder refuses does. The record's warnings
 // go into RowResult::warnings; with strict they make the row an error instead and nothing is kept.

@@ -75,7 +75,8 @@ Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order
 Optional columns, each at most once, carried into the kept records with --save (and left unused
 without it): client, client_address, verification_date (yyyy-MM-dd, empty for today), place,
 verification_kind (first or subsequent), element_type (wire-wound or film), wiring (four-wire or
-three-wire), appearance (合格 or 不合格), appearance_remark, insulation (MΩ, judged against
+three-wire), each also as the records print it (首次检定, 后续检定, 绕线元件, 膜式元件, 四线制,
+三线制), appearance (合格 or 不合格), appearance_remark, insulation (MΩ, judged against
 --insulation-limit), checker (never the operator), equipment (serial numbers of the database's
 equipment, separated by ";"). A text none of these takes makes the row an error.
 Numbers are written with "." as the decimal separator, whatever the locale.

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <optional>
 
-#include "calc/Tolerances.h"
 #include "platform/Platform.h"
 #include "record/Words.h"
 
@@ -38,11 +37,14 @@ QLineEdit* MakeEdit(const QString& objectName, QWidget* parent) {
   return edit;
 }
 
-QComboBox* MakeBox(const QString& objectName, QWidget* parent,
-                   const std::vector<std::pair<QString, QString>>& entries) {
+// A box of the record's words of a choice, each shown by its name and holding the kept word; first
+// an entry for nothing recorded when `none` names one.
+QComboBox* MakeBox(const QString& objectName, QWidget* parent, record::Choice choice, const QString& none = {}) {
   auto* box = new QComboBox(parent);
   box->setObjectName(objectName);
-  for (const auto& [text, word] : entries) box->addItem(text, word);
+  if (!none.isEmpty()) box->addItem(none, QString());
+  for (const record::Word* word : record::WordsOf(choice))
+    box->addItem(record::ShownName(*word), QString::fromUtf8(word->kept));
   return box;
 }
 
@@ -84,9 +86,7 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   serialEdit_ = MakeEdit(QStringLiteral("SaveSerialEdit"), this);
   makerEdit_ = MakeEdit(QStringLiteral("SaveMakerEdit"), this);
   modelEdit_ = MakeEdit(QStringLiteral("SaveModelEdit"), this);
-  elementBox_ = MakeBox(QStringLiteral("SaveElementBox"), this,
-                        {{tr("线绕元件"), QString::fromLatin1(record::kWireWound)},
-                         {tr("薄膜元件"), QString::fromLatin1(record::kFilm)}});
+  elementBox_ = MakeBox(QStringLiteral("SaveElementBox"), this, record::Choice::ElementType);
   clientEdit_ = MakeEdit(QStringLiteral("SaveClientEdit"), this);
   clientAddressEdit_ = MakeEdit(QStringLiteral("SaveClientAddressEdit"), this);
   dateEdit_ = new QDateEdit(QDate::currentDate(), this);
@@ -95,18 +95,9 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   dateEdit_->setCalendarPopup(true);
   placeEdit_ = MakeEdit(QStringLiteral("SavePlaceEdit"), this);
   placeEdit_->setText(QSettings().value(kPlaceKey).toString());
-  kindBox_ = MakeBox(QStringLiteral("SaveKindBox"), this,
-                     {{tr("（未填）"), QString()},
-                      {tr("首次检定"), QString::fromLatin1(record::kFirstVerification)},
-                      {tr("后续检定"), QString::fromLatin1(record::kSubsequentVerification)}});
-  wiringBox_ = MakeBox(QStringLiteral("SaveWiringBox"), this,
-                       {{tr("（未填）"), QString()},
-                        {tr("四线制"), QString::fromLatin1(record::kFourWire)},
-                        {tr("三线制"), QString::fromLatin1(record::kThreeWire)}});
-  appearanceBox_ = MakeBox(QStringLiteral("SaveAppearanceBox"), this,
-                           {{tr("（未检查）"), QString()},
-                            {tr("合格"), QString::fromUtf8(calc::kPass)},
-                            {tr("不合格"), QString::fromUtf8(calc::kFail)}});
+  kindBox_ = MakeBox(QStringLiteral("SaveKindBox"), this, record::Choice::VerificationKind, tr("（未填）"));
+  wiringBox_ = MakeBox(QStringLiteral("SaveWiringBox"), this, record::Choice::Wiring, tr("（未填）"));
+  appearanceBox_ = MakeBox(QStringLiteral("SaveAppearanceBox"), this, record::Choice::Appearance, tr("（未检查）"));
   appearanceRemarkEdit_ = MakeEdit(QStringLiteral("SaveAppearanceRemarkEdit"), this);
   appearanceRemarkEdit_->setPlaceholderText(tr("说明（可不填）"));
   insulationEdit_ = MakeEdit(QStringLiteral("SaveInsulationEdit"), this);

@@ -130,8 +130,9 @@ void DrawDeviationChart(QPainter& painter, const QRectF& area, double unit,
   const QString classText =
       band ? QStringLiteral("%1 级 · %2 %3～%4 ℃")
                  .arg(record.accuracyClass,
-                      record.elementType == QLatin1String(record::kFilm) ? QStringLiteral("膜式元件")
-                                                                       : QStringLiteral("绕线元件"),
+                      record::WordName(QString::fromLatin1(record.elementType == QLatin1String(record::kFilm)
+                                                               ? record::kFilm
+                                                               : record::kWireWound)),
                       Coefficient(band->low), Coefficient(band->high))
            : QStringLiteral("等级“%1”无允差").arg(record.accuracyClass);
   painter.setPen(sheet::kMuted);

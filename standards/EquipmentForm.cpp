@@ -68,8 +68,8 @@ EquipmentForm::EquipmentForm(Mode mode, QWidget* parent) : QDialog(parent), mode
   kindBox_ = new QComboBox(this);
   kindBox_->setObjectName(QStringLiteral("kindBox"));
   kindBox_->setEditable(true);
-  for (const char* word : {record::kBath, record::kIcePoint, record::kBridge, record::kMeter})
-    kindBox_->addItem(record::WordName(QString::fromLatin1(word)), QString::fromLatin1(word));
+  for (const record::Word* word : record::WordsOf(record::Choice::EquipmentKind))
+    kindBox_->addItem(QString::fromUtf8(word->name), QString::fromLatin1(word->kept));
   nameEdit_ = MakeEdit(QStringLiteral("nameEdit"), this);
   modelEdit_ = MakeEdit(QStringLiteral("modelEdit"), this);
   serialEdit_ = MakeEdit(QStringLiteral("serialEdit"), this);

@@ -7,6 +7,7 @@
 #include "calc/MathLib.h"
 #include "calc/Tolerances.h"
 #include "record/Build.h"
+#include "record/Words.h"
 #include "verification/Engine.h"
 #include "verification/ErrorText.h"
 #include "verification/Fields.h"
@@ -92,7 +93,7 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     details.operatorName = operatorName;
     record::VerificationRecord r =
         record::FromRun(sheet, &plan.standard, outcome.certificate, record::Readings::FourWire, details);
-    r.wiring = QStringLiteral("four-wire");
+    r.wiring = QString::fromLatin1(record::kFourWire);
     r.rawReadings = RawReadingsJson(plan, readings, thermometer);
     outcome.record = std::move(r);
   }

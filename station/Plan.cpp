@@ -10,6 +10,7 @@
 
 #include "instruments/Profile.h"
 #include "numbertext/NumberText.h"
+#include "record/Words.h"
 #include "verification/Inputs.h"
 
 namespace station {
@@ -26,7 +27,7 @@ QString Named(const Plan& plan, int index) {
 std::optional<long double> ThirdPoint(const Plan& plan) { return numtext::NumberOrNone(plan.t.toStdString(), "."); }
 
 QString WiringName(Wiring wiring) {
-  return wiring == Wiring::FourWire ? QStringLiteral("four-wire") : QStringLiteral("three-wire");
+  return QString::fromLatin1(wiring == Wiring::FourWire ? record::kFourWire : record::kThreeWire);
 }
 
 // Members of the text form.

@@ -97,6 +97,16 @@ QComboBox* Choice(const QStringList& items, QWidget* parent) {
   return box;
 }
 
+// The wiring as the record's words name it, each entry holding its kept word.
+QComboBox* WiringChoice(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  for (const record::Word* word : record::WordsOf(record::Choice::Wiring))
+    box->addItem(record::ShownName(*word), QString::fromLatin1(word->kept));
+  return box;
+}
+const QString kThreeWireWord = QString::fromLatin1(record::kThreeWire);
+const QString kFourWireWord = QString::fromLatin1(record::kFourWire);
+
 }  // namespace
 
 StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* parent)
@@ -291,7 +301,7 @@ void StationWindow::buildTable() {
     }
     table_->setCellWidget(row, kSensor, Choice(SensorNames(), table_));
     table_->setCellWidget(row, kClass, Choice(ClassNames(), table_));
-    table_->setCellWidget(row, kWiring, Choice({tr("四线制"), tr("三线制")}, table_));
+    table_->setCellWidget(row, kWiring, WiringChoice(table_));
   }
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   const std::pair<int, int> widths[] = {{kChannel, 48}, {kSerial, 104}, {kSensor, 72}, {kClass, 50}, {kWiring, 68},
@@ -363,8 +373,8 @@ void StationWindow::loadSettings() {
       table_->item(row, kSerial)->setText(s.value(QStringLiteral("serial")).toString());
       static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(s.value(QStringLiteral("sensor"), Text(verification::kDefaultSensor)).toString());
       static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(s.value(QStringLiteral("class"), Text(verification::kDefaultClass)).toString());
-      static_cast<QComboBox*>(table_->cellWidget(row, kWiring))
-          ->setCurrentIndex(s.value(QStringLiteral("wiring")).toString() == QLatin1String("three-wire") ? 1 : 0);
+      auto* wiring = static_cast<QComboBox*>(table_->cellWidget(row, kWiring));
+      wiring->setCurrentIndex(std::max(0, wiring->findData(s.value(QStringLiteral("wiring")).toString())));
     } else {
       table_->item(row, kChannel)->setText(QString::number(i + 1));
       static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(Text(verification::kDefaultSensor));
@@ -396,9 +406,7 @@ void StationWindow::saveSettings() const {
     s.setValue(QStringLiteral("serial"), table_->item(row, kSerial)->text().trimmed());
     s.setValue(QStringLiteral("sensor"), static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->currentText());
     s.setValue(QStringLiteral("class"), static_cast<QComboBox*>(table_->cellWidget(row, kClass))->currentText());
-    s.setValue(QStringLiteral("wiring"), static_cast<QComboBox*>(table_->cellWidget(row, kWiring))->currentIndex() == 1
-                                             ? QStringLiteral("three-wire")
-                                             : QStringLiteral("four-wire"));
+    s.setValue(QStringLiteral("wiring"), static_cast<QComboBox*>(table_->cellWidget(row, kWiring))->currentData());
   }
   s.endArray();
   s.endGroup();
@@ -446,8 +454,9 @@ bool StationWindow::readInputs(station::Plan& plan, station::Station& where, sta
     th.serial = serial;
     th.sensor = static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->currentText();
     th.accuracyClass = static_cast<QComboBox*>(table_->cellWidget(row, kClass))->currentText();
-    th.wiring = static_cast<QComboBox*>(table_->cellWidget(row, kWiring))->currentIndex() == 1 ? station::Wiring::ThreeWire
-                                                                                               : station::Wiring::FourWire;
+    th.wiring = static_cast<QComboBox*>(table_->cellWidget(row, kWiring))->currentData() == kThreeWireWord
+                    ? station::Wiring::ThreeWire
+                    : station::Wiring::FourWire;
     plan.thermometers << th;
     planRows_ << row;
   }
@@ -547,7 +556,8 @@ void StationWindow::showPlan(const station::Plan& plan) {
     if (used) {
       static_cast<QComboBox*>(table_->cellWidget(row, kSensor))->setCurrentText(th.sensor);
       static_cast<QComboBox*>(table_->cellWidget(row, kClass))->setCurrentText(th.accuracyClass);
-      static_cast<QComboBox*>(table_->cellWidget(row, kWiring))->setCurrentIndex(th.wiring == station::Wiring::ThreeWire ? 1 : 0);
+      auto* wiring = static_cast<QComboBox*>(table_->cellWidget(row, kWiring));
+      wiring->setCurrentIndex(wiring->findData(th.wiring == station::Wiring::ThreeWire ? kThreeWireWord : kFourWireWord));
       planRows_ << row;
     }
   }

@@ -911,9 +911,72 @@ Export it again from the certificate register.</translation>
     </message>
 </context>
 <context>
+    <name>record::Words</name>
+    <message>
+        <location filename="../record/Words.cpp" line="+13"/>
+        <source>首次检定</source>
+        <translation>First verification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>后续检定</source>
+        <translation>Subsequent verification</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>绕线元件</source>
+        <translation>Wire-wound</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>膜式元件</source>
+        <translation>Film</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>四线制</source>
+        <translation>Four-wire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>三线制</source>
+        <translation>Three-wire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>恒温槽</source>
+        <translation>Bath</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>冰点器</source>
+        <translation>Ice point</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>电桥</source>
+        <translation>Bridge</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>测温仪表</source>
+        <translation>Thermometry meter</translation>
+    </message>
+</context>
+<context>
     <name>records::RecordListModel</name>
     <message>
-        <location filename="../records/RecordListModel.cpp" line="+100"/>
+        <location filename="../records/RecordListModel.cpp" line="+101"/>
         <location line="+48"/>
         <source>作废</source>
         <translation>Void</translation>
@@ -972,7 +1035,7 @@ Export it again from the certificate register.</translation>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>标准器读数 0℃（Ω）</source>
         <translation>Standard reading 0 ℃ (Ω)</translation>
     </message>
@@ -1467,60 +1530,28 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+79"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+81"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+9"/>
-        <source>线绕元件</source>
-        <translation>Wire-wound</translation>
-    </message>
-    <message>
+        <location line="+17"/>
         <location line="+1"/>
-        <source>薄膜元件</source>
-        <translation>Film</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <location line="+4"/>
         <source>（未填）</source>
         <translation>(not given)</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <source>首次检定</source>
-        <translation>First verification</translation>
-    </message>
-    <message>
         <location line="+1"/>
-        <source>后续检定</source>
-        <translation>Subsequent verification</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>四线制</source>
-        <translation>Four-wire</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>三线制</source>
-        <translation>Three-wire</translation>
-    </message>
-    <message>
-        <location line="+2"/>
         <source>（未检查）</source>
         <translation>(not checked)</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+176"/>
+        <location line="+175"/>
         <source>合格</source>
         <translation>Pass</translation>
     </message>
     <message>
-        <location line="-175"/>
-        <location line="+175"/>
+        <location line="+0"/>
         <source>不合格</source>
         <translation>Fail</translation>
     </message>
@@ -2354,7 +2385,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::StationWindow</name>
     <message>
-        <location filename="../stationui/StationWindow.cpp" line="+68"/>
+        <location filename="../stationui/StationWindow.cpp" line="+80"/>
         <source>约 %1 小时 %2 分</source>
         <translation>about %1 h %2 min</translation>
     </message>
@@ -2369,7 +2400,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>about %1 s</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+33"/>
         <source>自动检定</source>
         <translation>Automatic verification</translation>
     </message>
@@ -2607,17 +2638,7 @@ t℃</translation>
         <translation>Standard</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>四线制</source>
-        <translation>Four-wire</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>三线制</source>
-        <translation>Three-wire</translation>
-    </message>
-    <message>
-        <location line="+124"/>
+        <location line="+142"/>
         <source>仪器地址有误：%1</source>
         <translation>An instrument&apos;s address is wrong: %1</translation>
     </message>
@@ -2632,7 +2653,7 @@ t℃</translation>
         <translation>Choose the standard thermometer.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+28"/>
         <source>仪器配置不能使用：%1</source>
         <translation>The instrument profile cannot be used: %1</translation>
     </message>
@@ -2657,7 +2678,7 @@ t℃</translation>
         <translation>Verification %1 cannot be continued: %2</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+83"/>
         <source>正在连接仪器…</source>
         <translation>Connecting to the instruments…</translation>
     </message>

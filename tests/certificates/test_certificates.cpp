@@ -262,8 +262,9 @@ TEST_F(Issuing, ACertificateShowsItsNumberNamesValidityAndEveryPageItsPlace) {
        {"市计量测试院温度室", "检定证书", "证书编号：2025-00001", "华东电力设备检修有限公司", "PT-2025-0917",
         "WZP-231", "上海自动化仪表三厂", "JJG229-2010", "合格（A级）", "批准人王强", "核验员李娜", "检定员张伟",
         "有效期至：2026年03月12日", "检定日期：2025年03月13日", "签发日期：2025年03月20日", "第1页共2页",
-        "第2页共2页", "二等标准铂电阻温度计", "JZ-2024-0386", "已过期", "恒温油槽", "JZ-2024-88", "测温电桥",
-        "本院二楼温度室", "后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
+        "第2页共2页", "二等标准铂电阻温度计", "JZ-2024-0386", "已过期", "恒温油槽", "JZ-2024-88",
+        // An item without a name by its kind, and the element type, as every record's document names them.
+        "电桥F-700E-2", "感温元件绕线元件", "本院二楼温度室", "检定类别后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
   for (int page = 1; page <= pageTexts.size(); ++page) {
     EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("证书编号：2025-00001"))) << page;

@@ -15,6 +15,7 @@
 
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "record/Words.h"
 #include "tests/support/Cli.h"
 #include "tests/support/DesignedRun.h"
 #include "tests/cli/RandomRows.h"
@@ -477,6 +478,53 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
 
 // What a complete original record adds comes in optional columns and goes into the kept records;
 // the warnings of a kept record are in their own column, and --strict makes them row errors.
+// The optional columns take every text the records' exports and pages print for a word (首次检定,
+// 绕线元件, 四线制 …) and the names used before (线绕, 薄膜型), and the record keeps the word.
+TEST_F(Cli, KeptRowsTakeTheWordsAsTheRecordsPrintThem) {
+  const QString path = dir_.filePath("words.sqlite");
+  struct Column {
+    const char* name;
+    record::Choice choice;
+  };
+  const Column columns[] = {{"verification_kind", record::Choice::VerificationKind},
+                            {"element_type", record::Choice::ElementType},
+                            {"wiring", record::Choice::Wiring}};
+  std::string input = kHeader + ",verification_kind,element_type,wiring\n";
+  struct Expected {
+    std::string serial;
+    std::size_t column;
+    std::string word;
+  };
+  std::vector<Expected> expected;
+  std::size_t column = 0;
+  for (const Column& c : columns) {
+    for (const record::Word* word : record::WordsOf(c.choice)) {
+      std::vector<QString> texts = {record::WordName(QString::fromUtf8(word->kept))};
+      for (const char* alias : word->aliases)
+        if (alias) texts.push_back(QString::fromUtf8(alias));
+      for (const QString& text : texts) {
+        const std::string serial = "W" + std::to_string(expected.size() + 1);
+        std::string cells[3];
+        cells[column] = text.toStdString();
+        input += serial + ",Pt100,A,7056,," + kPassingReadings + "," + cells[0] + "," + cells[1] + "," + cells[2] + "\n";
+        expected.push_back({serial, column, word->kept});
+      }
+    }
+    ++column;
+  }
+  const Result r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工"}, input);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  auto database = db::Database::open(db::ParseLocation(path));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::optional<record::VerificationRecord> kept = database->record(static_cast<qint64>(i + 1));
+    ASSERT_TRUE(kept.has_value());
+    const Expected& e = expected[i];
+    ASSERT_EQ(kept->serial.toStdString(), e.serial);
+    const QString stored[] = {kept->verificationKind, kept->elementType, kept->wiring};
+    EXPECT_EQ(stored[e.column].toStdString(), e.word) << e.serial;
+  }
+}
+
 TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   const QString path = dir_.filePath("lab.sqlite");
   {
@@ -543,7 +591,7 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
             "配套设备 恒温油槽（编号 B-01）的证书 C-B01 有效期至 2026-02-01，检定日期 2026-03-01 时已过期");
   EXPECT_EQ(rows[2].at("error"), "");
   EXPECT_EQ(rows[3].at("error"),
-            "The verification_kind 'third' is not one of first, subsequent, 首次, 后续.");
+            "The verification_kind 'third' is not one of first, subsequent, 首次检定, 首次, 后续检定, 后续.");
   EXPECT_EQ(rows[4].at("error"), "The checker '王工' is the operator; the checker must be another person.");
   EXPECT_EQ(rows[5].at("error"), "The equipment 'NOPE' is not in the database's equipment in use.");
   EXPECT_EQ(rows[6].at("error"), "The verification_date '2026-02-30' is not a date written yyyy-MM-dd.");

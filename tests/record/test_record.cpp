@@ -196,6 +196,40 @@ TEST(RecordBuild, TheCheckerIsNeverTheOperator) {
   EXPECT_FALSE(record::CheckerIsVerifier(QString(), QString()));
 }
 
+// The record's words: every text of a word (the kept word, the name the documents print, an alias,
+// with spaces around) gives the kept word of its choice, and no other choice's; the element types
+// are named as the class's valid range names them.
+TEST(RecordWords, EveryTextOfAWordGivesItsKeptWord) {
+  using record::Choice;
+  for (std::size_t i = 0; i < record::kWordCount; ++i) {
+    const record::Word& word = record::kWords[i];
+    const QString kept = QString::fromUtf8(word.kept);
+    SCOPED_TRACE(kept.toStdString());
+    QStringList texts{kept, QString::fromUtf8(word.name), QStringLiteral(" %1 ").arg(QString::fromUtf8(word.name))};
+    for (const char* alias : word.aliases)
+      if (alias) texts << QString::fromUtf8(alias);
+    for (const QString& text : texts) {
+      EXPECT_EQ(record::KeptWord(word.choice, text), kept) << text.toStdString();
+      for (const Choice other : {Choice::VerificationKind, Choice::ElementType, Choice::Wiring, Choice::Appearance,
+                                 Choice::EquipmentKind})
+        if (other != word.choice) {
+          EXPECT_FALSE(record::KeptWord(other, text).has_value()) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(record::WordName(kept), QString::fromUtf8(word.name));
+  }
+  EXPECT_EQ(record::KeptWord(Choice::ElementType, QStringLiteral("  ")), QString());
+  for (const char* other : {"Film", "薄", "wire wound", "首次检定 首次"})
+    EXPECT_FALSE(record::KeptWord(Choice::ElementType, QString::fromUtf8(other)).has_value()) << other;
+  EXPECT_EQ(record::WordName(QStringLiteral("某种元件")), QStringLiteral("某种元件"));
+  EXPECT_EQ(record::AcceptedTexts(Choice::VerificationKind), QStringLiteral("first, subsequent, 首次检定, 首次, 后续检定, 后续"));
+
+  const QStringList ranges = QString::fromStdString(calc::ValidRangeText("A")).split(QLatin1Char(','));
+  ASSERT_EQ(ranges.size(), 2);
+  EXPECT_TRUE(ranges[0].startsWith(record::WordName(QString::fromLatin1(record::kWireWound)))) << ranges[0].toStdString();
+  EXPECT_TRUE(ranges[1].startsWith(record::WordName(QString::fromLatin1(record::kFilm)))) << ranges[1].toStdString();
+}
+
 // "Failed" is the failing word and "passed" the passing word, byte for byte; a text that is neither
 // has done neither, and a record with one among its verdicts does not pass.
 TEST(RecordWords, AVerdictFailsOnTheFailingWordOnly) {

@@ -471,7 +471,7 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
       {"结论", "不合格"},
       {"送检单位", "某化工厂"},
       {"检定日期", "2026-03-01"},
-      {"元件类型", "薄膜"},
+      {"元件类型", "膜式元件"},
       {"外观", "合格"},
       {"绝缘电阻（MΩ）", "250"},
       {"绝缘电阻限值（MΩ）", "100"},
@@ -496,6 +496,52 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
   xlsxtest::ExpectCell(sheet.rows[1][at("表1结论 t")], "不合格", false, "verdict");
   xlsxtest::ExpectCell(sheet.rows[1][at("有效温度范围")], "绕线元件-100～450,膜式元件-30～300", false, "range");
   xlsxtest::ExpectCell(sheet.rows[1][at("标准器证书编号")], "ZJ2024-0173", false, "certificate");
+}
+
+// The words a record keeps never change: records kept with them read back as kept, and the export
+// prints each by the name every document gives it; a text that is none of them is printed as it is.
+TEST_F(RecordsCsvTest, StoredWordsReadAsBeforeAndPrintByTheirNames) {
+  struct Words {
+    const char* kind;
+    const char* element;
+    const char* wiring;
+    const char* equipment;
+    const char* printed[4];  // 检定类别, 元件类型, 接线方式, and the equipment's kind
+  };
+  const Words kept[] = {
+      {"first", "wire-wound", "four-wire", "bridge", {"首次检定", "绕线元件", "四线制", "电桥"}},
+      {"subsequent", "film", "three-wire", "meter", {"后续检定", "膜式元件", "三线制", "测温仪表"}},
+      {"", "某种元件", "", "ice-point", {"", "某种元件", "", "冰点器"}},
+  };
+  for (const Words& w : kept) {
+    record::VerificationRecord r = Record(QStringLiteral("W-%1").arg(&w - kept), Utc("2026-03-02T01:00:00Z"));
+    r.verificationKind = QString::fromUtf8(w.kind);
+    r.elementType = QString::fromUtf8(w.element);
+    r.wiring = QString::fromUtf8(w.wiring);
+    r.equipment = {{QString::fromUtf8(w.equipment), QString(), QStringLiteral("M"), QStringLiteral("S-%1").arg(&w - kept),
+                    QStringLiteral("C"), QDate(2027, 1, 1), true}};
+    const qint64 id = store_.db().saveRecord(r);
+    const std::optional<record::VerificationRecord> back = store_.db().record(id);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->verificationKind, r.verificationKind);
+    EXPECT_EQ(back->elementType, r.elementType);
+    EXPECT_EQ(back->wiring, r.wiring);
+    EXPECT_EQ(back->equipment.value(0).kind, r.equipment[0].kind);
+  }
+
+  const QStringList header = records::RecordsCsvHeader();
+  const QString path = store_.folder() + QStringLiteral("/words.csv");
+  ASSERT_EQ(records::ExportRecordsCsv(store_.db(), {}, path, db::RecordOrder{0, Qt::AscendingOrder}), 3);
+  const std::vector<csv::Record> rows = csv::ReadAll(Bytes(path));
+  ASSERT_EQ(rows.size(), 4u);
+  const auto at = [&](const char* name) { return std::size_t(header.indexOf(QString::fromUtf8(name))); };
+  for (std::size_t i = 0; i < std::size(kept); ++i) {
+    SCOPED_TRACE(kept[i].element);
+    EXPECT_EQ(rows[i + 1][at("检定类别")], kept[i].printed[0]);
+    EXPECT_EQ(rows[i + 1][at("元件类型")], kept[i].printed[1]);
+    EXPECT_EQ(rows[i + 1][at("接线方式")], kept[i].printed[2]);
+    EXPECT_EQ(rows[i + 1][at("配套设备")].rfind(kept[i].printed[3], 0), 0u) << rows[i + 1][at("配套设备")];
+  }
 }
 
 }  // namespace

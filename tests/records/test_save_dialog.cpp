@@ -140,7 +140,7 @@ TEST_P(SaveDialogTest, TheDetailsTypedComeBackFromTheDatabase) {
   Find<QDateEdit>(*dialog, "SaveDateEdit")->setDate(QDate(2026, 3, 1));
   Find<QLineEdit>(*dialog, "SavePlaceEdit")->setText(QStringLiteral("温度室 2"));
   Pick(*dialog, "SaveKindBox", QStringLiteral("后续检定"));
-  Pick(*dialog, "SaveElementBox", QStringLiteral("薄膜元件"));
+  Pick(*dialog, "SaveElementBox", QStringLiteral("膜式元件"));
   Pick(*dialog, "SaveWiringBox", QStringLiteral("三线制"));
   Pick(*dialog, "SaveAppearanceBox", QStringLiteral("不合格"));
   Find<QLineEdit>(*dialog, "SaveAppearanceRemarkEdit")->setText(QStringLiteral("护套锈蚀"));

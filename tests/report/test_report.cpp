@@ -403,7 +403,7 @@ TEST_F(ReportPdf, ACompleteRecordOnTwoPagesWithItsRepeatedReadingsAndExpiredMark
   const QString second = CompactPageText(pdf, 2);
   for (const QString& s :
        {QStringLiteral("南京某化工有限公司"), QStringLiteral("南京市江北新区化工园8号"), QStringLiteral("2026-03-13"),
-        QStringLiteral("本所温度室2"), QStringLiteral("后续检定"), QStringLiteral("薄膜"), QStringLiteral("四线制"),
+        QStringLiteral("本所温度室2"), QStringLiteral("元件类型膜式元件检定类别后续检定"), QStringLiteral("四线制"),
         QStringLiteral("二等标准铂电阻温度计"), QStringLiteral("2026-03-01（证书已过期）"), QStringLiteral("核验员："),
         QStringLiteral("李强"), QStringLiteral("膜式元件-30～300"), QStringLiteral("第1页共2页")})
     EXPECT_TRUE(first.contains(s)) << "missing on page 1: " << s.toStdString();
