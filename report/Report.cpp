@@ -12,7 +12,6 @@
 #include "report/Pages.h"
 #include "report/Sheet.h"
 #include "report/internal/DeviationChart.h"
-#include "calc/Tolerances.h"
 #include "record/Build.h"
 #include "record/Words.h"
 #include "verification/Fields.h"
