@@ -10,32 +10,23 @@
 namespace certificates {
 namespace {
 
-const QString kLaboratoryKey = QStringLiteral("laboratory/name");
-const QString kPrefixKey = QStringLiteral("certificates/number_prefix");
-const QString kPatternKey = QStringLiteral("certificates/number_pattern");
-const QString kPeriodKey = QStringLiteral("certificates/period_months");
-const QString kVerifierKey = QStringLiteral("certificates/verifier");
-const QString kCheckerKey = QStringLiteral("certificates/checker");
-const QString kApproverKey = QStringLiteral("certificates/approver");
+using laboratory::Setting;
+
+QString Key(Setting setting) { return QString::fromUtf8(laboratory::KeyOf(setting).name); }
 
 }  // namespace
 
 Settings ReadSettings(const QSettings& settings) {
+  const laboratory::SettingsFileSource source(settings);
+  const laboratory::Reader reader(source);
   Settings read;
-  const QString laboratory = settings.value(kLaboratoryKey).toString().trimmed();
-  if (!laboratory.isEmpty()) read.laboratory = laboratory;
-  read.numberPrefix = settings.value(kPrefixKey).toString();
-  const QString pattern = settings.value(kPatternKey).toString();
-  if (!pattern.isEmpty()) read.numberPattern = pattern;
-  const QString period = settings.value(kPeriodKey).toString().trimmed();
-  if (!period.isEmpty()) {
-    bool ok = false;
-    read.periodMonths = period.toInt(&ok);
-    if (!ok || read.periodMonths < 1 || read.periodMonths > 240)
-      throw IssueError(QStringLiteral("the setting %1 (\"%2\") is not a whole number of months "
-                                      "from 1 to 240")
-                           .arg(kPeriodKey, period)
-                           .toStdString());
+  try {
+    read.laboratory = reader.text(Setting::LaboratoryName);
+    read.numberPrefix = reader.text(Setting::NumberPrefix);
+    read.numberPattern = reader.text(Setting::NumberPattern);
+    read.periodMonths = reader.whole(Setting::PeriodMonths);
+  } catch (const laboratory::SettingError& e) {
+    throw IssueError(e.what());
   }
   return read;
 }
@@ -49,14 +40,15 @@ SignatureFault CheckSignatures(const Signatures& names) {
 }
 
 Signatures RememberedSignatures(const QSettings& settings) {
-  return {settings.value(kVerifierKey).toString(), settings.value(kCheckerKey).toString(),
-          settings.value(kApproverKey).toString()};
+  const laboratory::SettingsFileSource source(settings);
+  const laboratory::Reader reader(source);
+  return {reader.text(Setting::Verifier), reader.text(Setting::Checker), reader.text(Setting::Approver)};
 }
 
 void RememberSignatures(QSettings& settings, const Signatures& names) {
-  settings.setValue(kVerifierKey, names.verifier.trimmed());
-  settings.setValue(kCheckerKey, names.checker.trimmed());
-  settings.setValue(kApproverKey, names.approver.trimmed());
+  settings.setValue(Key(Setting::Verifier), names.verifier.trimmed());
+  settings.setValue(Key(Setting::Checker), names.checker.trimmed());
+  settings.setValue(Key(Setting::Approver), names.approver.trimmed());
 }
 
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings) {

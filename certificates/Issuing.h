@@ -9,6 +9,7 @@
 
 #include "certificates/Numbering.h"
 #include "db/Database.h"
+#include "laboratory/Settings.h"
 
 namespace certificates {
 
@@ -18,22 +19,19 @@ class IssueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The station's settings (in the program's settings file, next to laboratory/name):
-//   laboratory/name                the laboratory's name on the documents
-//   certificates/number_prefix     text in front of every number (default: none)
-//   certificates/number_pattern    the number pattern (default "{year}-{seq:05}", see NumberPattern)
-//   certificates/period_months     the period of verification in months (default 12): a
-//                                  certificate is valid until the day before the verification
-//                                  day plus the period
-//   certificates/verifier, …/checker, …/approver   the names given at the last issue
+// The laboratory's settings that shape a document (laboratory/Settings.h): the laboratory's name
+// on it, the text in front of every number, the number pattern (see NumberPattern) and the period
+// of verification in months (a certificate is valid until the day before the verification day plus
+// the period); the names given at the last issue are remembered beside them.
 struct Settings {
-  QString laboratory = QStringLiteral("温度计量实验室");
+  QString laboratory = ::laboratory::DefaultText(::laboratory::Setting::LaboratoryName);
   QString numberPrefix;
   QString numberPattern = QString::fromLatin1(kDefaultPattern);
-  int periodMonths = 12;
+  int periodMonths = static_cast<int>(::laboratory::DefaultNumber(::laboratory::Setting::PeriodMonths));
 };
-// The settings found; a missing or empty one takes its default, and a laboratory without a name is
-// "温度计量实验室". A period that is not a whole number from 1 to 240 is refused with IssueError.
+// The settings read through the laboratory's reader from the station's settings file; a missing or
+// empty one takes its default. A period that is not a whole number from 1 to 240 is refused with
+// IssueError (the reader's message).
 Settings ReadSettings(const QSettings& settings);
 
 // The three people who sign a document.

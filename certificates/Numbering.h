@@ -5,6 +5,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "laboratory/Settings.h"
+
 namespace certificates {
 
 // The pattern or the prefix cannot make numbers; the message says why.
@@ -13,8 +15,9 @@ class PatternError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// The default pattern: "2025-00017" for the 17th document of 2025.
-inline const char* const kDefaultPattern = "{year}-{seq:05}";
+// The default pattern, the laboratory's setting's default: "2025-00017" for the 17th document of
+// 2025.
+inline constexpr const char* kDefaultPattern = laboratory::KeyOf(laboratory::Setting::NumberPattern).fallback;
 
 // A number is the prefix followed by the pattern, in which {year} stands for the four digits of the
 // issue day's year and {seq} for the sequence number, or {seq:0N} for the sequence number with at

@@ -11,6 +11,7 @@
 
 #include "cli/Batch.h"
 #include "db/Database.h"
+#include "laboratory/Settings.h"
 
 namespace cli {
 
@@ -18,8 +19,8 @@ namespace cli {
 // column names (by serial number), and whether a plausibility warning makes the row an error.
 struct RecordSettings {
   QString operatorName;
-  QString insulationLimit = QStringLiteral("100");  // MΩ, with a full stop
-  double bathDeviationLimit = 0.5;                    // °C
+  QString insulationLimit = laboratory::DefaultText(laboratory::Setting::InsulationLimit);         // MΩ
+  double bathDeviationLimit = laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit);  // °C
   QList<db::EquipmentItem> equipment;                 // those not retired
   bool strict = false;
 };

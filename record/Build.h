@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/Standard.h"
+#include "laboratory/Settings.h"
 #include "record/Plausibility.h"
 #include "record/VerificationRecord.h"
 #include "verification/Sheet.h"
@@ -19,12 +20,6 @@ namespace record {
 // How the inputs of the 0 °C and 100 °C rows came about: typed, or averaged by a fill from the
 // readings of the four-wire grid or of the two three-wire grids.
 enum class Readings { Typed, FourWire, ThreeWire };
-
-// The laboratory's limits when a station sets none: an insulation resistance of at least 100 MΩ
-// (what JJG 229-2010 asks of a thermometer at room temperature), a bath deviation of at most
-// 0.5 °C from the nominal temperature.
-inline constexpr char kDefaultInsulationLimit[] = "100";  // MΩ
-inline constexpr double kDefaultBathDeviationLimit = 0.5;  // °C
 
 // What the operator says about a verification when it is kept.
 struct Details {
@@ -45,9 +40,10 @@ struct Details {
   // date and the verification date.
   QList<VerificationRecord::Equipment> equipment;
 
-  // The laboratory's limits, and the decimal symbol of the numbers typed (the insulation).
-  QString insulationLimit = QString::fromLatin1(kDefaultInsulationLimit);  // MΩ, with a full stop
-  double bathDeviationLimit = kDefaultBathDeviationLimit;                   // °C
+  // The laboratory's limits (their defaults when a station sets none: laboratory/Settings.h), and
+  // the decimal symbol of the numbers typed (the insulation).
+  QString insulationLimit = laboratory::DefaultText(laboratory::Setting::InsulationLimit);         // MΩ
+  double bathDeviationLimit = laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit);  // °C
   QString decimalSeparator = QStringLiteral(".");
 };
 

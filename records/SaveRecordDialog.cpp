@@ -12,9 +12,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
-#include <cmath>
-#include <optional>
 
+#include "laboratory/Settings.h"
 #include "platform/Platform.h"
 #include "record/Words.h"
 
@@ -25,8 +24,6 @@ const QString kOperatorKey = QStringLiteral("records/operator");
 const QString kPlaceKey = QStringLiteral("records/place");
 const QString kCheckerKey = QStringLiteral("records/checker");
 const QString kEquipmentKey = QStringLiteral("records/equipment");
-const QString kInsulationLimitKey = QStringLiteral("limits/insulation_mohm");
-const QString kBathDeviationLimitKey = QStringLiteral("limits/bath_deviation_c");
 
 constexpr int kIdRole = Qt::UserRole;
 const QColor kExpired(0xC0, 0x00, 0x00);
@@ -54,13 +51,12 @@ void SetWord(QComboBox* box, const QString& word) {
   box->setCurrentIndex(index >= 0 ? index : 0);
 }
 
-// A positive number of the station's settings, written with a full stop; none otherwise.
-std::optional<double> PositiveSetting(const QString& key) {
-  const QString text = QSettings().value(key).toString().trimmed();
-  if (text.isEmpty() || !record::IsNumber(text, QStringLiteral("."))) return std::nullopt;
-  const double value = text.toDouble();
-  if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
-  return value;
+// The laboratory's settings as the station's settings file holds them.
+template <typename Read>
+auto FromLaboratory(Read read) {
+  const QSettings settings;
+  const laboratory::SettingsFileSource source(settings);
+  return read(laboratory::Reader(source));
 }
 
 }  // namespace
@@ -68,19 +64,26 @@ std::optional<double> PositiveSetting(const QString& key) {
 QString SaveRecordDialog::RememberedOperator() { return QSettings().value(kOperatorKey).toString(); }
 
 QString SaveRecordDialog::InsulationLimit() {
-  return PositiveSetting(kInsulationLimitKey) ? QSettings().value(kInsulationLimitKey).toString().trimmed()
-                                              : QString::fromLatin1(record::kDefaultInsulationLimit);
+  return FromLaboratory([](const laboratory::Reader& read) { return read.text(laboratory::Setting::InsulationLimit); });
 }
 
 double SaveRecordDialog::BathDeviationLimit() {
-  return PositiveSetting(kBathDeviationLimitKey).value_or(record::kDefaultBathDeviationLimit);
+  return FromLaboratory(
+      [](const laboratory::Reader& read) { return read.number(laboratory::Setting::BathDeviationLimit); });
 }
 
 SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SaveRecordDialog"));
   setWindowTitle(tr("保存检定记录"));
-  insulationLimit_ = InsulationLimit();
-  bathDeviationLimit_ = BathDeviationLimit();
+  const record::Details defaults;
+  insulationLimit_ = defaults.insulationLimit;
+  bathDeviationLimit_ = defaults.bathDeviationLimit;
+  try {
+    insulationLimit_ = InsulationLimit();
+    bathDeviationLimit_ = BathDeviationLimit();
+  } catch (const laboratory::SettingError& e) {
+    limitsRefused_ = tr("实验室的设置有误，记录无法保存：%1").arg(QString::fromUtf8(e.what()));
+  }
   confirmBox_ = [this](const QString& question) { return platform::AskDialogQuestion(this, windowTitle(), question); };
 
   serialEdit_ = MakeEdit(QStringLiteral("SaveSerialEdit"), this);
@@ -124,6 +127,7 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   refusalLabel_->setTextFormat(Qt::PlainText);
   refusalLabel_->setWordWrap(true);
   refusalLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
+  refusalLabel_->setText(limitsRefused_);
 
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons_->setObjectName(QStringLiteral("SaveRecordButtons"));
@@ -327,6 +331,7 @@ void SaveRecordDialog::refuse(const QString& reason, QWidget* field) {
 void SaveRecordDialog::updateOk() { buttons_->button(QDialogButtonBox::Ok)->setEnabled(!serial().isEmpty()); }
 
 void SaveRecordDialog::accept() {
+  if (!limitsRefused_.isEmpty()) return refuse(limitsRefused_, nullptr);
   if (serial().isEmpty()) return;
   if (record::CheckerIsVerifier(checker(), operatorName()))
     return refuse(tr("核验员不能与检定员是同一人。"), checkerEdit_);

@@ -14,9 +14,10 @@
 // Remembered on this station (QSettings, the application's settings), written when the dialog is
 // accepted: the operator ("records/operator"), the place ("records/place"), the checker
 // ("records/checker") and the equipment chosen ("records/equipment", their serial numbers). Read
-// from the station's settings: the insulation limit in MΩ ("limits/insulation_mohm", default
-// 100) and the largest bath deviation in °C ("limits/bath_deviation_c", default 0.5), written with
-// a full stop; a setting that is no positive number counts as not set.
+// through the laboratory's reader (laboratory/Settings.h): the insulation limit in MΩ
+// ("limits/insulation_mohm", default 100) and the largest bath deviation in °C
+// ("limits/bath_deviation_c", default 0.5), written with a full stop. A limit that is no positive
+// number is refused: the dialog says so and OK keeps nothing until the setting is put right.
 #pragma once
 
 #include <QDate>
@@ -109,14 +110,15 @@ class SaveRecordDialog : public QDialog {
   // Why OK was refused last; empty once accepted.
   QString refusalText() const;
 
-  // Accepts only with a serial number, a checker other than the operator, an insulation resistance
-  // that is a number (or none), and the operator's yes to any warnings; remembers the station's
-  // choices.
+  // Accepts only with the laboratory's limits read, a serial number, a checker other than the
+  // operator, an insulation resistance that is a number (or none), and the operator's yes to any
+  // warnings; remembers the station's choices.
   void accept() override;
 
   // The operator remembered on this station (empty when none).
   static QString RememberedOperator();
   // The station's limits: the insulation limit text (MΩ) and the largest bath deviation (°C).
+  // Throw laboratory::SettingError for a setting that is no positive number.
   static QString InsulationLimit();
   static double BathDeviationLimit();
 
@@ -128,7 +130,8 @@ class SaveRecordDialog : public QDialog {
 
   QString sep_ = QStringLiteral(".");
   QString insulationLimit_;
-  double bathDeviationLimit_ = record::kDefaultBathDeviationLimit;
+  double bathDeviationLimit_ = 0;
+  QString limitsRefused_;  // why the laboratory's limits could not be read; empty when they were
   QList<db::EquipmentItem> equipmentChoices_;
   WarningsOf warningsOf_;
   ConfirmBox confirmBox_;

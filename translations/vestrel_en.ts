@@ -524,7 +524,7 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+302"/>
+        <location filename="../ui/Unit1.cpp" line="+306"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -1530,12 +1530,12 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+81"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+77"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+24"/>
         <location line="+1"/>
         <source>（未填）</source>
         <translation>(not given)</translation>
@@ -1546,7 +1546,7 @@ Export it again from the certificate register.</translation>
         <translation>(not checked)</translation>
     </message>
     <message>
-        <location line="+175"/>
+        <location line="+176"/>
         <source>合格</source>
         <translation>Pass</translation>
     </message>
@@ -1556,17 +1556,22 @@ Export it again from the certificate register.</translation>
         <translation>Fail</translation>
     </message>
     <message>
-        <location line="-173"/>
+        <location line="-174"/>
         <source>说明（可不填）</source>
         <translation>Remark (optional)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-20"/>
+        <source>实验室的设置有误，记录无法保存：%1</source>
+        <translation>The laboratory&apos;s settings are wrong; the record cannot be kept: %1</translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>未测可不填</source>
         <translation>Empty when not measured</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>保存</source>
         <translation>Save</translation>
     </message>
@@ -1681,7 +1686,7 @@ Export it again from the certificate register.</translation>
         <translation>not a number</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+56"/>
         <source>核验员不能与检定员是同一人。</source>
         <translation>The checker cannot be the operator.</translation>
     </message>
@@ -1704,7 +1709,7 @@ Export it again from the certificate register.</translation>
 Save the record all the same? The record will note that they were confirmed.</translation>
     </message>
     <message>
-        <location line="-198"/>
+        <location line="-199"/>
         <source>环境温度（°C）：</source>
         <translation>Ambient temperature (°C):</translation>
     </message>

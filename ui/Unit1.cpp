@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/Tolerances.h"
 #include "db/StandardEntries.h"
+#include "laboratory/Settings.h"
 #include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "stationui/StationWindow.h"
@@ -36,8 +38,10 @@ TForm1::TForm1(QWidget* parent)
 
   // The one panel of the status bar spans the whole bar.
   // It shows the laboratory's name: the station's setting laboratory/name when there is one.
-  const QString laboratory = QSettings().value(QStringLiteral("laboratory/name")).toString().trimmed();
-  auto* panel = new QLabel(laboratory.isEmpty() ? tr("温度计量实验室") : laboratory, StatusBar1);
+  const QSettings settings;
+  const laboratory::SettingsFileSource source(settings);
+  const std::optional<QString> name = laboratory::Reader(source).given(laboratory::Setting::LaboratoryName);
+  auto* panel = new QLabel(name ? *name : tr("温度计量实验室"), StatusBar1);
   panel->setObjectName(QStringLiteral("StatusPanel"));
   StatusBar1->addWidget(panel, 1);
   // A second panel for what the operator should know now: the field an error box was about, the

@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "db/StandardEntries.h"
+#include "laboratory/Settings.h"
 #include "record/Build.h"
 #include "records/SaveRecordDialog.h"
 #include "tests/support/Database.h"
@@ -234,8 +235,8 @@ TEST_P(SaveDialogTest, ACheckerWhoIsTheOperatorAndAnInsulationThatIsNoNumberAreR
   EXPECT_EQ(questions_.size(), 1);  // the bath deviation
 }
 
-// The laboratory's limits are the station's settings; a setting that is no positive number counts
-// as none.
+// The laboratory's limits are the station's settings; a setting that is no positive number is
+// refused, and the dialog keeps nothing until it is put right.
 TEST_P(SaveDialogTest, TheLimitsAreTheStationsSettings) {
   EXPECT_EQ(SaveRecordDialog::InsulationLimit(), "100");
   EXPECT_EQ(SaveRecordDialog::BathDeviationLimit(), 0.5);
@@ -258,9 +259,18 @@ TEST_P(SaveDialogTest, TheLimitsAreTheStationsSettings) {
   for (const char* bad : {"abc", "-1", "0", "1,5"}) {
     QSettings().setValue(QStringLiteral("limits/insulation_mohm"), QString::fromLatin1(bad));
     QSettings().setValue(QStringLiteral("limits/bath_deviation_c"), QString::fromLatin1(bad));
-    EXPECT_EQ(SaveRecordDialog::InsulationLimit(), "100") << bad;
-    EXPECT_EQ(SaveRecordDialog::BathDeviationLimit(), 0.5) << bad;
+    EXPECT_THROW(SaveRecordDialog::InsulationLimit(), laboratory::SettingError) << bad;
+    EXPECT_THROW(SaveRecordDialog::BathDeviationLimit(), laboratory::SettingError) << bad;
   }
+  QSettings().setValue(QStringLiteral("limits/insulation_mohm"), QStringLiteral("500"));
+  std::unique_ptr<SaveRecordDialog> refusing = Dialog();
+  refusing->setSerial(QStringLiteral("PT-3"));
+  const QString says = QStringLiteral("limits/bath_deviation_c (\"1,5\") is not a number of °C above 0");
+  EXPECT_TRUE(refusing->refusalText().contains(says)) << refusing->refusalText().toStdString();
+  Ok(*refusing);
+  EXPECT_NE(refusing->result(), QDialog::Accepted);
+  EXPECT_TRUE(refusing->refusalText().contains(says)) << refusing->refusalText().toStdString();
+  QSettings().remove(QStringLiteral("limits"));
 }
 
 INSTANTIATE_TEST_SUITE_P(records, SaveDialogTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),

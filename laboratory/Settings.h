@@ -1,0 +1,107 @@
+// The laboratory's settings: one table of the keys every program reads (the laboratory's name, its
+// limits, how its certificates are numbered and how long they are valid, the names given last at an
+// issue), each with its type, unit, default and bounds, and one reader through which every program
+// reads them. Where the values come from is a source behind a small interface: today the station's
+// settings file (QSettings).
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <cfloat>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace laboratory {
+
+// What a setting holds: a text, a number written with a full stop, or a whole number.
+enum class Type { Text, Number, Whole };
+
+struct Key {
+  const char* name;       // the key in the settings: "limits/insulation_mohm"
+  Type type;
+  const char* unit;       // UTF-8, as a message names it: "MΩ", "°C", "months"; empty for a text
+  const char* fallback;   // UTF-8, the value when the setting is not given
+  // The bounds of a number: at least `low` (above it when lowExcluded), at most `high` (kNoBound:
+  // none).
+  double low = 0;
+  bool lowExcluded = false;
+  double high = 0;
+};
+inline constexpr double kNoBound = DBL_MAX;
+
+// The settings, each with its key in the table below.
+enum class Setting {
+  LaboratoryName,      // the laboratory's name on the window, the record's page and the documents
+  InsulationLimit,     // the insulation resistance a thermometer needs, MΩ (JJG 229-2010: 100 MΩ)
+  BathDeviationLimit,  // the largest bath deviation before the save asks, °C
+  NumberPrefix,        // the text in front of every document number
+  NumberPattern,       // the document number pattern (certificates/Numbering.h)
+  PeriodMonths,        // the period of verification: a certificate's validity, in months
+  Verifier,            // the names given at the last issue in the window
+  Checker,
+  Approver,
+};
+// The table of keys, in the order of Setting.
+inline constexpr Key kKeys[] = {
+    {"laboratory/name", Type::Text, "", "温度计量实验室"},
+    {"limits/insulation_mohm", Type::Number, "MΩ", "100", 0, true, kNoBound},
+    {"limits/bath_deviation_c", Type::Number, "°C", "0.5", 0, true, kNoBound},
+    {"certificates/number_prefix", Type::Text, "", ""},
+    {"certificates/number_pattern", Type::Text, "", "{year}-{seq:05}"},
+    {"certificates/period_months", Type::Whole, "months", "12", 1, false, 240},
+    {"certificates/verifier", Type::Text, "", ""},
+    {"certificates/checker", Type::Text, "", ""},
+    {"certificates/approver", Type::Text, "", ""},
+};
+static_assert(std::size(kKeys) == static_cast<std::size_t>(Setting::Approver) + 1, "a setting without its key");
+constexpr const Key& KeyOf(Setting setting) { return kKeys[static_cast<std::size_t>(setting)]; }
+
+// A setting's value outside its type or bounds: the message names the key, the value and the bound,
+// "the setting limits/insulation_mohm ("-1") is not a number of MΩ above 0".
+class SettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where the values come from: the text given for a key, none when it is not given.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::optional<QString> value(const QString& key) const = 0;
+};
+
+// The station's settings file as the source: a QSettings the caller keeps alive.
+class SettingsFileSource final : public Source {
+ public:
+  explicit SettingsFileSource(const QSettings& settings) : settings_(settings) {}
+  std::optional<QString> value(const QString& key) const override;
+
+ private:
+  const QSettings& settings_;
+};
+
+// The one reader. A setting is given when its source holds a text that is not blank; the text is
+// taken without the spaces around it. A setting not given takes its default.
+class Reader {
+ public:
+  explicit Reader(const Source& source) : source_(source) {}
+
+  // The text given for a setting, none when it is not given (a number's text as given, checked).
+  std::optional<QString> given(Setting setting) const;
+  // The text of a setting, or its default.
+  QString text(Setting setting) const;
+  // A number's or a whole number's value, or its default's.
+  double number(Setting setting) const;
+  int whole(Setting setting) const;
+
+ private:
+  const Source& source_;
+};
+
+// A setting's default, for the places that fill a form before anything is read.
+QString DefaultText(Setting setting);
+double DefaultNumber(Setting setting);
+
+}  // namespace laboratory
