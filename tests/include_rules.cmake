@@ -25,19 +25,19 @@ set(edges
   "files:"
   "csv:"
   "xlsx: numbertext csv"
-  "record: verification"
-  "laboratory:"
+  "laboratory: numbertext"
+  "record: verification laboratory"
   "db: record verification calc laboratory"
   "instruments: numbertext"
   "station: instruments verification record db numbertext calc laboratory"
   "certificates: db record csv calc report platform files laboratory"
   "cli: verification csv jsontext db record certificates xlsx station files laboratory"
-  "sim: instruments csv numbertext"
+  "sim: instruments csv numbertext verification"
   "platform: verification"
   "report: record calc files"
   "standards: db numbertext record platform"
   "translations:"
-  "records: db platform csv xlsx translations"
+  "records: db platform csv xlsx translations laboratory"
   "stationui: station db record platform translations verification calc"
   "ui: platform verification record db report records certificates standards stationui translations laboratory"
   "app: ui db"
@@ -47,8 +47,6 @@ set(edges
 # Includes that cross the floors today, each "source include": tolerated while they are there, and
 # a line here that no longer names an include of its source is a fault, so the list only shrinks.
 set(known_crossings
-  # The simulator reads the batch program's input columns from its header, without linking it.
-  "sim/Truth.cpp cli/Batch.h"
 )
 
 # Reads rows "room: room room …" into <prefix><room> lists and the rooms into <prefix>rooms.
