@@ -34,4 +34,9 @@ QString QuotedBytes(const QByteArray& bytes) {
   return text;
 }
 
+QString QuotedReply(const QByteArray& bytes) {
+  if (bytes.size() <= kQuotedReplyBytes) return QuotedBytes(bytes);
+  return QStringLiteral("%1 (the first %2 of %3 bytes)").arg(QuotedBytes(bytes.left(kQuotedReplyBytes))).arg(kQuotedReplyBytes).arg(bytes.size());
+}
+
 }  // namespace instruments

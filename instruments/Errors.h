@@ -30,16 +30,18 @@ class ProfileError : public Error {
 };
 
 // A command that gave no usable answer. The message names the instrument's address, the channel
-// (or the bath), the command and the reply as it came.
+// (or the bath), the command and the reply as it came (at most its first 200 bytes).
 class InstrumentError : public Error {
  public:
   enum class Fault {
     Connect,      // the connection could not be opened
     Write,        // the command could not be sent
     Timeout,      // no complete reply within the timeout, after every retry
+    TooLong,      // the reply passed the profile's maximum length without its line end
     Disconnected, // the connection dropped while a reply was awaited
     NotANumber,   // the reply is not a number by the number-text rules
     NotFinite,    // the reply is a number beyond the range of a double
+    Overload,     // the reply is the instrument's overload value (±9.9E+37 or one the profile names)
     OutOfRange,   // the number lies outside the plausible range the caller gave
     Reported,     // the instrument's error queue holds an error
     NoCommand,    // the profile has no command for what was asked
@@ -57,7 +59,8 @@ class InstrumentError : public Error {
   // the line ending.
   const QByteArray& command() const { return command_; }
   // The reply as it came, without the line ending: for a timeout or a dropped connection, the bytes
-  // that came before it (maybe none); for Reported, the error queue's reply.
+  // that came before it (maybe none); for a reply too long, its first max_reply bytes; for
+  // Reported, the error queue's reply.
   const QByteArray& reply() const { return reply_; }
 
  private:
@@ -71,5 +74,11 @@ class InstrumentError : public Error {
 // Bytes as a quoted text for a message: printable ASCII as it is (a quote and a backslash behind a
 // backslash), \t \r \n for those, \xHH for every other byte. Nothing is left out.
 QString QuotedBytes(const QByteArray& bytes);
+
+// How much of a reply a message quotes.
+inline constexpr int kQuotedReplyBytes = 200;
+// A reply for a message: its first 200 bytes quoted as QuotedBytes does and, when it is longer,
+// how long it was, e.g. "1.000…" (the first 200 of 4096 bytes).
+QString QuotedReply(const QByteArray& bytes);
 
 }  // namespace instruments

@@ -91,9 +91,12 @@ bool Line::isOpen() const { return device_ != nullptr; }
 void Line::discardInput() {
   if (!device_) return;
   // What the system already holds comes into the device's buffer first.
-  while (device_->waitForReadyRead(0)) {
+  qint64 dropped = 0;
+  while (dropped < kDiscardLimit && (device_->bytesAvailable() > 0 || device_->waitForReadyRead(0))) {
+    const qint64 skipped = device_->skip(device_->bytesAvailable());
+    if (skipped <= 0) break;
+    dropped += skipped;
   }
-  device_->readAll();
   if (auto* port = qobject_cast<QSerialPort*>(device_.get())) {
     port->clear(QSerialPort::Input);
     port->clearError();  // the zero wait's timeout
@@ -107,7 +110,7 @@ bool Line::drainUntilQuiet(int quietMs, int limitMs) {
     if (limit.hasExpired()) return false;
     const qint64 wait = std::min(quiet.remainingTime(), limit.remainingTime());
     if (device_->bytesAvailable() > 0 || device_->waitForReadyRead(static_cast<int>(wait))) {
-      device_->readAll();
+      device_->skip(device_->bytesAvailable());
       quiet.setRemainingTime(quietMs);
       continue;
     }
@@ -146,7 +149,7 @@ Line::Wait Line::waitForData(int timeoutMs, QString& why) {
   return Wait::Timeout;
 }
 
-QByteArray Line::takeData() { return device_ ? device_->readAll() : QByteArray(); }
+QByteArray Line::takeData(qint64 maxBytes) { return device_ ? device_->read(maxBytes) : QByteArray(); }
 
 // After a wait that gave nothing: whether the connection is gone, rather than merely quiet.
 bool Line::closedNow(QString& why) {

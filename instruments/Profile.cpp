@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "instruments/Errors.h"
@@ -32,15 +33,42 @@ struct TemplateRule {
 const std::array<TemplateRule, 7> kTemplates = {{
     {"identify", &Profile::identify, Recognised::Command::Identify, true, false, false, false},
     {"select_channel", &Profile::selectChannel, Recognised::Command::SelectChannel, false, true, true, false},
-    {"read_resistance", &Profile::readResistance, Recognised::Command::ReadResistance, true, true, false, false},
-    {"read_errors", &Profile::readErrors, Recognised::Command::ReadErrors, true, false, false, false},
+    {"read_resistance", &Profile::readResistance, Recognised::Command::ReadResistance, false, true, false, false},
+    {"read_errors", &Profile::readErrors, Recognised::Command::ReadErrors, false, false, false, false},
     {"set_point", &Profile::setPoint, Recognised::Command::SetPoint, false, false, false, true},
     {"read_set_point", &Profile::readSetPoint, Recognised::Command::ReadSetPoint, false, false, false, false},
     {"read_temperature", &Profile::readTemperature, Recognised::Command::ReadTemperature, false, false, false, false},
 }};
 
+// The whole numbers of a profile with their bounds, both included.
+struct NumberRule {
+  const char* member;
+  int Profile::*field;
+  int low;
+  int high;
+};
+
+const std::array<NumberRule, 6> kNumbers = {{
+    {"switch_delay_ms", &Profile::switchDelayMs, 0, 600000},
+    {"discard", &Profile::discard, 0, 10},
+    {"timeout_ms", &Profile::timeoutMs, 10, 600000},
+    {"retries", &Profile::retries, 0, 10},
+    {"settle_ms", &Profile::settleMs, 1, 60000},
+    {"max_reply", &Profile::maxReply, 16, 1048576},
+}};
+
 const char* const kName = "name";
 const char* const kNoError = "no_error";
+const char* const kInit = "init";
+const char* const kCommandEnd = "command_end";
+const char* const kReplyEnd = "reply_end";
+const char* const kReplyPattern = "reply_pattern";
+const char* const kOverload = "overload";
+const char* const kChannelPattern = "channel_pattern";
+
+// What a channel never holds, whatever a profile's pattern allows: the separators and brackets of
+// SCPI's command lines and channel lists, quotes, braces of the templates and the backslash.
+const QString kNeverInChannel = QStringLiteral(";()@,*'\"{}\\");
 
 // What the built-in profiles share: SCPI's identify command and error queue, and the bath
 // controller's commands.
@@ -55,6 +83,13 @@ Profile Scpi(const char* name, const char* selectChannel, const char* readResist
   p.setPoint = QStringLiteral("SOUR:TEMP {value}");
   p.readSetPoint = QStringLiteral("SOUR:TEMP?");
   p.readTemperature = QStringLiteral("MEAS:TEMP?");
+  return p;
+}
+
+// A meter whose reading command starts a new measurement once the scanner's relay has closed.
+Profile Triggered(Profile p) {
+  p.switchDelayMs = 0;
+  p.discard = 0;
   return p;
 }
 
@@ -110,7 +145,47 @@ QRegularExpression Pattern(const QString& templ, QList<bool>& captureIsChannel) 
   return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
+// A command as an instrument compares it: spaces around dropped, runs of spaces one, any case.
+QString Normalised(const QString& command) { return command.simplified().toUpper(); }
+
+std::optional<LineEnding> LineEndingNamed(const QString& name) {
+  for (const LineEnding e : {LineEnding::Lf, LineEnding::CrLf, LineEnding::Cr})
+    if (LineEndingName(e) == name) return e;
+  return std::nullopt;
+}
+
+QStringList Texts(const QJsonObject& object, const char* member, const QString& profile) {
+  const QJsonValue value = object.value(QLatin1String(member));
+  if (value.isUndefined()) return {};
+  if (!value.isArray()) Refuse(profile, QStringLiteral("\"%1\" is not a list of texts").arg(QLatin1String(member)));
+  QStringList texts;
+  for (const QJsonValue& item : value.toArray()) {
+    if (!item.isString())
+      Refuse(profile, QStringLiteral("\"%1\" holds something that is not a text").arg(QLatin1String(member)));
+    texts << item.toString();
+  }
+  return texts;
+}
+
 }  // namespace
+
+QByteArray LineEndingBytes(LineEnding ending) {
+  switch (ending) {
+    case LineEnding::Lf: return QByteArrayLiteral("\n");
+    case LineEnding::CrLf: return QByteArrayLiteral("\r\n");
+    case LineEnding::Cr: return QByteArrayLiteral("\r");
+  }
+  return QByteArrayLiteral("\n");
+}
+
+QString LineEndingName(LineEnding ending) {
+  switch (ending) {
+    case LineEnding::Lf: return QStringLiteral("LF");
+    case LineEnding::CrLf: return QStringLiteral("CR LF");
+    case LineEnding::Cr: return QStringLiteral("CR");
+  }
+  return QStringLiteral("LF");
+}
 
 bool Profile::isNoError(const QByteArray& reply) const {
   const QString text = QString::fromUtf8(reply);
@@ -122,12 +197,16 @@ bool Profile::isNoError(const QByteArray& reply) const {
 bool operator==(const Profile& a, const Profile& b) {
   return a.name == b.name && a.identify == b.identify && a.selectChannel == b.selectChannel &&
          a.readResistance == b.readResistance && a.readErrors == b.readErrors && a.noError == b.noError &&
-         a.setPoint == b.setPoint && a.readSetPoint == b.readSetPoint && a.readTemperature == b.readTemperature;
+         a.setPoint == b.setPoint && a.readSetPoint == b.readSetPoint && a.readTemperature == b.readTemperature &&
+         a.init == b.init && a.commandEnd == b.commandEnd && a.replyEnd == b.replyEnd &&
+         a.replyPattern == b.replyPattern && a.overload == b.overload && a.channelPattern == b.channelPattern &&
+         a.switchDelayMs == b.switchDelayMs && a.discard == b.discard && a.timeoutMs == b.timeoutMs &&
+         a.retries == b.retries && a.settleMs == b.settleMs && a.maxReply == b.maxReply;
 }
 
 QList<Profile> BuiltInProfiles() {
-  return {Scpi("scpi-scanner-fres", "ROUT:CLOS (@{channel})", "MEAS:FRES?"),
-          Scpi("scpi-scanner-read", "ROUT:CLOS (@{channel})", "READ?"),
+  return {Triggered(Scpi("scpi-scanner-fres", "ROUT:CLOS (@{channel})", "MEAS:FRES?")),
+          Triggered(Scpi("scpi-scanner-read", "ROUT:CLOS (@{channel})", "READ?")),
           Scpi("scpi-thermometry-readout", "", "FETC? (@{channel})")};
 }
 
@@ -174,11 +253,59 @@ void CheckProfile(const Profile& profile) {
         Refuse(name, QStringLiteral("\"%1\" and \"%2\" are the same command \"%3\"").arg(seen[i], member, templ));
     seen << member << templ;
   }
+  if (profile.readResistance.isEmpty() && profile.setPoint.isEmpty())
+    Refuse(name, QStringLiteral("neither \"read_resistance\" nor \"set_point\" is given: the profile neither reads a "
+                                "meter nor sets a bath"));
 
-  if (profile.noError.isEmpty()) Refuse(name, QStringLiteral("\"no_error\" lists no reply"));
+  if (!profile.readErrors.isEmpty() && profile.noError.isEmpty())
+    Refuse(name, QStringLiteral("\"no_error\" lists no reply"));
   for (const QString& start : profile.noError) {
     if (start.isEmpty()) Refuse(name, QStringLiteral("\"no_error\" holds an empty text"));
     if (HasControl(start)) Refuse(name, QStringLiteral("\"no_error\" holds a control character"));
+  }
+
+  for (const QString& command : profile.init) {
+    if (command.trimmed().isEmpty()) Refuse(name, QStringLiteral("\"init\" holds an empty command"));
+    if (command.trimmed() != command)
+      Refuse(name, QStringLiteral("\"init\" holds a command that starts or ends with a space: \"%1\"").arg(command));
+    if (HasControl(command)) Refuse(name, QStringLiteral("\"init\" holds a control character"));
+    if (command.contains(QLatin1Char('{')) || command.contains(QLatin1Char('}')))
+      Refuse(name, QStringLiteral("\"init\" takes no placeholder: \"%1\"").arg(command));
+  }
+
+  if (!profile.replyPattern.isEmpty()) {
+    const QRegularExpression pattern(profile.replyPattern);
+    if (!pattern.isValid())
+      Refuse(name, QStringLiteral("\"reply_pattern\" is not a regular expression (%1 at character %2): \"%3\"")
+                       .arg(pattern.errorString())
+                       .arg(pattern.patternErrorOffset())
+                       .arg(profile.replyPattern));
+    if (pattern.captureCount() != 1)
+      Refuse(name, QStringLiteral("\"reply_pattern\" must capture exactly one part, the number; it captures %1: \"%2\"")
+                       .arg(pattern.captureCount())
+                       .arg(profile.replyPattern));
+  }
+  for (const QString& overload : profile.overload) {
+    if (overload.trimmed().isEmpty()) Refuse(name, QStringLiteral("\"overload\" holds an empty text"));
+    if (HasControl(overload)) Refuse(name, QStringLiteral("\"overload\" holds a control character"));
+  }
+
+  if (profile.channelPattern.isEmpty()) Refuse(name, QStringLiteral("\"channel_pattern\" is empty"));
+  const QRegularExpression channels(profile.channelPattern);
+  if (!channels.isValid())
+    Refuse(name, QStringLiteral("\"channel_pattern\" is not a regular expression (%1 at character %2): \"%3\"")
+                     .arg(channels.errorString())
+                     .arg(channels.patternErrorOffset())
+                     .arg(profile.channelPattern));
+
+  for (const NumberRule& rule : kNumbers) {
+    const int value = profile.*rule.field;
+    if (value < rule.low || value > rule.high)
+      Refuse(name, QStringLiteral("\"%1\" is %2, not a whole number from %3 to %4")
+                       .arg(QLatin1String(rule.member))
+                       .arg(value)
+                       .arg(rule.low)
+                       .arg(rule.high));
   }
 }
 
@@ -187,6 +314,13 @@ QByteArray ProfileToText(const Profile& profile) {
   object.insert(QLatin1String(kName), profile.name);
   for (const TemplateRule& rule : kTemplates) object.insert(QLatin1String(rule.member), profile.*rule.field);
   object.insert(QLatin1String(kNoError), QJsonArray::fromStringList(profile.noError));
+  object.insert(QLatin1String(kInit), QJsonArray::fromStringList(profile.init));
+  object.insert(QLatin1String(kCommandEnd), LineEndingName(profile.commandEnd));
+  object.insert(QLatin1String(kReplyEnd), LineEndingName(profile.replyEnd));
+  object.insert(QLatin1String(kReplyPattern), profile.replyPattern);
+  object.insert(QLatin1String(kOverload), QJsonArray::fromStringList(profile.overload));
+  object.insert(QLatin1String(kChannelPattern), profile.channelPattern);
+  for (const NumberRule& rule : kNumbers) object.insert(QLatin1String(rule.member), profile.*rule.field);
   return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -203,7 +337,9 @@ Profile ParseProfile(const QByteArray& text) {
   if (!nameValue.isString()) Refuse({}, nameValue.isUndefined() ? QStringLiteral("\"name\" is missing") : QStringLiteral("\"name\" is not a text"));
   p.name = nameValue.toString();
 
-  QStringList known{QString::fromLatin1(kName), QString::fromLatin1(kNoError)};
+  QStringList known{QString::fromLatin1(kName),        QString::fromLatin1(kNoError),      QString::fromLatin1(kInit),
+                    QString::fromLatin1(kCommandEnd),  QString::fromLatin1(kReplyEnd),     QString::fromLatin1(kReplyPattern),
+                    QString::fromLatin1(kOverload),    QString::fromLatin1(kChannelPattern)};
   for (const TemplateRule& rule : kTemplates) {
     const QString member = QString::fromLatin1(rule.member);
     known << member;
@@ -214,10 +350,32 @@ Profile ParseProfile(const QByteArray& text) {
   }
   const QJsonValue noError = object.value(QLatin1String(kNoError));
   if (noError.isUndefined()) Refuse(p.name, QStringLiteral("\"no_error\" is missing"));
-  if (!noError.isArray()) Refuse(p.name, QStringLiteral("\"no_error\" is not a list of texts"));
-  for (const QJsonValue& item : noError.toArray()) {
-    if (!item.isString()) Refuse(p.name, QStringLiteral("\"no_error\" holds something that is not a text"));
-    p.noError << item.toString();
+  p.noError = Texts(object, kNoError, p.name);
+  p.init = Texts(object, kInit, p.name);
+  p.overload = Texts(object, kOverload, p.name);
+
+  for (const auto& [member, field] : {std::pair{kCommandEnd, &Profile::commandEnd}, std::pair{kReplyEnd, &Profile::replyEnd}}) {
+    const QJsonValue value = object.value(QLatin1String(member));
+    if (value.isUndefined()) continue;
+    const std::optional<LineEnding> ending = value.isString() ? LineEndingNamed(value.toString()) : std::nullopt;
+    if (!ending) Refuse(p.name, QStringLiteral("\"%1\" is not one of \"LF\", \"CR\" and \"CR LF\"").arg(QLatin1String(member)));
+    p.*field = *ending;
+  }
+  for (const auto& [member, field] : {std::pair{kReplyPattern, &Profile::replyPattern}, std::pair{kChannelPattern, &Profile::channelPattern}}) {
+    const QJsonValue value = object.value(QLatin1String(member));
+    if (value.isUndefined()) continue;
+    if (!value.isString()) Refuse(p.name, QStringLiteral("\"%1\" is not a text").arg(QLatin1String(member)));
+    p.*field = value.toString();
+  }
+  for (const NumberRule& rule : kNumbers) {
+    const QString member = QString::fromLatin1(rule.member);
+    known << member;
+    const QJsonValue value = object.value(member);
+    if (value.isUndefined()) continue;
+    const double number = value.toDouble();
+    if (!value.isDouble() || number != std::floor(number) || number < rule.low || number > rule.high)
+      Refuse(p.name, QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(member).arg(rule.low).arg(rule.high));
+    p.*rule.field = static_cast<int>(number);
   }
   for (auto it = object.begin(); it != object.end(); ++it)
     if (!known.contains(it.key())) Refuse(p.name, QStringLiteral("unknown member \"%1\"").arg(it.key()));
@@ -226,11 +384,17 @@ Profile ParseProfile(const QByteArray& text) {
   return p;
 }
 
-bool IsChannel(const QString& text) {
+bool IsChannel(const QString& text, const QString& pattern) {
   if (text.isEmpty() || HasControl(text)) return false;
   for (const QChar c : text)
-    if (c.isSpace()) return false;
-  return true;
+    if (c.isSpace() || kNeverInChannel.contains(c)) return false;
+  const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+  return whole.isValid() && whole.match(text).hasMatch();
+}
+
+QString ChannelRule(const QString& pattern) {
+  if (pattern == QLatin1String(kDefaultChannelPattern)) return QStringLiteral("1 to 16 letters, digits, '.', '_' or '-'");
+  return QStringLiteral("a text matching %1 without ; ( ) @ , * quotes, braces, backslashes or spaces").arg(pattern);
 }
 
 QByteArray ExpandCommand(const QString& templ, const QString& channel, const QString& value) {
@@ -253,6 +417,8 @@ std::optional<Recognised> Recognise(const Profile& profile, const QByteArray& li
       (captureIsChannel[i] ? r.channel : r.value) = match.captured(i + 1);
     return r;
   }
+  for (const QString& command : profile.init)
+    if (Normalised(command) == Normalised(text)) return Recognised{Recognised::Command::Init, {}, {}};
   return std::nullopt;
 }
 

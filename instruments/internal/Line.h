@@ -24,8 +24,10 @@ class Line {
   void close();
   bool isOpen() const;
 
-  // Drops whatever has come in and was not read yet (a late reply to an earlier command).
+  // Drops whatever has come in and was not read yet (a late reply to an earlier command), at most
+  // kDiscardLimit bytes: an instrument that keeps talking is not listened to for ever.
   void discardInput();
+  static constexpr qint64 kDiscardLimit = 1 << 20;
   // Reads and drops what comes in until nothing came for quietMs: a reply still on its way (to a
   // command whose reply timed out) is not taken for the next command's. True once the line was
   // quiet that long, or closed meanwhile; false when bytes still came after limitMs.
@@ -37,8 +39,8 @@ class Line {
   // Waits until some bytes came in (Data), the time passed, or the connection closed or failed
   // (Closed, with why in `why`; the line is closed then).
   Wait waitForData(int timeoutMs, QString& why);
-  // The bytes that came in so far.
-  QByteArray takeData();
+  // The bytes that came in so far, at most maxBytes of them (the rest stays for the next call).
+  QByteArray takeData(qint64 maxBytes);
 
  private:
   bool closedNow(QString& why);

@@ -3,7 +3,9 @@
 // that are no reading, the error queue, a dropped connection, no instrument at all.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QThread>
 #include <future>
 #include <limits>
 #include <optional>
@@ -24,13 +26,12 @@ using testpeer::Peer;
 
 const instruments::Range kOhms{0, 200};
 
-instruments::Profile Scanner() { return *instruments::BuiltInProfile(QStringLiteral("scpi-scanner-fres")); }
-
-instruments::Settings Quick(int retries = 1, int timeoutMs = 500) {
-  instruments::Settings s;
-  s.timeoutMs = timeoutMs;
-  s.retries = retries;
-  return s;
+// The built-in scanner with a short timeout.
+instruments::Profile Scanner(int retries = 1, int timeoutMs = 500) {
+  instruments::Profile p = *instruments::BuiltInProfile(QStringLiteral("scpi-scanner-fres"));
+  p.timeoutMs = timeoutMs;
+  p.retries = retries;
+  return p;
 }
 
 bool Has(const char* text, const char* part) { return std::string(text).find(part) != std::string::npos; }
@@ -72,10 +73,10 @@ TEST(Exchange, LineEndingsOfCommandsAndRepliesAreTheInstrumentsOwn) {
     SCOPED_TRACE(instruments::QuotedBytes(commandEnd + replyEnd).toStdString());
     Peer peer({AnswersOneReading("+1.00012300E+02", commandEnd, replyEnd)});
     {
-      instruments::Settings settings = Quick();
-      settings.commandEnd = c.command;
-      settings.replyEnd = c.reply;
-      instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), settings);
+      instruments::Profile profile = Scanner();
+      profile.commandEnd = c.command;
+      profile.replyEnd = c.reply;
+      instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
       const instruments::Reading r = meter.readResistance(QStringLiteral("3"), kOhms);
       EXPECT_EQ(r.value, 100.0123);
       EXPECT_EQ(r.reply, QByteArray("+1.00012300E+02"));
@@ -90,7 +91,7 @@ TEST(Exchange, AWorkerThreadWithoutAnEventLoopReads) {
   Peer peer({AnswersOneReading("146.1095")});
   std::optional<instruments::Reading> reading;
   std::thread worker([&] {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
     reading = meter.readResistance(QStringLiteral("8"), kOhms);
   });
   worker.join();
@@ -106,7 +107,7 @@ TEST(Exchange, ReadingsInTheirUsualFormsAreTakenWithTheirReply) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     Peer peer({AnswersOneReading(c.reply)});
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
     const instruments::Reading r = meter.readResistance(QStringLiteral("1"), kOhms);
     EXPECT_EQ(r.value, c.value);
     EXPECT_EQ(r.reply, QByteArray(c.reply));
@@ -126,14 +127,14 @@ TEST(Exchange, RepliesThatAreNoPlausibleReadingEndInAnErrorNamingThemExactly) {
       {"100,5", Fault::NotANumber, "the reply \"100,5\" to"},
       {"NAN", Fault::NotANumber, "\"NAN\""},
       {"1E400", Fault::NotFinite, "the reply \"1E400\" to \"MEAS:FRES?\" is not a finite number"},
-      {"+9.9E37", Fault::OutOfRange, "the reply \"+9.9E37\" to \"MEAS:FRES?\" is outside the plausible range 0 to 200"},
+      {"+9.9E37", Fault::Overload, "overload: the reply \"+9.9E37\" to \"MEAS:FRES?\" is the instrument's overload value"},
       {"-0.001", Fault::OutOfRange, "is outside the plausible range 0 to 200"},
       {"200.0001", Fault::OutOfRange, "is outside the plausible range 0 to 200"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     Peer peer({AnswersOneReading(c.reply)});
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
     const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("7"));
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->fault(), c.fault);
@@ -145,26 +146,37 @@ TEST(Exchange, RepliesThatAreNoPlausibleReadingEndInAnErrorNamingThemExactly) {
   }
 }
 
-TEST(Exchange, ATimedOutCommandIsSentAgainThenNamedWithWhatCameSoFar) {
+// After the last try the line is read until it has been quiet for the profile's settle time (the
+// rest of the late reply is thrown away, not taken for the error queue's answer), then the error
+// queue is read and its answer named.
+TEST(Exchange, ATimedOutCommandIsSentAgainThenNamedWithWhatCameSoFarAndTheErrorQueue) {
   Peer peer({[](Connection& c) {
     c.take();  // ROUT:CLOS
     c.take();  // MEAS:FRES?, left unanswered
     c.take();  // the retry
     c.send("12.3");  // half a reply, no line ending
+    QThread::msleep(800);
+    c.send("4\n");   // its end, after the instrument gave up
+    c.take();  // SYST:ERR?
+    c.send("-109,\"Missing parameter\"\n");
     c.awaitClose();
   }});
   {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(1));
+    instruments::Profile profile = Scanner(1, 300);
+    profile.settleMs = 1500;
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
     const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("12"));
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->fault(), Fault::Timeout);
     EXPECT_EQ(e->command(), QByteArray("MEAS:FRES?"));
     EXPECT_EQ(e->reply(), QByteArray("12.3"));
-    EXPECT_EQ(std::string(e->what()), (peer.address() + QStringLiteral(", channel 12: no reply to \"MEAS:FRES?\" within "
-                                                                      "500 ms, sent 2 times; reply so far: \"12.3\""))
-                                          .toStdString());
+    EXPECT_EQ(std::string(e->what()),
+              (peer.address() + QStringLiteral(", channel 12: no reply to \"MEAS:FRES?\" within 300 ms, sent 2 times; "
+                                               "reply so far: \"12.3\"; the instrument's error queue (\"SYST:ERR?\") "
+                                               "reports \"-109,\\\"Missing parameter\\\"\""))
+                  .toStdString());
   }
-  EXPECT_EQ(peer.finish(), (std::vector<QByteArray>{"ROUT:CLOS (@12)\n", "MEAS:FRES?\n", "MEAS:FRES?\n"}));
+  EXPECT_EQ(peer.finish(), (std::vector<QByteArray>{"ROUT:CLOS (@12)\n", "MEAS:FRES?\n", "MEAS:FRES?\n", "SYST:ERR?\n"}));
 }
 
 TEST(Exchange, ARetryThatIsAnsweredGivesTheReadingAndNoRetryGivesUpAtOnce) {
@@ -180,7 +192,7 @@ TEST(Exchange, ARetryThatIsAnsweredGivesTheReadingAndNoRetryGivesUpAtOnce) {
   {
     Peer peer({answersTheSecondTime});
     {
-      instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(1));
+      instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(1));
       EXPECT_EQ(meter.readResistance(QStringLiteral("2"), kOhms).value, 100.0011);
     }
     EXPECT_EQ(peer.finish().size(), 4u);
@@ -192,13 +204,14 @@ TEST(Exchange, ARetryThatIsAnsweredGivesTheReadingAndNoRetryGivesUpAtOnce) {
       c.awaitClose();
     }});
     {
-      instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(0));
+      instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(0));
       const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("2"));
       ASSERT_TRUE(e.has_value());
       EXPECT_EQ(e->fault(), Fault::Timeout);
       EXPECT_TRUE(Has(e->what(), "sent 1 time;")) << e->what();
+      EXPECT_TRUE(Has(e->what(), "; the error queue (\"SYST:ERR?\") gave no reply either")) << e->what();
     }
-    EXPECT_EQ(peer.finish().size(), 2u);
+    EXPECT_EQ(peer.finish(), (std::vector<QByteArray>{"ROUT:CLOS (@2)\n", "MEAS:FRES?\n", "SYST:ERR?\n"}));
   }
 }
 
@@ -210,6 +223,7 @@ TEST(Exchange, ALateReplyIsNotTakenForTheNextOne) {
   Peer peer({[&](Connection& c) {
     c.take();
     c.take();
+    c.take();  // SYST:ERR? after the timeout, left unanswered too
     gaveUpDone.wait();
     c.send("111.1\n");  // the late reply to the first reading
     lateSent.set_value();
@@ -221,7 +235,7 @@ TEST(Exchange, ALateReplyIsNotTakenForTheNextOne) {
     c.awaitClose();
   }});
   {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(0));
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(0));
     EXPECT_TRUE(ReadingError(meter, QStringLiteral("1")).has_value());
     gaveUp.set_value();
     lateSent.get_future().wait();
@@ -239,6 +253,7 @@ TEST(Exchange, AReplyLaterStillIsNotTakenForTheNextChannels) {
   Peer peer({[&](Connection& c) {
     c.take();  // ROUT:CLOS (@1)
     c.take();  // MEAS:FRES?, answered too late
+    c.take();  // SYST:ERR? after the timeout, unanswered
     gaveUpDone.wait();
     // The late reply comes just after the commands of channel 2, when they are sent at once; else
     // a moment after the instrument gave up, while it waits for the line to be quiet.
@@ -255,7 +270,7 @@ TEST(Exchange, AReplyLaterStillIsNotTakenForTheNextChannels) {
     c.awaitClose();
   }});
   {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick(0));
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(0));
     EXPECT_TRUE(ReadingError(meter, QStringLiteral("1")).has_value());
     gaveUp.set_value();
     QByteArray reply;
@@ -267,7 +282,8 @@ TEST(Exchange, AReplyLaterStillIsNotTakenForTheNextChannels) {
     EXPECT_EQ(reply, QByteArray("122.2")) << "channel 1's late reply taken for channel 2's";
   }
   EXPECT_EQ(peer.finish(),
-            (std::vector<QByteArray>{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "ROUT:CLOS (@2)\n", "MEAS:FRES?\n", "SYST:ERR?\n"}));
+            (std::vector<QByteArray>{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "SYST:ERR?\n", "ROUT:CLOS (@2)\n", "MEAS:FRES?\n",
+                                     "SYST:ERR?\n"}));
 }
 
 TEST(Exchange, AnErrorInTheQueueEndsTheReadingNamingBothReplies) {
@@ -279,7 +295,7 @@ TEST(Exchange, AnErrorInTheQueueEndsTheReadingNamingBothReplies) {
     c.send("-222,\"Data out of range\"\n");
     c.awaitClose();
   }});
-  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
   const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("31"));
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->fault(), Fault::Reported);
@@ -298,7 +314,7 @@ TEST(Exchange, ADroppedConnectionIsNamedAndTheNextCommandConnectsAnew) {
                c.close();
              },
              AnswersOneReading("100.0039")});
-  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
   const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("4"));
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->fault(), Fault::Disconnected);
@@ -319,7 +335,7 @@ TEST(Exchange, NoInstrumentAtTheAddressIsNamed) {
     port = closed.serverPort();
   }
   const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
-  instruments::Instrument meter(instruments::ParseAddress(address), Scanner(), Quick());
+  instruments::Instrument meter(instruments::ParseAddress(address), Scanner());
   try {
     meter.identify();
     ADD_FAILURE() << "identified";
@@ -349,7 +365,7 @@ TEST(Exchange, TheBathIsSetAndReadWithTheProfilesCommands) {
     c.awaitClose();
   }});
   {
-    instruments::Instrument bath(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    instruments::Instrument bath(instruments::ParseAddress(peer.address()), Scanner());
     bath.setSetPoint(-38.8344);
     EXPECT_EQ(bath.readSetPoint({-50, 50}).value, -38.8344);
     EXPECT_EQ(bath.readTemperature({-50, 50}).reply, QByteArray("-38.80"));
@@ -374,7 +390,7 @@ TEST(Exchange, AProfileWithoutTheBathsCommandsSaysSoWithoutSendingAnything) {
   meterOnly.setPoint.clear();
   meterOnly.readTemperature.clear();
   {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), meterOnly, Quick());
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), meterOnly);
     meter.open();
     try {
       meter.setSetPoint(100);
@@ -391,27 +407,234 @@ TEST(Exchange, AProfileWithoutTheBathsCommandsSaysSoWithoutSendingAnything) {
 TEST(Exchange, CallerFaultsAreRefusedBeforeAnythingIsSent) {
   Peer peer({[](Connection& c) { c.awaitClose(); }});
   {
-    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
     meter.open();
-    for (const QString& channel : {QString(), QStringLiteral("1 2"), QStringLiteral("1\n*RST")})
+    for (const QString& channel : {QString(), QStringLiteral("1 2"), QStringLiteral("1\n*RST"), QStringLiteral("1);*RST;ROUT:CLOS(@1"),
+                                   QStringLiteral("12345678901234567")})
       EXPECT_THROW(meter.readResistance(channel, kOhms), instruments::Error) << channel.toStdString();
-    EXPECT_THROW(meter.readResistance(QStringLiteral("1"), {200, 0}), instruments::Error);
+    EXPECT_THROW(meter.readResistance(QStringLiteral("1"), instruments::Range{200, 0}), instruments::Error);
     EXPECT_THROW(meter.setSetPoint(std::numeric_limits<double>::infinity()), instruments::Error);
   }
   EXPECT_TRUE(peer.finish().empty());
-  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), Scanner(), Quick(-1)), instruments::Error);
-  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), Scanner(), Quick(1, 0)), instruments::Error);
+  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), Scanner(-1)), instruments::ProfileError);
+  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), Scanner(1, 0)), instruments::ProfileError);
   instruments::Profile broken = Scanner();
-  broken.readErrors.clear();
-  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), broken, Quick()), instruments::ProfileError);
+  broken.readResistance.clear();
+  broken.setPoint.clear();
+  EXPECT_THROW(instruments::Instrument(instruments::ParseAddress(peer.address()), broken), instruments::ProfileError);
 }
 
 TEST(Exchange, AnInstrumentOnIPv6Loopback) {
   Peer peer({AnswersOneReading("138.5320")}, QHostAddress(QHostAddress::LocalHostIPv6));
   if (!peer.listening()) GTEST_SKIP() << "no IPv6 loopback here";
-  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner(), Quick());
+  instruments::Instrument meter(instruments::ParseAddress(peer.address()), Scanner());
   EXPECT_EQ(meter.address().toText(), peer.address());
   EXPECT_EQ(meter.readResistance(QStringLiteral("5"), kOhms).value, 138.532);
+}
+
+// A readout as its manual has it: commands and replies ended by CR LF, replies with a unit or a
+// label, or several values of which the first is the reading. The profile's pattern takes the
+// number; the reading keeps the reply as it came and the number's text as the reply wrote it.
+TEST(Exchange, RepliesWithAUnitALabelOrSeveralValuesAreReadByTheProfilesPattern) {
+  const struct {
+    const char* pattern;
+    QByteArray reply;
+    double value;
+    QByteArray text;
+  } cases[] = {
+      {R"(^\s*(\S+)\s+OHM$)", "100.01234 OHM", 100.01234, "100.01234"},
+      {R"(^t:\s*(\S+)\s*C$)", "t: 100.002 C", 100.002, "100.002"},
+      {R"(^([^,]+))", "+1.00012345E+02,+2.012E+01,+3", 100.012345, "+1.00012345E+02"},
+      {"", "138.5320", 138.532, "138.5320"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.toStdString());
+    Peer peer({[&](Connection& connection) {
+      connection.take("\r\n");  // FETC? (@5)
+      connection.send(c.reply + "\r\n");
+      connection.take("\r\n");  // SYST:ERR?
+      connection.send("+0,\"No error\"\r\n");
+      connection.awaitClose();
+    }});
+    {
+      instruments::Profile readout = *instruments::BuiltInProfile(QStringLiteral("scpi-thermometry-readout"));
+      readout.commandEnd = LineEnding::CrLf;
+      readout.replyEnd = LineEnding::CrLf;
+      readout.replyPattern = QString::fromLatin1(c.pattern);
+      readout.switchDelayMs = 0;
+      readout.discard = 0;
+      instruments::Instrument meter(instruments::ParseAddress(peer.address()), readout);
+      const instruments::Reading r = meter.readResistance(QStringLiteral("5"), kOhms);
+      EXPECT_EQ(r.value, c.value);
+      EXPECT_EQ(r.text, c.text);
+      EXPECT_EQ(r.reply, c.reply);
+    }
+    EXPECT_EQ(peer.finish(), (std::vector<QByteArray>{"FETC? (@5)\r\n", "SYST:ERR?\r\n"}));
+  }
+
+  // A reply the pattern does not take is no reading.
+  Peer peer({AnswersOneReading("100.01234 V")});
+  instruments::Profile withUnit = Scanner();
+  withUnit.replyPattern = QStringLiteral(R"(^\s*(\S+)\s+OHM$)");
+  instruments::Instrument meter(instruments::ParseAddress(peer.address()), withUnit);
+  const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("9"));
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->fault(), Fault::NotANumber);
+  EXPECT_TRUE(Has(e->what(), peer.address() + QStringLiteral(", channel 9: the reply \"100.01234 V\" to \"MEAS:FRES?\" does "
+                                                             "not match the profile's reply pattern")))
+      << e->what();
+}
+
+// SCPI's overload value of either sign, and the overloads a profile names (a word, a number), are
+// faults naming the channel, whatever range was given; a number near them is a reading.
+TEST(Exchange, OverloadsAreFaultsNamingTheChannel) {
+  const struct {
+    QByteArray reply;
+    bool overload;
+  } cases[] = {{"+9.90000000E+37", true}, {"-9.90000000E+37", true}, {"9.9E37", true},     {"ovld", true},
+               {" OVLD ", true},          {"1E38", true},            {"9.8E+37", false}, {"150.25", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.toStdString());
+    Peer peer({AnswersOneReading(c.reply)});
+    instruments::Profile profile = Scanner();
+    profile.overload = QStringList{QStringLiteral("OVLD"), QStringLiteral("+1.0E+38")};
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
+    if (!c.overload) {
+      EXPECT_EQ(meter.readResistance(QStringLiteral("104"), std::nullopt).reply, c.reply);
+      continue;
+    }
+    const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("104"), {-1e40, 1e40});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->fault(), Fault::Overload);
+    EXPECT_EQ(e->channel(), QStringLiteral("104"));
+    EXPECT_TRUE(Has(e->what(), peer.address() + QStringLiteral(", channel 104: overload: the reply ") +
+                                   instruments::QuotedBytes(c.reply)))
+        << e->what();
+  }
+}
+
+// The commands of the start go once on each connection, before anything else, and the error queue
+// is read after them; one the instrument refused is named, and the next command starts again.
+TEST(Exchange, TheCommandsOfTheStartGoOncePerConnectionAndARefusedOneIsNamed) {
+  const auto starts = [](Connection& c, const QByteArray& queue) {
+    c.take();  // *RST
+    c.take();  // CONF:FRES 100,DEF
+    c.take();  // SYST:ERR?
+    c.send(queue + "\n");
+  };
+  const auto reading = [](Connection& c, const QByteArray& reply) {
+    c.take();  // ROUT:CLOS
+    c.take();  // MEAS:FRES?
+    c.send(reply + "\n");
+    c.take();  // SYST:ERR?
+    c.send("+0,\"No error\"\n");
+  };
+  Peer peer({[&](Connection& c) {
+               starts(c, "+0,\"No error\"");
+               reading(c, "100.0011");
+               reading(c, "100.0012");
+               c.awaitClose();
+             },
+             [&](Connection& c) {
+               starts(c, "-109,\"Missing parameter\"");
+               c.awaitClose();
+             },
+             [&](Connection& c) {
+               starts(c, "+0,\"No error\"");
+               reading(c, "100.0013");
+               c.awaitClose();
+             }});
+  {
+    instruments::Profile profile = Scanner();
+    profile.init = QStringList{QStringLiteral("*RST"), QStringLiteral("CONF:FRES 100,DEF")};
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
+    EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).value, 100.0011);
+    EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).value, 100.0012);
+    // A second connection, whose commands of the start are refused.
+    meter.close();
+    const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("1"));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->fault(), Fault::Reported);
+    EXPECT_EQ(e->command(), QByteArray("CONF:FRES 100,DEF"));
+    EXPECT_TRUE(Has(e->what(), "after \"CONF:FRES 100,DEF\" the instrument's error queue (\"SYST:ERR?\") reports "
+                               "\"-109,\\\"Missing parameter\\\"\""))
+        << e->what();
+    EXPECT_FALSE(meter.isOpen());
+    EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).value, 100.0013);
+  }
+  const std::vector<QByteArray> sent = peer.finish();
+  const std::vector<QByteArray> start{"*RST\n", "CONF:FRES 100,DEF\n", "SYST:ERR?\n"};
+  const std::vector<QByteArray> read{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "SYST:ERR?\n"};
+  std::vector<QByteArray> expected;
+  for (const auto* part : {&start, &read, &read, &start, &start, &read}) expected.insert(expected.end(), part->begin(), part->end());
+  EXPECT_EQ(sent, expected);
+}
+
+// A readout behind a scanner: after a switch of channel the profile's delay passes and its discard
+// count of readings is read and thrown away before the reading that is kept; reading the same
+// channel again is no switch.
+TEST(Exchange, AfterASwitchTheProfilesDelayPassesAndItsDiscardedReadingsAreThrownAway) {
+  qint64 waited = -1;
+  Peer peer({[&](Connection& c) {
+    const auto reading = [&](std::initializer_list<QByteArray> thrownAway, const QByteArray& kept) {
+      c.take();  // ROUT:CLOS
+      QElapsedTimer sinceSwitch;
+      sinceSwitch.start();
+      for (const QByteArray& stale : thrownAway) {
+        c.take();  // MEAS:FRES?
+        if (waited < 0) waited = sinceSwitch.elapsed();
+        c.send(stale + "\n");
+      }
+      c.take();
+      c.send(kept + "\n");
+      c.take();  // SYST:ERR?
+      c.send("+0,\"No error\"\n");
+    };
+    reading({"25.9486", "25.9490"}, "100.0156");
+    reading({}, "100.0157");
+    reading({"100.0157", "100.0158"}, "138.5320");
+    c.awaitClose();
+  }});
+  {
+    instruments::Profile profile = Scanner();
+    profile.switchDelayMs = 300;
+    profile.discard = 2;
+    instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
+    EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).reply, QByteArray("100.0156"));
+    EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).reply, QByteArray("100.0157"));
+    EXPECT_EQ(meter.readResistance(QStringLiteral("2"), kOhms).reply, QByteArray("138.5320"));
+  }
+  const std::vector<QByteArray> sent = peer.finish();
+  EXPECT_GE(waited, 300) << "the first reading after the switch came before the profile's delay";
+  EXPECT_EQ(sent, (std::vector<QByteArray>{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "MEAS:FRES?\n", "MEAS:FRES?\n", "SYST:ERR?\n",
+                                           "ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "SYST:ERR?\n", "ROUT:CLOS (@2)\n", "MEAS:FRES?\n",
+                                           "MEAS:FRES?\n", "MEAS:FRES?\n", "SYST:ERR?\n"}));
+}
+
+// An instrument that sends bytes without a line end: the reply is a fault as soon as it passes the
+// profile's longest reply (not after the timeout), the message quotes only its start, and the next
+// reading opens a new connection.
+TEST(Exchange, AReplyWithoutALineEndIsAFaultAtItsLongestAndTheNextReadingConnectsAnew) {
+  Peer peer({[](Connection& c) {
+               c.take();
+               c.take();
+               c.send(QByteArray(1 << 20, '1'));  // a megabyte of digits, no line end
+             },
+             AnswersOneReading("100.0039")});
+  instruments::Profile profile = Scanner(1, 60000);
+  instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
+  const std::optional<InstrumentError> e = ReadingError(meter, QStringLiteral("6"));
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->fault(), Fault::TooLong);
+  EXPECT_EQ(e->reply(), QByteArray(4096, '1'));
+  const std::string what = e->what();
+  EXPECT_TRUE(Has(what.c_str(), peer.address() + QStringLiteral(", channel 6: the reply to \"MEAS:FRES?\" passed the profile's "
+                                                                "longest reply of 4096 bytes without its line end (LF); it began \"")))
+      << what;
+  EXPECT_TRUE(Has(what.c_str(), "\" (the first 200 of 4096 bytes)")) << what;
+  EXPECT_LT(what.size(), 600u);
+  EXPECT_FALSE(meter.isOpen());
+  EXPECT_EQ(meter.readResistance(QStringLiteral("6"), kOhms).value, 100.0039);
 }
 
 }  // namespace
