@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
 #include "numbertext/NumberText.h"
+#include "record/Build.h"
 #include "station/Profiles.h"
 #include "station/Session.h"
 
@@ -132,6 +136,34 @@ std::string ReadFile(const QString& name) {
   return bytes.toStdString();
 }
 
+// A profile by name: a built-in one, else a file with a profile's text form when no profile has that
+// name, else one the database keeps. Every fault is a usage error naming the option.
+instruments::Profile ProfileNamed(const QString& option, const QString& name, const db::Database* database) {
+  try {
+    if (!instruments::BuiltInProfile(name) && QFileInfo(name).isFile()) {
+      const std::string text = ReadFile(name);
+      try {
+        return instruments::ParseProfile(QByteArray::fromStdString(text));
+      } catch (const instruments::ProfileError& e) {
+        Usage(option + QLatin1Char(' ') + name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      }
+    }
+    return station::FindProfile(name, database);
+  } catch (const instruments::ProfileError& e) {
+    Usage(option + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  } catch (const db::DatabaseError& e) {
+    Usage(std::string("cannot use the database: ") + e.what());
+  }
+}
+
+// A whole number of an option, within its bounds or not (the session names the bound).
+int Whole(const QString& option, const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok || text.trimmed() != text) Usage(QStringLiteral("%1 takes a whole number, not '%2'").arg(option, text));
+  return value;
+}
+
 instruments::Address Address(const QString& option, const QString& text) {
   try {
     return instruments::ParseAddress(text);
@@ -204,25 +236,43 @@ SessionCommand::SessionCommand(QCommandLineParser& parser)
             "vestrel-sim) is both. Needed: headless, only a bath controller moves the bath.",
             "address"),
       profile_("profile",
-               "session: the instrument profile, a built-in one (scpi-scanner-fres, the default; scpi-scanner-read; "
-               "scpi-thermometry-readout), one the database keeps, or a file with a profile's text form.",
+               "session: the meter's instrument profile, a built-in one (scpi-scanner-fres, the default; "
+               "scpi-scanner-read; scpi-thermometry-readout), one the database keeps, or a file with a profile's text "
+               "form (vestrel-cli profile export).",
                "name"),
+      bathProfile_("bath-profile",
+                   "session: the bath controller's own profile, found as --profile is, when it is another device "
+                   "(default: the meter's).",
+                   "name"),
       plan_("plan", "session: the plan, a CSV file with the columns channel, serial, sensor, class, standard, t.", "file"),
       standardChannel_("standard-channel", "session: the standard's channel (default 0).", "n"),
       count_("count", "session: readings of each thermometer at each point, 1 to 6 (default 4).", "n"),
       stability_("stability",
-                 "session: the bath is stable when the standard's temperature stays within <mk> millikelvin over "
-                 "<seconds> (default 10/600).",
+                 "session: the bath is stable when the standard's temperature stays within <mk> millikelvin (0.1 to "
+                 "1000) over <seconds> (1 to 86400; default 10/600).",
                  "mk/seconds"),
+      settleTimeout_("settle-timeout",
+                     "session: the longest wait for the bath to settle at a point, 1 to 1440 minutes and at least the "
+                     "stability time (default 60); past it the session pauses.",
+                     "minutes"),
+      retries_("retries",
+               "session: how often a row is taken again when the standard moved within it, 0 to 10 (default 3), "
+               "before the session pauses.",
+               "n"),
+      acceptOutliers_("accept-outliers",
+                      "session: keep a thermometer's readings outside their window (a badly drifted thermometer), each "
+                      "marked accepted in its record, instead of pausing; also with --resume."),
       resume_("resume",
-              "session: continue session <n> kept in the database (with --database and --save); its plan, profile, "
-              "count, stability and operator are those it was begun with.",
+              "session: continue session <n> kept in the database (with --database and --save); its plan, profiles, "
+              "count, stability, settle time-out, retries and operator are those it was begun with.",
               "n") {
-  parser.addOptions({instrument_, bath_, profile_, plan_, standardChannel_, count_, stability_, resume_});
+  parser.addOptions({instrument_, bath_, profile_, bathProfile_, plan_, standardChannel_, count_, stability_, settleTimeout_,
+                     retries_, acceptOutliers_, resume_});
 }
 
 QString SessionCommand::firstGiven(const QCommandLineParser& parser) const {
-  for (const QCommandLineOption* option : {&instrument_, &bath_, &profile_, &plan_, &standardChannel_, &count_, &stability_, &resume_})
+  for (const QCommandLineOption* option : {&instrument_, &bath_, &profile_, &bathProfile_, &plan_, &standardChannel_, &count_,
+                                           &stability_, &settleTimeout_, &retries_, &acceptOutliers_, &resume_})
     if (parser.isSet(*option)) return QStringLiteral("--") + option->names().constFirst();
   return {};
 }
@@ -244,7 +294,8 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
   if (resuming) {
     if (!shared.database || !shared.save)
       Usage(std::string("--resume continues a session kept in a database: give --database LOCATION and --save"));
-    for (const QCommandLineOption* option : {&plan_, &profile_, &standardChannel_, &count_, &stability_})
+    for (const QCommandLineOption* option :
+         {&plan_, &profile_, &bathProfile_, &standardChannel_, &count_, &stability_, &settleTimeout_, &retries_})
       if (parser.isSet(*option))
         Usage("--" + option->names().constFirst().toStdString() + " is not given with --resume: the session keeps its own");
     if (shared.operatorGiven) Usage(std::string("--operator is not given with --resume: the session keeps its own"));
@@ -283,6 +334,16 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
         Usage("--stability: " + std::string(e.what()));
       }
     }
+    if (parser.isSet(settleTimeout_)) options.settleTimeoutMinutes = Whole(QStringLiteral("--settle-timeout"), parser.value(settleTimeout_));
+    if (parser.isSet(retries_)) options.retries = Whole(QStringLiteral("--retries"), parser.value(retries_));
+    // The laboratory's bath-deviation limit and outlier factor.
+    options.bathDeviationLimit = record::kDefaultBathDeviationLimit;
+    options.outlierFactor = station::kDefaultOutlierFactor;
+    try {
+      station::CheckOptions(options);
+    } catch (const station::SessionError& e) {
+      Usage(std::string(e.what()));
+    }
     if (shared.save) options.operatorName = shared.operatorName.trimmed();
   }
 
@@ -305,6 +366,7 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
   if (resuming) {
     try {
       session = station::Session::Continue(database->location(), resumeId, where.meter, where.bath);
+      session->setAcceptOutliers(parser.isSet(acceptOutliers_));
     } catch (const station::SessionError& e) {
       Usage("--resume " + std::to_string(resumeId) + ": " + e.what());
     } catch (const db::DatabaseError& e) {
@@ -312,24 +374,12 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
     }
     plan = session->plan();
   } else {
-    try {
-      const QString name = parser.isSet(profile_) ? parser.value(profile_) : QStringLiteral("scpi-scanner-fres");
-      // A file with a profile's text form, when no profile has that name.
-      if (!instruments::BuiltInProfile(name) && QFileInfo(name).isFile()) {
-        const std::string text = ReadFile(name);
-        try {
-          where.profile = instruments::ParseProfile(QByteArray::fromStdString(text));
-        } catch (const instruments::ProfileError& e) {
-          Usage("--profile " + name.toStdString() + ": " + e.what());
-        }
-      } else {
-        where.profile = station::FindProfile(name, database.get());
-      }
-    } catch (const instruments::ProfileError& e) {
-      Usage("--profile: " + std::string(e.what()));
-    } catch (const db::DatabaseError& e) {
-      Usage(std::string("cannot use the database: ") + e.what());
-    }
+    where.profile = ProfileNamed(QStringLiteral("--profile"),
+                                 parser.isSet(profile_) ? parser.value(profile_) : QStringLiteral("scpi-scanner-fres"),
+                                 database.get());
+    if (parser.isSet(bathProfile_))
+      where.bathProfile = ProfileNamed(QStringLiteral("--bath-profile"), parser.value(bathProfile_), database.get());
+    options.acceptOutliers = parser.isSet(acceptOutliers_);
     const std::string planText = ReadFile(parser.value(plan_));
     const int count = plan.count;
     const QString standardChannel = plan.standardChannel;
@@ -380,7 +430,7 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
                                                   "taken are kept in %5; continue with: vestrel-cli session --resume %1 "
                                                   "--database %6 --save --instrument %7 --bath %8")
                                        .arg(session->id())
-                                       .arg(session->readings().size())
+                                       .arg(session->progress().readingsDone)
                                        .arg(station::StepCount(session->plan()))
                                        .arg(why, place, location, parser.value(instrument_), bath)
                                        .toStdString());
@@ -388,7 +438,7 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
     throw CommandFailure(status, QStringLiteral("the session paused after %1 of %2 readings: %3\nvestrel-cli: nothing "
                                                 "was kept; run it again (with --database LOCATION --save a paused "
                                                 "session can be continued)")
-                                     .arg(session->readings().size())
+                                     .arg(session->progress().readingsDone)
                                      .arg(station::StepCount(session->plan()))
                                      .arg(why)
                                      .toStdString());
@@ -438,6 +488,106 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
   }
   if (!kept.isEmpty()) std::fprintf(stderr, "vestrel-cli: %s\n", kept.toUtf8().constData());
   return ExitStatus(totals);
+}
+
+namespace {
+
+// A member of a profile's text form as a line reads it: texts as they are, lists one after another
+// in quotes.
+QString MemberText(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isDouble()) return QString::number(value.toInt());
+  QStringList items;
+  for (const QJsonValue& item : value.toArray()) items << QStringLiteral("\"%1\"").arg(item.toString());
+  return items.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+int SessionCommand::profiles(const QStringList& arguments, const SharedOptions& shared) {
+  const QString usage = QStringLiteral("profile list | show NAME | import FILE | export NAME [-o FILE]");
+  if (arguments.isEmpty()) Usage(QStringLiteral("profile needs what to do: ") + usage);
+  const QString what = arguments.front();
+  const qsizetype wanted = what == QLatin1String("list") ? 1 : 2;
+  if ((what != QLatin1String("list") && what != QLatin1String("show") && what != QLatin1String("import") &&
+       what != QLatin1String("export")) ||
+      arguments.size() != wanted)
+    Usage(QStringLiteral("profile takes %1, not '%2'").arg(usage, arguments.join(QLatin1Char(' '))));
+  const bool importing = what == QLatin1String("import");
+  if (importing && !shared.database) Usage(std::string("profile import keeps the profile in a database: give --database LOCATION"));
+  if (shared.output != QLatin1String("-") && what != QLatin1String("export"))
+    Usage(std::string("-o is used with profile export only"));
+  if (shared.save || shared.operatorGiven || shared.spreadsheet || shared.format != QLatin1String("csv"))
+    Usage(std::string("profile takes --database and, for export, -o only"));
+
+  std::unique_ptr<db::Database> database;
+  if (shared.database) {
+    if (shared.databaseText.isEmpty()) Usage(std::string("--database needs a location"));
+    try {
+      db::OpenOptions open;
+      open.access = importing ? db::Access::ReadWrite : db::Access::ReadOnly;
+      database = db::Database::open(db::ChooseLocation(shared.databaseText), open);
+    } catch (const db::DatabaseError& e) {
+      Usage(std::string("cannot use the database: ") + e.what());
+    }
+  }
+
+  if (what == QLatin1String("list")) {
+    std::string text;
+    for (const instruments::Profile& p : instruments::BuiltInProfiles()) text += p.name.toStdString() + "\tbuilt-in\n";
+    if (database) {
+      try {
+        for (const db::InstrumentProfileRow& row : database->instrumentProfiles()) text += row.name.toStdString() + "\tlaboratory\n";
+      } catch (const db::DatabaseError& e) {
+        Usage(std::string("cannot use the database: ") + e.what());
+      }
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+
+  if (importing) {
+    const QString file = arguments[1];
+    const std::string text = ReadFile(file);
+    instruments::Profile profile;
+    try {
+      profile = instruments::ParseProfile(QByteArray::fromStdString(text));
+    } catch (const instruments::ProfileError& e) {
+      Usage(file.toStdString() + ": " + e.what());
+    }
+    bool replaced = false;
+    try {
+      for (const db::InstrumentProfileRow& row : database->instrumentProfiles()) replaced |= row.name == profile.name;
+      station::KeepProfile(*database, profile);
+    } catch (const instruments::ProfileError& e) {
+      Usage(file.toStdString() + ": " + e.what());
+    } catch (const db::DatabaseError& e) {
+      throw CommandFailure(kExitOutput, std::string("the profile could not be kept: ") + e.what());
+    }
+    std::fprintf(stderr, "vestrel-cli: the profile \"%s\" was kept in %s%s\n", profile.name.toUtf8().constData(),
+                 database->location().display().toUtf8().constData(), replaced ? ", in place of the one kept before" : "");
+    return 0;
+  }
+
+  const instruments::Profile profile = ProfileNamed(QStringLiteral("profile ") + what, arguments[1], database.get());
+  const QByteArray form = instruments::ProfileToText(profile);
+  if (what == QLatin1String("show")) {
+    // One member a line, in the text form's order.
+    const QJsonObject members = QJsonDocument::fromJson(form).object();
+    std::string text;
+    for (auto it = members.begin(); it != members.end(); ++it)
+      text += (it.key() + QStringLiteral(": ") + MemberText(it.value())).toStdString() + "\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+  try {
+    Output out(shared.output.toStdString());
+    out.write(std::string_view(form.constData(), static_cast<std::size_t>(form.size())));
+    out.finish();
+  } catch (const OutputError& e) {
+    throw CommandFailure(kExitOutput, e.what());
+  }
+  return 0;
 }
 
 }  // namespace cli

@@ -62,6 +62,17 @@ Commands:
   session          run a verification station's session: the thermometers of --plan in one bath,
                    read through the meter of --instrument behind a channel scanner, the bath moved
                    by the controller of --bath (see Session below)
+  profile list     list the instrument profiles: the built-in ones and, with --database, the
+                   laboratory's ("NAME<tab>built-in" or "NAME<tab>laboratory", one a line)
+  profile show NAME
+                   print a profile's members, one a line
+  profile import FILE
+                   keep the profile of FILE (its JSON text form) in the database of --database
+                   under its own name, in place of one kept under that name before; a built-in
+                   name is refused
+  profile export NAME
+                   write a profile's JSON text form to -o FILE (default: standard output), as the
+                   window's profiles dialog exports it and profile import reads it
 
 Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
   serial    the thermometer's serial number
@@ -108,16 +119,28 @@ year's next sequence number; a certificate is valid until the day before the ver
 the period (certificates/period_months, default 12); the laboratory is laboratory/name. The
 settings are the window's, in ~/.config/Vestrel/Vestrel.conf.
 
-Session: vestrel-cli session --instrument ADDRESS --bath ADDRESS [--profile NAME] --plan PLAN.csv
-    [--standard-channel N] [--count N] [--stability MK/SECONDS] [-o FILE] [--format csv|jsonl]
+Session: vestrel-cli session --instrument ADDRESS --bath ADDRESS [--profile NAME] [--bath-profile NAME]
+    --plan PLAN.csv [--standard-channel N] [--count N] [--stability MK/SECONDS]
+    [--settle-timeout MINUTES] [--retries N] [--accept-outliers] [-o FILE] [--format csv|jsonl]
     [--database LOCATION --save --operator NAME] [--resume N]
 Addresses: tcp://HOST:PORT or serial:DEVICE?baud=9600&parity=none&bits=8&stop=1&flow=none; --bath
 may be the --instrument address (one connection serves both). The plan: a CSV file with the columns
 channel, serial, sensor, class, standard, t (up to 20 thermometers, each four-wire; one standard and
 one t in every row, t empty for 120). At each point (0 °C, 100 °C, t) the bath is set, the
 standard's temperature (from its resistance and certificate) watched until it stays within the
---stability band (default 10/600: 10 mK over 600 s), then for each thermometer the standard, the
-thermometer and the standard again are read --count times (default 4). Each thermometer is then
+--stability band (default 10/600: 10 mK over 600 s; 0.1 to 1000 mK over 1 to 86400 s) and within
+the laboratory's bath-deviation limit (0.5 °C) of the point, for at most --settle-timeout minutes
+(default 60), then for each thermometer the standard, the thermometer and the standard again are
+read --count times (default 4). Each reading is checked: the standard's must give a temperature
+within the bath-deviation limit of the point; the thermometer's must lie within its window, the
+nominal resistance of its sensor at the standard's temperature ± 10 times its class tolerance (a
+reading of another channel lies far outside); the two standard readings around it may differ by
+the stability band at most, else the row is taken again, up to --retries times (default 3). A
+refused reading pauses the session (it is kept with its rule, never counted, and taken again when
+the session goes on); --accept-outliers keeps a thermometer's readings outside their window
+instead, each marked accepted in its record. Channels are 1 to 16 letters, digits, ".", "_" or
+"-" unless the profile says otherwise, and never hold ; ( ) @ , * quotes or spaces: a plan with
+another is refused before anything is sent. Each thermometer is then
 verified as the window verifies the same readings averaged by its four-wire fill; the output has
 the columns of verify, one row per thermometer, rs0 ... rit holding the averaged readings. With
 --database and --save the session and its readings are kept as they are taken, and each
@@ -131,8 +154,9 @@ over 1); 64 usage error (bad option, unreadable file, malformed CSV, unknown or 
 database that cannot be used; certificate: a missing name, a checker who is the verifier, a record
 that is missing, void or has a document in force; nothing is issued); 74 the output or the
 database could not be written (the message says how many records were kept, or which documents
-were issued, before); 75 a session paused on an instrument's fault (the message names the
-instrument, the channel and the reply, and the session to continue when it is kept).)";
+were issued, before); 75 a session paused on an instrument's fault, a refused reading or a bath that
+did not settle (the message names the instrument, the channel, the reply and the rule, and the
+session to continue when it is kept).)";
 
 std::string Local(const QString& text) { return text.toStdString(); }
 
@@ -302,7 +326,7 @@ int Run(const QCoreApplication& app) {
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
                      insulationLimit, verifier, checker, approver, replaces, reason});
   const cli::SessionCommand session(parser);
-  parser.addPositionalArgument("command", "verify, audit, certificate or session");
+  parser.addPositionalArgument("command", "verify, audit, certificate, session or profile");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
@@ -320,6 +344,10 @@ int Run(const QCoreApplication& app) {
   if (arguments[0] == "session") {
     if (arguments.size() != 1) throw Failure(kExitUsage, "session takes no file (its plan is --plan PLAN.csv)");
     if (parser.isSet(jobs)) throw Failure(kExitUsage, "--jobs is not used with session");
+    // The batch's and the certificates' own options would be taken for nothing.
+    for (const QCommandLineOption* option : {&strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver, &replaces, &reason})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with session");
     try {
       return session.run(parser, {parser.value(output), parser.value(format), parser.isSet(spreadsheet),
                                   parser.isSet(database), parser.value(database), parser.isSet(save),
@@ -330,6 +358,19 @@ int Run(const QCoreApplication& app) {
   }
   if (const QString given = session.firstGiven(parser); !given.isEmpty())
     throw Failure(kExitUsage, Local(given) + " is used with session only");
+  if (arguments[0] == "profile") {
+    for (const QCommandLineOption* option : {&jobs, &strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver,
+                                             &replaces, &reason})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with profile");
+    try {
+      return cli::SessionCommand::profiles(arguments.mid(1), {parser.value(output), parser.value(format), parser.isSet(spreadsheet),
+                                                              parser.isSet(database), parser.value(database), parser.isSet(save),
+                                                              parser.isSet(operatorName), parser.value(operatorName)});
+    } catch (const cli::CommandFailure& e) {
+      throw Failure(e.status(), e.what());
+    }
+  }
   const std::initializer_list<const QCommandLineOption*> certificateOptions = {&verifier, &checker, &approver,
                                                                                &replaces, &reason};
   if (arguments[0] == "certificate") {
@@ -362,7 +403,7 @@ int Run(const QCoreApplication& app) {
   }
   if (arguments[0] != "verify")
     throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) +
-                                  "' (the commands are verify, audit, certificate and session)");
+                                  "' (the commands are verify, audit, certificate, session and profile)");
   if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
 
   cli::BatchOptions options;

@@ -30,7 +30,7 @@ constexpr const char* kRecordCellColumns[] = {
     "client", "client_address", "verification_date", "place", "verification_kind", "element_type",
     "wiring", "appearance", "appearance_remark", "insulation", "insulation_limit",
     "insulation_verdict", "checker", "standard_grade", "standard_expired", "equipment", "warnings",
-    "raw_readings"};
+    "raw_readings", "accepted_outliers"};
 constexpr const char* kVoidCellColumns[] = {"reason", "voided_by", "voided_at"};
 
 // The described columns of a chained table between its key and its chain columns.
@@ -415,6 +415,7 @@ Cells RecordCells(const VerificationRecord& r) {
   cells.push_back(Cell::OfUtf8(EquipmentJson(r.equipment)));
   cells.push_back(Cell::OfText(r.warnings));
   cells.push_back(Cell::OfText(r.rawReadings));
+  cells.push_back(Cell::OfText(r.acceptedOutliers));
   return cells;
 }
 
@@ -465,6 +466,7 @@ VerificationRecord RecordFrom(const Columns& c, const Session& session, const QS
   r.equipment = EquipmentFrom(c["equipment"].toString(), session, doing, r.id);
   r.warnings = c["warnings"].toString();
   r.rawReadings = c["raw_readings"].toString();
+  r.acceptedOutliers = c["accepted_outliers"].toString();
   return r;
 }
 

@@ -446,6 +446,18 @@ void MakeMissingSearchIndex(const Session& session, const QString& doing) {
     session.RunPlain(statement, doing);
 }
 
+// Version 7 to 8: the station's readings keep why one was refused and the rule one was accepted
+// past; a record keeps the readings outside their window that the operator accepted.
+QStringList AddReadingMarks(Backend backend) {
+  const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+  if (backend == Backend::PostgreSQL)
+    return {QStringLiteral("ALTER TABLE station_readings ADD COLUMN refused %1, ADD COLUMN accepted %1").arg(text),
+            QStringLiteral("ALTER TABLE records ADD COLUMN accepted_outliers %1").arg(text)};
+  return {QStringLiteral("ALTER TABLE station_readings ADD COLUMN refused %1").arg(text),
+          QStringLiteral("ALTER TABLE station_readings ADD COLUMN accepted %1").arg(text),
+          QStringLiteral("ALTER TABLE records ADD COLUMN accepted_outliers %1").arg(text)};
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -463,6 +475,7 @@ const QList<Migration>& Migrations() {
       {5, kSqliteV5, kPostgresV5, nullptr},
       {6, kSqliteV6, kPostgresV6, nullptr},
       {7, SqliteV7(), {}, nullptr},
+      {8, AddReadingMarks(Backend::SQLite), AddReadingMarks(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

@@ -42,6 +42,8 @@ struct StationReadingRow {
   QString role;       // "standard-before", "thermometer" or "standard-after"
   double value = 0;   // stored bit for bit
   QString reply;      // the instrument's reply as it came
+  QString refused;    // the rule it was refused by; empty when it counts
+  QString accepted;   // outside its window, accepted by the operator: the rule; empty otherwise
 };
 
 }  // namespace db

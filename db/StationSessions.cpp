@@ -113,7 +113,8 @@ void Database::addStationReading(qint64 sessionId, const StationReadingRow& r) {
       s.Fail(doing, QStringLiteral("the next reading of the session is number %1").arg(expected));
     s.Insert(InsertStatement(StationReadingsTable(), false),
              {sessionId, r.number, UtcText(r.takenAt), r.point, r.channel, r.reading, r.role, s.Real(r.value),
-              r.reply.isNull() ? QStringLiteral("") : r.reply},
+              r.reply.isNull() ? QStringLiteral("") : r.reply, r.refused.isNull() ? QStringLiteral("") : r.refused,
+              r.accepted.isNull() ? QStringLiteral("") : r.accepted},
              doing);
     transaction.Commit();
   });
@@ -179,6 +180,8 @@ QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {
     r.role = c["role"].toString();
     r.value = c["value"].toDouble();
     r.reply = c["reply"].toString();
+    r.refused = c["refused"].toString();
+    r.accepted = c["accepted"].toString();
     list << r;
   }
   return list;

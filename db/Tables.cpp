@@ -97,6 +97,7 @@ const Table kRecords{"records",
                       {"equipment", K::Text, nullptr, false, "''", true},
                       {"warnings", K::Text, nullptr, false, "''", true},
                       {"raw_readings", K::Text, nullptr, false, "''", true},
+                      {"accepted_outliers", K::Text, nullptr, false, "''", true},
                       {"chain_no", K::ChainNumber, nullptr, false, "0"},
                       {"chain_hash", K::Digest, nullptr, false, "''"}},
                      {{"records_saved_at", "saved_at, id"},
@@ -188,7 +189,9 @@ const Table kStationSessions{"station_sessions",
                              false,
                              false};
 
-// Every reading a session took, in the order taken (number 1, 2, …), kept for ever.
+// Every reading a session took, in the order taken (number 1, 2, …), kept for ever: refused
+// ones with the rule they were refused by (schema version 8), those the operator accepted outside
+// their window with the rule they were accepted past.
 const Table kStationReadings{"station_readings",
                              {{"id", K::Key},
                               {"session_id", K::Reference, "station_sessions"},
@@ -199,7 +202,9 @@ const Table kStationReadings{"station_readings",
                               {"reading", K::Integer},
                               {"role", K::NonEmptyText},
                               {"value", K::Real},
-                              {"reply", K::Text}},
+                              {"reply", K::Text},
+                              {"refused", K::Text, nullptr, false, "''"},
+                              {"accepted", K::Text, nullptr, false, "''"}},
                              {{"station_readings_number", "session_id, number", true}},
                              true,
                              false};

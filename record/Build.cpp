@@ -224,6 +224,7 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   record.equipment = details.equipment;
   for (VerificationRecord::Equipment& e : record.equipment) e.inForce = !Expired(e.due, day);
   record.warnings = Lines(WarningsOf(sheet, standard, used, details));
+  record.acceptedOutliers = details.acceptedOutliers;
 
   record.overallVerdict = OverallVerdict(sheet, record.appearance, record.insulationVerdict);
   record.programVersion = QStringLiteral(VESTREL_VERSION);

@@ -39,6 +39,8 @@ struct Details {
   // The other equipment used; whether each certificate was in force is worked out from its due
   // date and the verification date.
   QList<VerificationRecord::Equipment> equipment;
+  // A station's readings outside their window that the operator accepted, one a line.
+  QString acceptedOutliers;
 
   // The laboratory's limits (their defaults when a station sets none: laboratory/Settings.h), and
   // the decimal symbol of the numbers typed (the insulation).

@@ -86,6 +86,9 @@ struct VerificationRecord {
   // The readings as a station took them (JSON: time, point, channel, value, raw reply); empty for a
   // record of typed readings.
   QString rawReadings;
+  // The station's readings outside their window that the operator accepted, one a line with the
+  // rule each was accepted past; empty when there were none.
+  QString acceptedOutliers;
 
   bool voided = false;
   QString voidReason;

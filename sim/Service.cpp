@@ -82,8 +82,14 @@ void Conversation::work() {
 }
 
 void Conversation::answer(const QByteArray& reply) {
+  if (bench_.faults.noEndAfter >= 0 && replies_ >= bench_.faults.noEndAfter && !endless_) {
+    endless_ = true;
+    ++replies_;
+    write_(QByteArray(kEndlessReplyBytes, '1'));
+    return;
+  }
   ++replies_;
-  write_(reply + '\n');
+  write_(reply + instruments::LineEndingBytes(bench_.simulator.profile().replyEnd));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ QByteArray Text(double x) { return QByteArray::fromStdString(numtext::RealToText
 }  // namespace
 
 Simulator::Simulator(instruments::Profile profile, Truth truth, ModelOptions options)
-    : profile_(std::move(profile)), truth_(std::move(truth)), options_(options), noise_(options.seed) {}
+    : profile_(std::move(profile)), truth_(std::move(truth)), options_(std::move(options)), noise_(options_.seed),
+      jumpsLeft_(options_.jumpTimes) {}
 
 double Simulator::bathTemperature(double seconds) const {
   const double elapsed = seconds - startSeconds_;
@@ -46,6 +47,32 @@ void Simulator::queueError(const char* error) {
   if (errors_.size() < kQueueLength) errors_.emplace_back(error);
 }
 
+QByteArray Simulator::formatted(const QByteArray& number) const {
+  QString text = options_.replyFormat;
+  return text.replace(QStringLiteral("{value}"), QString::fromUtf8(number)).toUtf8();
+}
+
+void Simulator::switchTo(const QString& channel, double seconds) {
+  if (channel == current_) return;
+  previous_ = current_;
+  current_ = channel;
+  switchedAt_ = seconds;
+  sinceSwitch_ = 0;
+}
+
+// What a channel shows at a moment, the bath offsetMillikelvin warmer than the model has it.
+QByteArray Simulator::shown(const ChannelTruth& truth, double seconds, double offsetMillikelvin) {
+  // The point nearest the set point (the first of equally near ones).
+  std::size_t point = 0;
+  for (std::size_t p = 1; p < truth_.points.size(); ++p)
+    if (std::fabs(setPoint_ - truth_.points[p]) < std::fabs(setPoint_ - truth_.points[point])) point = p;
+  const double temperature = bathTemperature(seconds) + offsetMillikelvin / 1000;
+  if (options_.noiseOhms == 0 && temperature == truth_.points[point]) return formatted(QByteArray::fromStdString(truth.texts[point]));
+  double r = truth.values[point] * (1 + kAlpha * (temperature - truth_.points[point]));
+  if (options_.noiseOhms > 0) r += std::normal_distribution<double>(0, options_.noiseOhms)(noise_);
+  return formatted(Text(r));
+}
+
 std::optional<QByteArray> Simulator::reading(const QString& channel, double seconds) {
   if (channel.isEmpty()) {
     queueError("-221,\"Settings conflict\"");
@@ -56,16 +83,29 @@ std::optional<QByteArray> Simulator::reading(const QString& channel, double seco
     queueError("-222,\"Data out of range\"");
     return std::nullopt;
   }
-  // The point nearest the set point (the first of equally near ones).
-  std::size_t point = 0;
-  for (std::size_t p = 1; p < truth_.points.size(); ++p)
-    if (std::fabs(setPoint_ - truth_.points[p]) < std::fabs(setPoint_ - truth_.points[point])) point = p;
-  const double temperature = bathTemperature(seconds);
-  if (options_.noiseOhms == 0 && temperature == truth_.points[point])
-    return QByteArray::fromStdString(truth->texts[point]);
-  double r = truth->values[point] * (1 + kAlpha * (temperature - truth_.points[point]));
-  if (options_.noiseOhms > 0) r += std::normal_distribution<double>(0, options_.noiseOhms)(noise_);
-  return Text(r);
+  if (readings_++ == options_.missingAfter) {
+    queueError("-109,\"Missing parameter\"");
+    return std::nullopt;
+  }
+  switchTo(channel, seconds);
+  // Behind a scanner that has just switched, the readout may still show the channel before.
+  const bool stale = !previous_.isEmpty() &&
+                     (sinceSwitch_ < options_.staleReadings || seconds - switchedAt_ < options_.switchSettleSeconds);
+  ++sinceSwitch_;
+  const ChannelTruth* answered = stale ? find(previous_) : truth;
+  double offset = 0;
+  if (channel == truth_.channels.back().channel) {
+    if (jumpsLeft_ > 0 && lastRead_ == options_.jumpAfter) {
+      offset += options_.jumpMillikelvin;
+      --jumpsLeft_;
+    }
+    if (options_.unsettledMillikelvin > 0) {
+      if (warmer_) offset += options_.unsettledMillikelvin;
+      warmer_ = !warmer_;
+    }
+  }
+  lastRead_ = channel;
+  return shown(*answered, seconds, offset);
 }
 
 std::optional<QByteArray> Simulator::handle(const QByteArray& line, double seconds) {
@@ -79,10 +119,12 @@ std::optional<QByteArray> Simulator::handle(const QByteArray& line, double secon
     case Command::Identify:
       return QByteArrayLiteral("Vestrel,vestrel-sim,0,") + QByteArrayLiteral(VESTREL_VERSION);
     case Command::SelectChannel:
-      if (find(command->channel) != nullptr)
+      if (find(command->channel) != nullptr) {
         selected_ = command->channel;
-      else
+        switchTo(selected_, seconds);
+      } else {
         queueError("-222,\"Data out of range\"");
+      }
       return std::nullopt;
     case Command::ReadResistance:
       // A template without {channel} reads the channel selected before.
@@ -111,9 +153,12 @@ std::optional<QByteArray> Simulator::handle(const QByteArray& line, double secon
       return std::nullopt;
     }
     case Command::ReadSetPoint:
-      return Text(setPoint_);
+      return formatted(Text(setPoint_));
     case Command::ReadTemperature:
-      return Text(bathTemperature(seconds));
+      return formatted(Text(bathTemperature(seconds)));
+    case Command::Init:
+      // The commands of the start configure a real instrument; the simulator is configured already.
+      return std::nullopt;
   }
   return std::nullopt;
 }

@@ -38,20 +38,21 @@ double Number(const std::string& text, std::size_t line, std::size_t column, boo
   return value;
 }
 
-QString Channel(const std::string& text, std::size_t line) {
+QString Channel(const std::string& text, std::size_t line, const QString& pattern) {
   const QString channel = QString::fromStdString(text);
   if (channel.isEmpty()) Refuse(line, "column channel is empty");
-  if (!instruments::IsChannel(channel))
-    Refuse(line, "column channel: \"" + text + "\" is not a channel (a text without spaces)");
+  if (!instruments::IsChannel(channel, pattern))
+    Refuse(line, "column channel: \"" + text + "\" is not a channel (" + instruments::ChannelRule(pattern).toStdString() + ")");
   return channel;
 }
 
 }  // namespace
 
-Truth ReadTruth(std::string_view text, const QString& standardChannel) {
+Truth ReadTruth(std::string_view text, const QString& standardChannel, const QString& channelPattern) {
   Truth truth;
-  if (!instruments::IsChannel(standardChannel))
-    throw TruthError("the standard's channel \"" + standardChannel.toStdString() + "\" is not a channel (a text without spaces)");
+  if (!instruments::IsChannel(standardChannel, channelPattern))
+    throw TruthError("the standard's channel \"" + standardChannel.toStdString() + "\" is not a channel (" +
+                     instruments::ChannelRule(channelPattern).toStdString() + ")");
   ChannelTruth standard;
   standard.channel = standardChannel;
   std::size_t firstLine = 0;
@@ -85,7 +86,7 @@ Truth ReadTruth(std::string_view text, const QString& standardChannel) {
       if (record.size() != width)
         Refuse(line, std::to_string(record.size()) + " cells, the header has " + std::to_string(width));
       ChannelTruth row;
-      row.channel = Channel(cell(kChannel), line);
+      row.channel = Channel(cell(kChannel), line, channelPattern);
       if (row.channel == standardChannel)
         Refuse(line, "channel " + cell(kChannel) + " is the standard's channel (--standard-channel)");
       for (const ChannelTruth& earlier : truth.channels)

@@ -51,13 +51,15 @@ per kelvin), so readings drift while the bath settles. Settled on the point with
 channel answers its truth value as the file writes it. The bath's temperature query answers the
 bath's temperature.
 
-Commands are those of the profile (--profile): the identify command, channel selection, resistance
-reading, the error queue (+0,"No error" when empty) and the bath's set point, set point query and
-temperature query. Commands end with "\n", "\r\n" or "\r"; replies end with "\n". An unknown
-command puts -113,"Undefined header" into the error queue, a value that is no number
--104,"Data type error", an unknown channel or a set point outside -200 to 1000 °C
--222,"Data out of range", a reading with no channel selected -221,"Settings conflict"; a query
-that fails so gives no reply.
+Commands are those of the profile (--profile): the identify command, the commands of the start
+(init, taken without a reply), channel selection, resistance reading, the error queue (+0,"No
+error" when empty) and the bath's set point, set point query and temperature query. The channels
+of the truth file are those the profile's channel pattern takes. Commands end with "\n", "\r\n" or
+"\r"; replies end with the profile's reply end (reply_end: LF, CR or CR LF), the numbers written
+into --reply-format ("{value} OHM" answers 100.0156 OHM). An unknown command puts
+-113,"Undefined header" into the error queue, a value that is no number -104,"Data type error",
+an unknown channel or a set point outside -200 to 1000 °C -222,"Data out of range", a reading with
+no channel selected -221,"Settings conflict"; a query that fails so gives no reply.
 
 Faults (--fault, may be given once for each kind):
   drop-after=N   after N replies the next command drops the connection instead of being answered:
@@ -68,6 +70,19 @@ Faults (--fault, may be given once for each kind):
   garbage=RATE   that part (0 to 1) of the replies, drawn from the seeded generator, are 8 bytes
                  of garbage: a control character, then any bytes but line endings.
   slow=MS        each reply comes MS milliseconds late; later commands wait their turn.
+  no-end=N       after N replies the next reply is 262,144 digits without a line end (once).
+  missing=N      the reading after N readings (of any channel) gets no reply and puts
+                 -109,"Missing parameter" into the error queue (once).
+  stale=N        a readout behind a scanner: the first N readings after a switch of channel answer
+                 with the channel read before (a switch: a channel selected, or read, other than
+                 the one before).
+  switch-settle=MS
+                 the same for MS milliseconds after a switch.
+  jump=MK@CHANNEL[,TIMES]
+                 the standard's reading just after a reading of CHANNEL shows the bath MK
+                 millikelvin warmer, the first TIMES times (default 1).
+  unsettled=MK   the bath never settles: the standard's readings alternate between the bath's
+                 temperature and MK millikelvin above it.
 
 It runs until it is ended (SIGTERM or SIGINT end it cleanly) and writes no file.
 
@@ -137,26 +152,48 @@ Listen ParseListen(const QString& text) {
   return l;
 }
 
-sim::Faults ParseFaults(const QStringList& texts) {
-  sim::Faults faults;
+// The faults of --fault: those of the line into `faults`, those of the instrument into `model`.
+void ParseFaults(const QStringList& texts, sim::Faults& faults, sim::ModelOptions& model) {
   QStringList seen;
   for (const QString& text : texts) {
     const qsizetype eq = text.indexOf(QLatin1Char('='));
     const QString kind = text.left(eq);
     const QString value = eq < 0 ? QString() : text.mid(eq + 1);
+    const QString given = QStringLiteral("--fault ") + text;
     if (seen.contains(kind)) Usage(QStringLiteral("--fault %1: %2 is given twice").arg(text, kind));
     seen << kind;
     if (kind == QLatin1String("drop-after") && eq >= 0) {
-      faults.dropAfter = OptionWhole(QStringLiteral("--fault ") + text, value, 0, 1 << 30);
+      faults.dropAfter = OptionWhole(given, value, 0, 1 << 30);
     } else if (kind == QLatin1String("garbage") && eq >= 0) {
-      faults.garbageRate = OptionNumber(QStringLiteral("--fault ") + text, value, 0, 1);
+      faults.garbageRate = OptionNumber(given, value, 0, 1);
     } else if (kind == QLatin1String("slow") && eq >= 0) {
-      faults.slowMs = OptionWhole(QStringLiteral("--fault ") + text, value, 0, 3600000);
+      faults.slowMs = OptionWhole(given, value, 0, 3600000);
+    } else if (kind == QLatin1String("no-end") && eq >= 0) {
+      faults.noEndAfter = OptionWhole(given, value, 0, 1 << 30);
+    } else if (kind == QLatin1String("missing") && eq >= 0) {
+      model.missingAfter = OptionWhole(given, value, 0, 1 << 30);
+    } else if (kind == QLatin1String("stale") && eq >= 0) {
+      model.staleReadings = OptionWhole(given, value, 0, 100);
+    } else if (kind == QLatin1String("switch-settle") && eq >= 0) {
+      model.switchSettleSeconds = OptionWhole(given, value, 0, 600000) / 1000.0;
+    } else if (kind == QLatin1String("unsettled") && eq >= 0) {
+      model.unsettledMillikelvin = OptionNumber(given, value, 0, 100000);
+    } else if (kind == QLatin1String("jump") && eq >= 0) {
+      // MK@CHANNEL or MK@CHANNEL,TIMES
+      const qsizetype at = value.indexOf(QLatin1Char('@'));
+      if (at < 0) Usage(QStringLiteral("%1: give jump=MK@CHANNEL or jump=MK@CHANNEL,TIMES").arg(given));
+      model.jumpMillikelvin = OptionNumber(given, value.left(at), -100000, 100000);
+      const QString rest = value.mid(at + 1);
+      const qsizetype comma = rest.indexOf(QLatin1Char(','));
+      model.jumpAfter = comma < 0 ? rest : rest.left(comma);
+      model.jumpTimes = comma < 0 ? 1 : OptionWhole(given, rest.mid(comma + 1), 1, 1 << 30);
+      if (model.jumpAfter.isEmpty()) Usage(QStringLiteral("%1: no channel after @").arg(given));
     } else {
-      Usage(QStringLiteral("--fault %1: the faults are drop-after=N, garbage=RATE and slow=MS").arg(text));
+      Usage(QStringLiteral("--fault %1: the faults are drop-after=N, garbage=RATE, slow=MS, no-end=N, missing=N, "
+                           "stale=N, switch-settle=MS, jump=MK@CHANNEL[,TIMES] and unsettled=MK")
+                .arg(text));
     }
   }
-  return faults;
 }
 
 instruments::Profile ChooseProfile(const QString& text) {
@@ -206,8 +243,15 @@ int Run(QCoreApplication& app) {
   const QCommandLineOption seed("seed", "Seed of the noise and fault generators. Default: 1.", "n", "1");
   const QCommandLineOption settle("settle", "Seconds the bath takes to reach a set point. Default: 5.", "seconds", "5");
   const QCommandLineOption standardChannel("standard-channel", "The standard's channel. Default: 0.", "channel", "0");
-  const QCommandLineOption fault("fault", "A fault: drop-after=N, garbage=RATE or slow=MS.", "fault");
-  parser.addOptions({listen, pty, profile, truth, noise, seed, settle, standardChannel, fault});
+  const QCommandLineOption fault("fault",
+                                 "A fault: drop-after=N, garbage=RATE, slow=MS, no-end=N, missing=N, stale=N, "
+                                 "switch-settle=MS, jump=MK@CHANNEL[,TIMES] or unsettled=MK.",
+                                 "fault");
+  const QCommandLineOption replyFormat("reply-format",
+                                       "How a number is written in a reply, {value} standing for it (e.g. \"{value} OHM\"). "
+                                       "Default: {value}.",
+                                       "text", "{value}");
+  parser.addOptions({listen, pty, profile, truth, noise, seed, settle, standardChannel, fault, replyFormat});
 
   if (!parser.parse(app.arguments())) Usage(parser.errorText());
   if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -232,7 +276,12 @@ int Run(QCoreApplication& app) {
   bool seedOk = false;
   model.seed = parser.value(seed).toULongLong(&seedOk);
   if (!seedOk) Usage(QStringLiteral("--seed %1: not a whole number 0 or more").arg(parser.value(seed)));
-  const sim::Faults faults = ParseFaults(parser.values(fault));
+  sim::Faults faults;
+  ParseFaults(parser.values(fault), faults, model);
+  model.replyFormat = parser.value(replyFormat);
+  if (model.replyFormat.count(QStringLiteral("{value}")) != 1 || model.replyFormat.contains(QLatin1Char('\n')) ||
+      model.replyFormat.contains(QLatin1Char('\r')))
+    Usage(QStringLiteral("--reply-format %1: give a text with {value} once and no line end").arg(model.replyFormat));
 
   QFile truthFile(parser.value(truth));
   if (!truthFile.open(QIODevice::ReadOnly)) Usage(QStringLiteral("cannot read %1: %2").arg(truthFile.fileName(), truthFile.errorString()));
@@ -240,7 +289,7 @@ int Run(QCoreApplication& app) {
   sim::Truth truthTable;
   try {
     truthTable = sim::ReadTruth(std::string_view(truthText.constData(), static_cast<std::size_t>(truthText.size())),
-                                parser.value(standardChannel));
+                                parser.value(standardChannel), chosen.channelPattern);
   } catch (const sim::TruthError& e) {
     Usage(truthFile.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   }

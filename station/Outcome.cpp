@@ -1,6 +1,8 @@
 #include "station/Outcome.h"
 
+#include <QStringList>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "calc/Fault.h"
@@ -22,8 +24,8 @@ std::string Text(const QByteArray& bytes) { return bytes.toStdString(); }
 
 }  // namespace
 
-Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int thermometer,
-                          const QString& operatorName) {
+Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int thermometer, const QString& operatorName,
+                          double bathDeviationLimit) {
   Outcome outcome;
   const Thermometer& th = plan.thermometers[thermometer];
   outcome.thermometer = th;
@@ -38,12 +40,15 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
   sheet.setText(named::t, plan.t.toStdString());
   sheet.setText(verification::kReadingCount, std::to_string(plan.count));
 
-  // The readings of a row: the standard before, the thermometer, the standard after.
+  // The readings of a row that count: the standard before, the thermometer, the standard after.
+  const QList<qsizetype> counted = CountedReadings(plan, readings);
   const qint64 perThermometer = qint64{3} * plan.count;
   const qint64 perPoint = perThermometer * plan.thermometers.size();
   const auto at = [&](int point, int row, Role role) -> const Reading& {
-    return readings[static_cast<qsizetype>(point * perPoint + thermometer * perThermometer + (row - 1) * 3 +
-                                           static_cast<int>(role))];
+    const qsizetype index = counted[static_cast<qsizetype>(point * perPoint + thermometer * perThermometer + (row - 1) * 3 +
+                                                           static_cast<int>(role))];
+    if (index < 0) throw std::logic_error("a thermometer is verified before every one of its readings was taken");
+    return readings[index];
   };
 
   try {
@@ -60,8 +65,8 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
           continue;
         }
         engine.WriteMean(sheet, standardColumn[cell],
-                         {Text(at(point, row, Role::StandardBefore).reply), Text(at(point, row, Role::StandardAfter).reply)});
-        sheet.setText(thermometerColumn[cell], Text(at(point, row, Role::Thermometer).reply));
+                         {Text(at(point, row, Role::StandardBefore).text), Text(at(point, row, Role::StandardAfter).text)});
+        sheet.setText(thermometerColumn[cell], Text(at(point, row, Role::Thermometer).text));
       }
     }
     engine.Button3Click(sheet);
@@ -71,9 +76,9 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     std::vector<std::string> thermometerRows;
     verification::TextSheet row;
     for (int r = 1; r <= plan.count; ++r) {
-      engine.WriteMean(row, named::rst, {Text(at(2, r, Role::StandardBefore).reply), Text(at(2, r, Role::StandardAfter).reply)});
+      engine.WriteMean(row, named::rst, {Text(at(2, r, Role::StandardBefore).text), Text(at(2, r, Role::StandardAfter).text)});
       standardRows.push_back(row.text(named::rst));
-      thermometerRows.push_back(Text(at(2, r, Role::Thermometer).reply));
+      thermometerRows.push_back(Text(at(2, r, Role::Thermometer).text));
     }
     engine.WriteMean(sheet, named::rst, standardRows);
     engine.WriteMean(sheet, named::rit, thermometerRows);
@@ -91,6 +96,19 @@ Outcome VerifyThermometer(const Plan& plan, const QList<Reading>& readings, int 
     record::Details details;
     details.serial = th.serial;
     details.operatorName = operatorName;
+    details.bathDeviationLimit = bathDeviationLimit;
+    QStringList accepted;
+    for (const qsizetype index : counted) {
+      if (index < 0) continue;
+      const Reading& r = readings[index];
+      if (!r.accepted.isEmpty() && StepAt(plan, r.step).thermometer == thermometer)
+        accepted << QStringLiteral("reading %1 (%2 °C, channel %3, row %4): %5")
+                        .arg(r.number)
+                        .arg(PointText(plan, r.point), r.channel)
+                        .arg(r.row)
+                        .arg(r.accepted);
+    }
+    details.acceptedOutliers = accepted.join(QLatin1Char('\n'));
     record::VerificationRecord r =
         record::FromRun(sheet, &plan.standard, outcome.certificate, record::Readings::FourWire, details);
     r.wiring = QString::fromLatin1(record::kFourWire);

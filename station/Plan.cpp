@@ -62,7 +62,7 @@ double NominalResistance(const QString& sensor) {
   return known ? known->r0 : 0;
 }
 
-void CheckPlan(const Plan& plan) {
+void CheckPlan(const Plan& plan, const QString& channelPattern) {
   if (plan.thermometers.isEmpty()) Refuse(QStringLiteral("the plan holds no thermometer"));
   if (plan.thermometers.size() > kMaxThermometers)
     Refuse(QStringLiteral("the plan holds %1 thermometers; a bath takes %2 at most")
@@ -70,9 +70,9 @@ void CheckPlan(const Plan& plan) {
                .arg(kMaxThermometers));
   if (plan.count < kMinCount || plan.count > kMaxCount)
     Refuse(QStringLiteral("the reading count %1 is not a whole number from %2 to %3").arg(plan.count).arg(kMinCount).arg(kMaxCount));
-  if (!instruments::IsChannel(plan.standardChannel))
-    Refuse(QStringLiteral("the standard's channel \"%1\" is not a channel (a text without spaces, e.g. 0 or 101)")
-               .arg(plan.standardChannel));
+  const QString rule = instruments::ChannelRule(channelPattern);
+  if (!instruments::IsChannel(plan.standardChannel, channelPattern))
+    Refuse(QStringLiteral("the standard's channel \"%1\" is not a channel (%2)").arg(plan.standardChannel, rule));
   if (plan.standard.serial.empty()) Refuse(QStringLiteral("the plan names no standard thermometer"));
   if (!(plan.standard.certificate.Rtp > 0) || !std::isfinite(plan.standard.certificate.Rtp))
     Refuse(QStringLiteral("the standard %1 has no Rtp above 0").arg(QString::fromStdString(plan.standard.serial)));
@@ -82,8 +82,8 @@ void CheckPlan(const Plan& plan) {
 
   for (int i = 0; i < plan.thermometers.size(); ++i) {
     const Thermometer& th = plan.thermometers[i];
-    if (!instruments::IsChannel(th.channel))
-      Refuse(QStringLiteral("%1: the channel is not one (a text without spaces, e.g. 3 or 101)").arg(Named(plan, i)));
+    if (!instruments::IsChannel(th.channel, channelPattern))
+      Refuse(QStringLiteral("%1: the channel is not one (%2)").arg(Named(plan, i), rule));
     if (th.channel == plan.standardChannel) Refuse(QStringLiteral("%1: that is the standard's channel").arg(Named(plan, i)));
     for (int j = 0; j < i; ++j)
       if (plan.thermometers[j].channel == th.channel)
@@ -145,7 +145,7 @@ QByteArray PlanToText(const Plan& plan) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-Plan ParsePlan(const QByteArray& text) {
+Plan ParsePlan(const QByteArray& text, const QString& channelPattern) {
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -196,7 +196,7 @@ Plan ParsePlan(const QByteArray& text) {
       Refuse(QStringLiteral("the plan's text: %1 has the wiring \"%2\"").arg(at, wiring));
     plan.thermometers << t;
   }
-  CheckPlan(plan);
+  CheckPlan(plan, channelPattern);
   return plan;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <stdexcept>
 
+#include "instruments/Profile.h"
 #include "verification/Standards.h"
 
 namespace station {
@@ -48,12 +49,13 @@ class PlanError : public std::runtime_error {
 };
 
 // Refuses: no thermometer or more than twenty; a count outside 1 to 6; a channel that is not one
-// (instruments::IsChannel), one named twice or the standard's; a sensor that is not "Pt" and a
+// by the channel pattern of the meter's profile (instruments::IsChannel: never a text that could
+// carry a command of its own), one named twice or the standard's; a sensor that is not "Pt" and a
 // nominal resistance above 0; a class the regulation does not know; a three-wire thermometer
 // (the three-wire fill needs readings Ra and Rb of each row, taken with the leads switched, which
 // a channel scanner's four-wire reading does not give: verify it by hand); a t that is not a
 // number, or is 0 or 100; a standard without a serial or with an Rtp that is not above 0.
-void CheckPlan(const Plan& plan);
+void CheckPlan(const Plan& plan, const QString& channelPattern = QString::fromLatin1(instruments::kDefaultChannelPattern));
 
 // The nominal temperature of a point (0, 100, t) in °C, and its text ("0", "100", plan.t).
 double PointTemperature(const Plan& plan, int point);
@@ -63,9 +65,9 @@ QString PointText(const Plan& plan, int point);
 double NominalResistance(const QString& sensor);
 
 // The text form kept with a session: a JSON object with every field (the certificate's numbers
-// exactly). ParsePlan reads it back and checks it (PlanError).
+// exactly). ParsePlan reads it back and checks it with the channel pattern (PlanError).
 QByteArray PlanToText(const Plan& plan);
-Plan ParsePlan(const QByteArray& text);
+Plan ParsePlan(const QByteArray& text, const QString& channelPattern = QString::fromLatin1(instruments::kDefaultChannelPattern));
 
 // Which reading of the thermometer at a point a reading is, beside it: the standard just before,
 // the thermometer, the standard just after.

@@ -5,16 +5,33 @@
 // At each point (0 °C, 100 °C, t): the bath is set to the point (without a bath controller the
 // session waits for the operator to move the load and continue); the standard's temperature,
 // t + calc::BathDeviation(certificate, R, t) from its resistance, is watched until it is stable
-// (StabilityRule); then for each thermometer, for each of its count rows, the standard, the
+// (StabilityRule) and within the laboratory's bath-deviation limit of the point, for at most the
+// settle time-out; then for each thermometer, for each of its count rows, the standard, the
 // thermometer and the standard again are read. After the last point every thermometer is verified
 // on the engine (VerifyThermometer).
 //
-// A reply that fails its check (a timeout, garbage, an instrument's error, a value outside the
-// plausible range, a dropped connection), a reading that could not be kept in the database, or a
-// stop: the session pauses there with the message; nothing read before is lost, and run() again
-// retries from the step that failed (the bath's set point, the watch for stability, or the reading)
-// on new connections. A session continued from the database after a restart sets the bath again
-// and waits for stability at its point once more before its next reading.
+// A number reaches a record only when the station had reason to trust it. Each reading is checked
+// as it is taken, and one that fails is refused: kept in the session's readings with its rule, but
+// never counted:
+//   - the standard's reading must give a temperature within the bath-deviation limit of the point;
+//   - the thermometer's must lie within its window: the nominal resistance of its sensor at the
+//     standard's temperature just before it, ± its class tolerance there widened by the outlier
+//     factor (a reading that belongs to another channel lies far outside);
+//   - the two standard readings around the thermometer must not differ by more than the stability
+//     band, turned into ohms with the standard's own sensitivity at the point: the row is taken
+//     again, up to the retries, before the session pauses.
+// A refused reading ends its row's attempt (Ledger), and the row is taken again from its first
+// standard reading; so is a row a pause interrupted. The operator may accept the readings of a
+// thermometer outside their window (acceptOutliers, or the option for every thermometer): they
+// count then, marked accepted, and its record says so.
+//
+// A reply that fails its check (a timeout, garbage, an overload, an instrument's error, a dropped
+// connection), a refused reading, a bath that does not settle in time, a reading that could not be
+// kept in the database, or a stop: the session pauses there with a message naming the instrument,
+// the channel, the reply and the rule; nothing read before is lost, and run() again goes on from
+// the step that failed (the bath's set point, the watch for stability, or the row) on new
+// connections. A session continued from the database after a restart sets the bath again and waits
+// for stability at its point once more before its next reading.
 //
 // Threads: run() does the whole work and returns when the session pauses, waits for the operator
 // or has finished. Each call opens the instruments and the database on the calling thread and
@@ -25,6 +42,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -36,6 +54,7 @@
 #include "instruments/Address.h"
 #include "instruments/Instrument.h"
 #include "instruments/Profile.h"
+#include "record/Build.h"
 #include "station/Clock.h"
 #include "station/Outcome.h"
 #include "station/Plan.h"
@@ -48,10 +67,14 @@ namespace station {
 struct Station {
   instruments::Address meter;  // the meter behind the channel scanner, or a thermometry readout
   // The bath controller: none when the operator moves the load by hand; the meter's address when
-  // one device (or the simulator) is both, spoken to over one connection.
+  // one device (or the simulator) is both, spoken to over one connection with the meter's profile.
   std::optional<instruments::Address> bath;
-  instruments::Profile profile;  // for both
-  instruments::Settings settings;
+  instruments::Profile profile;  // the meter's
+  // The bath controller's own dialect, when it is another device; none: the meter's profile.
+  std::optional<instruments::Profile> bathProfile;
+
+  // The profile the bath controller is spoken to with.
+  const instruments::Profile& bathSpeaks() const { return bathProfile ? *bathProfile : profile; }
 };
 
 // A session that cannot be begun or continued; the message says why.
@@ -60,12 +83,23 @@ class SessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The settings of a session that are no stability rule, with their defaults and bounds.
+inline constexpr int kDefaultSettleTimeoutMinutes = 60;  // per point
+inline constexpr int kMinSettleTimeoutMinutes = 1;
+inline constexpr int kMaxSettleTimeoutMinutes = 1440;
+inline constexpr int kDefaultRetries = 3;  // a row taken again when the standard moved within it
+inline constexpr int kMinRetries = 0;
+inline constexpr int kMaxRetries = 10;
+// A thermometer's window: its class tolerance widened so much. The laboratory sets it; this is the
+// value when it says nothing.
+inline constexpr double kDefaultOutlierFactor = 10;
+
 // Where a session stands, for a progress display.
 struct Progress {
   int point = 0;
   QString pointText;       // "0", "100", t
   QString channel;         // the channel read or watched now
-  qint64 readingsDone = 0;
+  qint64 readingsDone = 0; // the readings that count so far (refused ones and retaken rows left out)
   qint64 readingsTotal = 0;
   double secondsLeft = 0;  // an estimate: the readings left at the pace so far, and the stability
                            // time of each point still to settle
@@ -81,48 +115,73 @@ class Session : public QObject {
     AwaitingLoad,  // waiting for the operator to move the load to the point (no bath controller)
     Settling,      // watching the standard's temperature until it is stable
     Reading,       // taking the readings at the point
-    Paused,        // a fault or a stop; run() continues
+    Paused,        // a fault, a refusal or a stop; run() continues
     Finished,      // every reading taken and every thermometer verified: outcomes()
   };
   Q_ENUM(State)
 
   // Why a session paused.
-  enum class Pause { None, Instrument, Database, Calculation, Stopped };
+  enum class Pause {
+    None,
+    Instrument,   // an instrument's fault
+    Refused,      // a reading refused by a rule (outlierThermometer() says whether it may be accepted)
+    Unsettled,    // the bath did not settle at the point within the settle time-out
+    Database,
+    Calculation,
+    Stopped,
+  };
   Q_ENUM(Pause)
 
   struct Options {
     StabilityRule stability;
+    int settleTimeoutMinutes = kDefaultSettleTimeoutMinutes;  // at least the stability time
+    int retries = kDefaultRetries;
+    // The laboratory's: the largest deviation of the bath from the point, °C, and how far a
+    // thermometer's window reaches, in class tolerances. Whoever starts a session passes them.
+    double bathDeviationLimit = record::kDefaultBathDeviationLimit;
+    double outlierFactor = kDefaultOutlierFactor;
+    // Every thermometer's readings outside their window are accepted (headless: --accept-outliers).
+    // Given for a run, never kept with the session.
+    bool acceptOutliers = false;
     QString operatorName;
     // Where the session, its readings (as they are taken) and its records are kept; none: nowhere.
     std::optional<db::Location> database;
     std::shared_ptr<Clock> clock;  // the system's when none
   };
 
-  // A new session. The plan is checked (PlanError), the profile too (instruments::ProfileError),
-  // and a bath controller needs the profile's set point command (SessionError); nothing is opened
-  // yet.
+  // A new session. The plan is checked (PlanError, channels by the meter's profile), the profile
+  // too (instruments::ProfileError), and the station and the settings (SessionError naming the
+  // bound a setting lies outside); nothing is opened yet.
   Session(Plan plan, Station station, Options options, QObject* parent = nullptr);
   ~Session() override;
 
-  // A session kept in the database, with its plan, profile, stability rule, operator and readings,
-  // to continue on the station given (its profile is the one kept with the session). Throws
+  // A session kept in the database, with its plan, profiles, settings, operator and readings, to
+  // continue on the addresses given (its profiles are the ones kept with the session). Throws
   // SessionError: no such session, one whose records were kept, a plan or settings that cannot be
   // read, readings out of their order; and db::DatabaseError when the database cannot be read.
   static std::unique_ptr<Session> Continue(const db::Location& database, qint64 id, const instruments::Address& meter,
                                            const std::optional<instruments::Address>& bath,
-                                           instruments::Settings settings = {}, std::shared_ptr<Clock> clock = {});
+                                           std::shared_ptr<Clock> clock = {});
 
   const Plan& plan() const { return plan_; }
   const Station& station() const { return station_; }
   const Options& options() const { return options_; }
-  // Other addresses or settings (a serial line that came back under a new name) before run().
+  // Other addresses (a serial line that came back under a new name) before run().
   void setStation(Station station);
+  // Readings of that thermometer outside their window are accepted from now on (the operator's
+  // button), or, with all, every thermometer's for the next runs.
+  void acceptOutliers(int thermometer);
+  void setAcceptOutliers(bool all);
 
   State state() const { return state_; }
   Pause pause() const { return pause_; }
   QString pauseMessage() const { return pauseMessage_; }
+  // After a pause on a thermometer's reading outside its window: the thermometer (its index in the
+  // plan), whose outliers the operator may accept; -1 otherwise.
+  int outlierThermometer() const { return outlierThermometer_; }
   // The session's number in the database; 0 before the first run() or without a database.
   qint64 id() const { return id_; }
+  // Every reading taken, refused ones too, in the order taken.
   const QList<Reading>& readings() const { return readings_; }
   // One outcome per thermometer, in the plan's order, once Finished.
   const std::vector<Outcome>& outcomes() const { return outcomes_; }
@@ -146,6 +205,7 @@ class Session : public QObject {
  signals:
   void stateChanged(station::Session::State state);
   void progressed(const station::Progress& progress);
+  // Every reading taken, refused ones too (reading.refused says why).
   void readingTaken(const station::Reading& reading);
   // The standard's temperature in °C at a moment: every sample while watching for stability, and
   // every reading of the standard.
@@ -157,17 +217,26 @@ class Session : public QObject {
 
  private:
   struct Work;
+  // What a reading is checked against, and what the check found.
+  struct Verdict {
+    QString refused;
+    QString accepted;
+    bool moved = false;    // the standard moved within the row: the row is taken again
+    bool outlier = false;  // outside the thermometer's window: the operator may accept it
+  };
   void setState(State state);
   void pauseWith(Work& work, Pause why, const QString& message);
   bool prepare(Work& work, int point);
   bool settle(Work& work, int point);
   bool take(Work& work);
-  bool standardTemperatureOf(Work& work, int point, const instruments::Reading& reading, const QDateTime& time,
-                             double& celsius);
+  Verdict check(const Step& step, const Reading& reading, std::optional<double>& standardCelsius);
+  bool accepting(int thermometer) const;
+  std::optional<double> temperatureOf(int point, double ohms, QString& failure) const;
   void verifyAll(Work& work);
   bool stopRequested() const { return stop_.load(); }
   bool wait(int ms);
   instruments::Range plausible(const Step& step) const;
+  QString where(const QString& channel) const;
 
   Plan plan_;
   Station station_;
@@ -175,10 +244,13 @@ class Session : public QObject {
   State state_ = State::Ready;
   Pause pause_ = Pause::None;
   QString pauseMessage_;
+  int outlierThermometer_ = -1;
   qint64 id_ = 0;
   QList<Reading> readings_;
+  Ledger ledger_{plan_};
   std::vector<Outcome> outcomes_;
   QList<qint64> keptRecords_;
+  QSet<int> accepting_;  // thermometers whose outliers the operator accepted
   std::atomic<bool> stop_{false};
   std::atomic<bool> working_{false};
 
@@ -187,16 +259,25 @@ class Session : public QObject {
   bool bathSet_ = false;        // the bath controller took preparedPoint_, or the operator moved the load
   bool awaitingLoad_ = false;   // the operator was asked to move the load to preparedPoint_
   bool stable_ = false;         // the bath at preparedPoint_ was found stable
+  int retakes_ = 0;             // the current row taken again because the standard moved, this run
+  std::optional<double> rowStandardCelsius_;  // the temperature of the row's first standard reading
   QString channelNow_;
   // The pace of readings so far, for the estimate of the time left.
   double readingSeconds_ = 0;
   qint64 timedReadings_ = 0;
 };
 
-// The settings kept with a session (the profile and the stability rule, and the addresses it
-// began on, for the record), as JSON text; and read back (SessionError).
-QByteArray SettingsToText(const Station& station, const StabilityRule& stability);
-void ParseSettings(const QByteArray& text, instruments::Profile& profile, StabilityRule& stability);
+// The settings kept with a session (the profiles, the stability rule, the settle time-out, the
+// retries, the bath-deviation limit and the outlier factor, and the addresses it began on, for the
+// record), as JSON text; and read back (SessionError), a setting kept before it existed at its
+// default.
+QByteArray SettingsToText(const Station& station, const Session::Options& options);
+void ParseSettings(const QByteArray& text, Station& station, Session::Options& options);
+
+// Throws SessionError naming the bound a setting lies outside: the stability rule's band and time,
+// the settle time-out (1 to 1440 min, and at least the stability time), the retries (0 to 10), a
+// bath-deviation limit above 0 and at most 10 °C, an outlier factor from 1 to 1000.
+void CheckOptions(const Session::Options& options);
 
 }  // namespace station
 

@@ -23,6 +23,18 @@ double StabilityRule::samplePeriod() const {
   return std::min(1.0, overSeconds / 10);
 }
 
+void CheckStability(const StabilityRule& rule) {
+  const auto text = [](double x) { return QString::fromStdString(numtext::RealToText(x, ".")); };
+  if (!(rule.withinMillikelvin >= kMinBandMillikelvin && rule.withinMillikelvin <= kMaxBandMillikelvin))
+    throw StabilityError(QStringLiteral("the stability band %1 mK is outside its bounds, %2 to %3 mK")
+                             .arg(text(rule.withinMillikelvin), text(kMinBandMillikelvin), text(kMaxBandMillikelvin))
+                             .toStdString());
+  if (!(rule.overSeconds >= kMinWindowSeconds && rule.overSeconds <= kMaxWindowSeconds))
+    throw StabilityError(QStringLiteral("the stability time %1 s is outside its bounds, %2 to %3 s")
+                             .arg(text(rule.overSeconds), text(kMinWindowSeconds), text(kMaxWindowSeconds))
+                             .toStdString());
+}
+
 StabilityRule ParseStability(const QString& text) {
   const qsizetype slash = text.indexOf(QLatin1Char('/'));
   if (slash < 0 || text.indexOf(QLatin1Char('/'), slash + 1) >= 0)
@@ -31,10 +43,11 @@ StabilityRule ParseStability(const QString& text) {
   StabilityRule rule;
   rule.withinMillikelvin = Number(text.left(slash), text);
   rule.overSeconds = Number(text.mid(slash + 1), text);
-  if (!(rule.withinMillikelvin > 0))
-    throw StabilityError(QStringLiteral("the stability \"%1\": the band must be above 0 mK").arg(text).toStdString());
-  if (rule.overSeconds < 0)
-    throw StabilityError(QStringLiteral("the stability \"%1\": the time must be 0 s or more").arg(text).toStdString());
+  try {
+    CheckStability(rule);
+  } catch (const StabilityError& e) {
+    throw StabilityError(QStringLiteral("the stability \"%1\": %2").arg(text, QString::fromUtf8(e.what())).toStdString());
+  }
   return rule;
 }
 

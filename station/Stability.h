@@ -25,8 +25,18 @@ class StabilityError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "MK/SECONDS", e.g. "10/600" or "2.5/0.5": numbers by the number-text rules with ".", the band
-// above 0, the time 0 or more. Anything else throws StabilityError.
+// The bounds of a rule, both included: a band a standard thermometer and a bath can show, a time
+// of a second to a day, so that no rule waits for ever.
+inline constexpr double kMinBandMillikelvin = 0.1;
+inline constexpr double kMaxBandMillikelvin = 1000;
+inline constexpr double kMinWindowSeconds = 1;
+inline constexpr double kMaxWindowSeconds = 86400;
+
+// Throws StabilityError naming the bound a rule's band or time lies outside.
+void CheckStability(const StabilityRule& rule);
+
+// "MK/SECONDS", e.g. "10/600" or "2.5/1": numbers by the number-text rules with ".", within the
+// bounds above. Anything else throws StabilityError.
 StabilityRule ParseStability(const QString& text);
 // The same form back ("10/600").
 QString StabilityText(const StabilityRule& rule);

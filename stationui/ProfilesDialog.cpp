@@ -1,6 +1,9 @@
 #include "stationui/ProfilesDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +11,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "instruments/Errors.h"
@@ -22,6 +27,37 @@ QLineEdit* TemplateEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   return edit;
+}
+
+QPlainTextEdit* LinesEdit(const char* name, QWidget* parent) {
+  auto* edit = new QPlainTextEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setFixedHeight(56);
+  return edit;
+}
+
+QSpinBox* NumberBox(const char* name, int low, int high, const QString& suffix, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setRange(low, high);
+  box->setSuffix(suffix);
+  return box;
+}
+
+QComboBox* LineEndBox(const char* name, QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  for (const instruments::LineEnding e : {instruments::LineEnding::Lf, instruments::LineEnding::CrLf, instruments::LineEnding::Cr})
+    box->addItem(instruments::LineEndingName(e), static_cast<int>(e));
+  return box;
+}
+
+// The lines of a text box that are not blank.
+QStringList Lines(const QPlainTextEdit* edit) {
+  QStringList lines;
+  for (const QString& line : edit->toPlainText().split(QLatin1Char('\n')))
+    if (!line.trimmed().isEmpty()) lines << line;
+  return lines;
 }
 
 }  // namespace
@@ -41,12 +77,22 @@ ProfilesDialog::ProfilesDialog(db::Database* database, QWidget* parent) : QDialo
   selectChannel_ = TemplateEdit("SelectChannelEdit", this);
   readResistance_ = TemplateEdit("ReadResistanceEdit", this);
   readErrors_ = TemplateEdit("ReadErrorsEdit", this);
-  noError_ = new QPlainTextEdit(this);
-  noError_->setObjectName(QStringLiteral("NoErrorEdit"));
-  noError_->setFixedHeight(56);
+  noError_ = LinesEdit("NoErrorEdit", this);
   setPoint_ = TemplateEdit("SetPointEdit", this);
   readSetPoint_ = TemplateEdit("ReadSetPointEdit", this);
   readTemperature_ = TemplateEdit("ReadTemperatureEdit", this);
+  init_ = LinesEdit("InitEdit", this);
+  commandEnd_ = LineEndBox("CommandEndBox", this);
+  replyEnd_ = LineEndBox("ReplyEndBox", this);
+  replyPattern_ = TemplateEdit("ReplyPatternEdit", this);
+  overload_ = LinesEdit("OverloadEdit", this);
+  channelPattern_ = TemplateEdit("ChannelPatternEdit", this);
+  switchDelay_ = NumberBox("SwitchDelayBox", 0, 600000, QStringLiteral(" ms"), this);
+  discard_ = NumberBox("DiscardBox", 0, 10, QString(), this);
+  timeout_ = NumberBox("TimeoutBox", 10, 600000, QStringLiteral(" ms"), this);
+  retries_ = NumberBox("CommandRetriesBox", 0, 10, QString(), this);
+  settle_ = NumberBox("SettleBox", 1, 60000, QStringLiteral(" ms"), this);
+  maxReply_ = NumberBox("MaxReplyBox", 16, 1048576, tr(" 字节"), this);
 
   auto* form = new QFormLayout;
   form->addRow(tr("名称"), name_);
@@ -58,13 +104,30 @@ ProfilesDialog::ProfilesDialog(db::Database* database, QWidget* parent) : QDialo
   form->addRow(tr("设定槽温 (set_point)"), setPoint_);
   form->addRow(tr("读设定值 (read_set_point)"), readSetPoint_);
   form->addRow(tr("读槽温 (read_temperature)"), readTemperature_);
+  auto* line = new QFormLayout;
+  line->addRow(tr("开始时发送的命令 (init，每行一个)"), init_);
+  line->addRow(tr("命令结束符 (command_end)"), commandEnd_);
+  line->addRow(tr("应答结束符 (reply_end)"), replyEnd_);
+  line->addRow(tr("应答格式 (reply_pattern，一个捕获组)"), replyPattern_);
+  line->addRow(tr("过载值 (overload，每行一个)"), overload_);
+  line->addRow(tr("通道格式 (channel_pattern)"), channelPattern_);
+  line->addRow(tr("换通道后等待 (switch_delay_ms)"), switchDelay_);
+  line->addRow(tr("换通道后舍弃的读数 (discard)"), discard_);
+  line->addRow(tr("应答超时 (timeout_ms)"), timeout_);
+  line->addRow(tr("超时重发次数 (retries)"), retries_);
+  line->addRow(tr("超时后静默时间 (settle_ms)"), settle_);
+  line->addRow(tr("最长应答 (max_reply)"), maxReply_);
 
   note_ = new QLabel(this);
   note_->setObjectName(QStringLiteral("ProfileNote"));
   note_->setWordWrap(true);
-  auto* hint = new QLabel(tr("模板中 {channel} 代表通道，{value} 代表温度值。内置配置不能修改：先复制，再修改、检查并保存。"), this);
+  auto* hint = new QLabel(tr("模板中 {channel} 代表通道，{value} 代表温度值。内置配置不能修改：先复制（或导入），再修改、检查并保存。"), this);
   hint->setWordWrap(true);
 
+  importButton_ = new QPushButton(tr("导入…"), this);
+  importButton_->setObjectName(QStringLiteral("ImportButton"));
+  exportButton_ = new QPushButton(tr("导出…"), this);
+  exportButton_->setObjectName(QStringLiteral("ExportButton"));
   copyButton_ = new QPushButton(tr("复制"), this);
   copyButton_->setObjectName(QStringLiteral("CopyButton"));
   checkButton_ = new QPushButton(tr("检查"), this);
@@ -73,19 +136,33 @@ ProfilesDialog::ProfilesDialog(db::Database* database, QWidget* parent) : QDialo
   storeButton_->setObjectName(QStringLiteral("StoreButton"));
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(importButton_, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, tr("导入仪器配置"), QString(), tr("仪器配置 (*.json)"));
+    if (!path.isEmpty()) importFrom(path);
+  });
+  connect(exportButton_, &QPushButton::clicked, this, [this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("导出仪器配置"), edited().name + QStringLiteral(".json"), tr("仪器配置 (*.json)"));
+    if (!path.isEmpty()) exportTo(path);
+  });
   connect(copyButton_, &QPushButton::clicked, this, &ProfilesDialog::copySelected);
   connect(checkButton_, &QPushButton::clicked, this, [this] { checkEdited(); });
   connect(storeButton_, &QPushButton::clicked, this, [this] { storeEdited(); });
   connect(list_, &QListWidget::currentRowChanged, this, &ProfilesDialog::selectionChanged);
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(importButton_);
+  buttons->addWidget(exportButton_);
   buttons->addWidget(copyButton_);
   buttons->addWidget(checkButton_);
   buttons->addWidget(storeButton_);
   buttons->addStretch();
   buttons->addWidget(close);
   auto* right = new QVBoxLayout;
-  right->addLayout(form);
+  auto* forms = new QHBoxLayout;
+  forms->addLayout(form, 1);
+  forms->addLayout(line, 1);
+  right->addLayout(forms);
   right->addWidget(note_);
   right->addWidget(hint);
   right->addStretch();
@@ -95,7 +172,7 @@ ProfilesDialog::ProfilesDialog(db::Database* database, QWidget* parent) : QDialo
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
-  resize(820, 420);
+  resize(1180, 520);
 
   reload();
 }
@@ -178,14 +255,29 @@ void ProfilesDialog::showProfile(const instruments::Profile& profile, bool canEd
   setPoint_->setText(profile.setPoint);
   readSetPoint_->setText(profile.readSetPoint);
   readTemperature_->setText(profile.readTemperature);
+  init_->setPlainText(profile.init.join(QLatin1Char('\n')));
+  commandEnd_->setCurrentIndex(commandEnd_->findData(static_cast<int>(profile.commandEnd)));
+  replyEnd_->setCurrentIndex(replyEnd_->findData(static_cast<int>(profile.replyEnd)));
+  replyPattern_->setText(profile.replyPattern);
+  overload_->setPlainText(profile.overload.join(QLatin1Char('\n')));
+  channelPattern_->setText(profile.channelPattern);
+  switchDelay_->setValue(profile.switchDelayMs);
+  discard_->setValue(profile.discard);
+  timeout_->setValue(profile.timeoutMs);
+  retries_->setValue(profile.retries);
+  settle_->setValue(profile.settleMs);
+  maxReply_->setValue(profile.maxReply);
   setEditable(canEdit);
 }
 
 void ProfilesDialog::setEditable(bool canEdit) {
   editable_ = canEdit;
-  for (QLineEdit* edit : {name_, identify_, selectChannel_, readResistance_, readErrors_, setPoint_, readSetPoint_, readTemperature_})
+  for (QLineEdit* edit : {name_, identify_, selectChannel_, readResistance_, readErrors_, setPoint_, readSetPoint_, readTemperature_,
+                          replyPattern_, channelPattern_})
     edit->setReadOnly(!canEdit);
-  noError_->setReadOnly(!canEdit);
+  for (QPlainTextEdit* edit : {noError_, init_, overload_}) edit->setReadOnly(!canEdit);
+  for (QSpinBox* box : {switchDelay_, discard_, timeout_, retries_, settle_, maxReply_}) box->setReadOnly(!canEdit);
+  for (QComboBox* box : {commandEnd_, replyEnd_}) box->setEnabled(canEdit);
   storeButton_->setEnabled(canEdit && database_ != nullptr);
 }
 
@@ -198,12 +290,22 @@ instruments::Profile ProfilesDialog::edited() const {
   p.selectChannel = selectChannel_->text();
   p.readResistance = readResistance_->text();
   p.readErrors = readErrors_->text();
-  for (const QString& line : noError_->toPlainText().split(QLatin1Char('\n'))) {
-    if (!line.trimmed().isEmpty()) p.noError << line;
-  }
+  p.noError = Lines(noError_);
   p.setPoint = setPoint_->text();
   p.readSetPoint = readSetPoint_->text();
   p.readTemperature = readTemperature_->text();
+  p.init = Lines(init_);
+  p.commandEnd = static_cast<instruments::LineEnding>(commandEnd_->currentData().toInt());
+  p.replyEnd = static_cast<instruments::LineEnding>(replyEnd_->currentData().toInt());
+  p.replyPattern = replyPattern_->text();
+  p.overload = Lines(overload_);
+  p.channelPattern = channelPattern_->text();
+  p.switchDelayMs = switchDelay_->value();
+  p.discard = discard_->value();
+  p.timeoutMs = timeout_->value();
+  p.retries = retries_->value();
+  p.settleMs = settle_->value();
+  p.maxReply = maxReply_->value();
   return p;
 }
 
@@ -224,6 +326,49 @@ void ProfilesDialog::copySelected() {
   note_->setText(tr("副本：修改后检查并保存到数据库"));
   name_->setFocus();
   name_->selectAll();
+}
+
+bool ProfilesDialog::importFrom(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    messageBox_(tr("无法读取 %1：%2").arg(path, file.errorString()));
+    return false;
+  }
+  const QByteArray text = file.readAll();
+  instruments::Profile profile;
+  try {
+    profile = instruments::ParseProfile(text);
+  } catch (const instruments::ProfileError& e) {
+    messageBox_(tr("%1 不是可用的仪器配置：%2").arg(path, QString::fromUtf8(e.what())));
+    return false;
+  }
+  loadedName_.clear();
+  {
+    const QSignalBlocker block(list_);
+    list_->clearSelection();
+    list_->setCurrentRow(-1);
+  }
+  showProfile(profile, true);
+  note_->setText(tr("导入自 %1：检查后保存到数据库").arg(path));
+  return true;
+}
+
+bool ProfilesDialog::exportTo(const QString& path) {
+  const instruments::Profile profile = edited();
+  try {
+    instruments::CheckProfile(profile);
+  } catch (const instruments::ProfileError& e) {
+    messageBox_(tr("配置有误：%1").arg(QString::fromUtf8(e.what())));
+    return false;
+  }
+  QSaveFile file(path);
+  const QByteArray text = instruments::ProfileToText(profile);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    messageBox_(tr("无法写入 %1：%2").arg(path, file.errorString()));
+    return false;
+  }
+  note_->setText(tr("已导出到 %1").arg(path));
+  return true;
 }
 
 bool ProfilesDialog::checkEdited() {

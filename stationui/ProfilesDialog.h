@@ -1,9 +1,12 @@
 // The instrument profiles as data: the built-in profiles and the laboratory's own (kept in the
-// database by name), each with its command templates. A built-in profile is shown as it is; the
-// operator copies it (or a laboratory's one), edits the copy's name and templates, checks it
-// (instruments::CheckProfile names what is wrong) and stores it in the database (the station
-// room's KeepProfile: a built-in name is refused, a laboratory's profile of the same name replaced
-// after a question).
+// database by name), each with its command templates and the habits of its line (line ends, the
+// reply pattern, overloads, the commands of the start, the wait and the readings thrown away after
+// a switch, the timeout and retries, the settle time, the longest reply, the channel pattern). A
+// built-in profile is shown as it is; the operator copies it (or a laboratory's one), edits the
+// copy, checks it (instruments::CheckProfile names what is wrong) and stores it in the database
+// (the station room's KeepProfile: a built-in name is refused, a laboratory's profile of the same
+// name replaced after a question). A profile is imported from, and exported to, a file in its JSON
+// text form, the form vestrel-cli profile import and export read and write.
 #pragma once
 
 #include <QDialog>
@@ -14,11 +17,13 @@
 #include "db/Database.h"
 #include "instruments/Profile.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace stationui {
 
@@ -52,7 +57,15 @@ class ProfilesDialog : public QDialog {
   bool checkEdited();
   bool storeEdited();
 
-  // The profile the form shows, as typed (the no-error replies one per line).
+  // The profile of a file in its text form into the form, as an editable copy (stored only when
+  // the operator stores it); the form's profile, checked, into a file in its text form (written
+  // beside it and put in its place only when whole). False, with a message, when the file cannot be
+  // read or written or the profile is refused.
+  bool importFrom(const QString& path);
+  bool exportTo(const QString& path);
+
+  // The profile the form shows, as typed (the no-error replies, the commands of the start and the
+  // overloads one per line).
   instruments::Profile edited() const;
   // Whether the form can be edited (a copy, or a laboratory's profile).
   bool editable() const;
@@ -89,7 +102,21 @@ class ProfilesDialog : public QDialog {
   QLineEdit* setPoint_ = nullptr;
   QLineEdit* readSetPoint_ = nullptr;
   QLineEdit* readTemperature_ = nullptr;
+  QPlainTextEdit* init_ = nullptr;
+  QComboBox* commandEnd_ = nullptr;
+  QComboBox* replyEnd_ = nullptr;
+  QLineEdit* replyPattern_ = nullptr;
+  QPlainTextEdit* overload_ = nullptr;
+  QLineEdit* channelPattern_ = nullptr;
+  QSpinBox* switchDelay_ = nullptr;
+  QSpinBox* discard_ = nullptr;
+  QSpinBox* timeout_ = nullptr;
+  QSpinBox* retries_ = nullptr;
+  QSpinBox* settle_ = nullptr;
+  QSpinBox* maxReply_ = nullptr;
   QLabel* note_ = nullptr;
+  QPushButton* importButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
   QPushButton* copyButton_ = nullptr;
   QPushButton* checkButton_ = nullptr;
   QPushButton* storeButton_ = nullptr;

@@ -135,18 +135,27 @@ StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* pa
   bathEdit_->setPlaceholderText(tr("空：无恒温槽控制器，由操作员移槽"));
   profileBox_ = new QComboBox(this);
   profileBox_->setObjectName(QStringLiteral("ProfileBox"));
+  bathProfileBox_ = new QComboBox(this);
+  bathProfileBox_->setObjectName(QStringLiteral("BathProfileBox"));
   profilesButton_ = new QPushButton(tr("仪器配置…"), this);
   profilesButton_->setObjectName(QStringLiteral("ProfilesButton"));
   bandBox_ = new QDoubleSpinBox(this);
   bandBox_->setObjectName(QStringLiteral("StabilityBandBox"));
-  bandBox_->setRange(0.001, 10000);
+  bandBox_->setRange(station::kMinBandMillikelvin, station::kMaxBandMillikelvin);
   bandBox_->setDecimals(3);
   bandBox_->setSuffix(QStringLiteral(" mK"));
   timeBox_ = new QDoubleSpinBox(this);
   timeBox_->setObjectName(QStringLiteral("StabilityTimeBox"));
-  timeBox_->setRange(0, 86400);
+  timeBox_->setRange(station::kMinWindowSeconds, station::kMaxWindowSeconds);
   timeBox_->setDecimals(1);
   timeBox_->setSuffix(QStringLiteral(" s"));
+  settleTimeoutBox_ = new QSpinBox(this);
+  settleTimeoutBox_->setObjectName(QStringLiteral("SettleTimeoutBox"));
+  settleTimeoutBox_->setRange(station::kMinSettleTimeoutMinutes, station::kMaxSettleTimeoutMinutes);
+  settleTimeoutBox_->setSuffix(tr(" 分钟"));
+  retriesBox_ = new QSpinBox(this);
+  retriesBox_->setObjectName(QStringLiteral("RetriesBox"));
+  retriesBox_->setRange(station::kMinRetries, station::kMaxRetries);
   operatorEdit_ = new QLineEdit(this);
   operatorEdit_->setObjectName(QStringLiteral("OperatorEdit"));
 
@@ -163,10 +172,13 @@ StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* pa
   settings->addRow(tr("测量仪表地址"), instrumentEdit_);
   settings->addRow(tr("恒温槽控制器地址"), bathEdit_);
   settings->addRow(tr("仪器配置"), profileRow);
+  settings->addRow(tr("恒温槽控制器配置"), bathProfileBox_);
   settings->addRow(tr("稳定判据"), stabilityRow);
+  settings->addRow(tr("稳定等待上限"), settleTimeoutBox_);
   auto* plan = new QFormLayout;
   plan->addRow(tr("读数次数"), countBox_);
   plan->addRow(tr("第三点 t / °C"), tEdit_);
+  plan->addRow(tr("标准器波动时重测次数"), retriesBox_);
   plan->addRow(tr("操作员"), operatorEdit_);
   auto* inputs = new QHBoxLayout;
   auto* stationBox = new QGroupBox(tr("仪器"), this);
@@ -183,6 +195,9 @@ StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* pa
   pauseButton_->setObjectName(QStringLiteral("PauseButton"));
   resumeButton_ = new QPushButton(tr("继续"), this);
   resumeButton_->setObjectName(QStringLiteral("ResumeButton"));
+  acceptButton_ = new QPushButton(tr("接受超限读数"), this);
+  acceptButton_->setObjectName(QStringLiteral("AcceptButton"));
+  acceptButton_->setToolTip(tr("此后这支温度计超出窗口的读数照样采用，并在记录中注明已由操作员接受"));
   continueKeptButton_ = new QPushButton(tr("继续未完成的检定…"), this);
   continueKeptButton_->setObjectName(QStringLiteral("ContinueKeptButton"));
   keepButton_ = new QPushButton(tr("全部保存为记录"), this);
@@ -194,6 +209,7 @@ StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* pa
   connect(startButton_, &QPushButton::clicked, this, &StationWindow::start);
   connect(pauseButton_, &QPushButton::clicked, this, &StationWindow::pause);
   connect(resumeButton_, &QPushButton::clicked, this, &StationWindow::resume);
+  connect(acceptButton_, &QPushButton::clicked, this, &StationWindow::acceptOutliers);
   connect(continueKeptButton_, &QPushButton::clicked, this, &StationWindow::continueKept);
   connect(keepButton_, &QPushButton::clicked, this, &StationWindow::keepRecords);
   connect(openButton_, &QPushButton::clicked, this, &StationWindow::openSelected);
@@ -201,7 +217,7 @@ StationWindow::StationWindow(std::shared_ptr<db::Database> database, QWidget* pa
   connect(profilesButton_, &QPushButton::clicked, this, &StationWindow::manageProfiles);
   connect(table_, &QTableWidget::currentCellChanged, this, &StationWindow::updateButtons);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {startButton_, pauseButton_, resumeButton_, continueKeptButton_}) buttons->addWidget(b);
+  for (QPushButton* b : {startButton_, pauseButton_, resumeButton_, acceptButton_, continueKeptButton_}) buttons->addWidget(b);
   buttons->addStretch();
   for (QPushButton* b : {keepButton_, openButton_, newButton_}) buttons->addWidget(b);
 
@@ -346,6 +362,14 @@ void StationWindow::fillProfiles(const QString& select) {
   profileBox_->addItems(names);
   const int index = profileBox_->findText(select);
   profileBox_->setCurrentIndex(index >= 0 ? index : 0);
+  // The bath controller's: the meter's unless it is another device of its own dialect.
+  const QString bath = bathProfileBox_->currentIndex() > 0 ? bathProfileBox_->currentText() : QString();
+  const QSignalBlocker blockBath(bathProfileBox_);
+  bathProfileBox_->clear();
+  bathProfileBox_->addItem(tr("与测量仪表相同"));
+  bathProfileBox_->addItems(names);
+  const int bathIndex = bath.isEmpty() ? -1 : bathProfileBox_->findText(bath);
+  bathProfileBox_->setCurrentIndex(bathIndex > 0 ? bathIndex : 0);
 }
 
 // ---- the station's settings ---------------------------------------------------------------------
@@ -356,6 +380,8 @@ void StationWindow::loadSettings() {
   instrumentEdit_->setText(s.value(QStringLiteral("instrument")).toString());
   bathEdit_->setText(s.value(QStringLiteral("bath")).toString());
   fillProfiles(s.value(QStringLiteral("profile"), kDefaultProfile).toString());
+  const int bathProfile = bathProfileBox_->findText(s.value(QStringLiteral("bath_profile")).toString());
+  bathProfileBox_->setCurrentIndex(bathProfile > 0 ? bathProfile : 0);
   const int standard = standardBox_->findText(s.value(QStringLiteral("standard")).toString());
   if (standard >= 0) standardBox_->setCurrentIndex(standard);
   table_->item(0, kChannel)->setText(s.value(QStringLiteral("standard_channel"), QStringLiteral("0")).toString());
@@ -363,6 +389,8 @@ void StationWindow::loadSettings() {
   tEdit_->setText(LocalNumber(s.value(QStringLiteral("t"), Text(verification::kDefaultT)).toString()));
   bandBox_->setValue(s.value(QStringLiteral("stability_mk"), 10.0).toDouble());
   timeBox_->setValue(s.value(QStringLiteral("stability_seconds"), 600.0).toDouble());
+  settleTimeoutBox_->setValue(s.value(QStringLiteral("settle_timeout_min"), station::kDefaultSettleTimeoutMinutes).toInt());
+  retriesBox_->setValue(s.value(QStringLiteral("retries"), station::kDefaultRetries).toInt());
   operatorEdit_->setText(s.value(QStringLiteral("operator"), QSettings().value(QStringLiteral("records/operator"))).toString());
   const int rows = s.beginReadArray(QStringLiteral("thermometers"));
   for (int i = 0; i < station::kMaxThermometers; ++i) {
@@ -391,12 +419,15 @@ void StationWindow::saveSettings() const {
   s.setValue(QStringLiteral("instrument"), instrumentEdit_->text().trimmed());
   s.setValue(QStringLiteral("bath"), bathEdit_->text().trimmed());
   s.setValue(QStringLiteral("profile"), profileBox_->currentText());
+  s.setValue(QStringLiteral("bath_profile"), bathProfileBox_->currentIndex() > 0 ? bathProfileBox_->currentText() : QString());
   s.setValue(QStringLiteral("standard"), standardBox_->currentText());
   s.setValue(QStringLiteral("standard_channel"), table_->item(0, kChannel)->text().trimmed());
   s.setValue(QStringLiteral("count"), countBox_->value());
   s.setValue(QStringLiteral("t"), PlainNumber(tEdit_->text()));
   s.setValue(QStringLiteral("stability_mk"), bandBox_->value());
   s.setValue(QStringLiteral("stability_seconds"), timeBox_->value());
+  s.setValue(QStringLiteral("settle_timeout_min"), settleTimeoutBox_->value());
+  s.setValue(QStringLiteral("retries"), retriesBox_->value());
   s.setValue(QStringLiteral("operator"), operatorEdit_->text().trimmed());
   s.beginWriteArray(QStringLiteral("thermometers"), station::kMaxThermometers);
   for (int i = 0; i < station::kMaxThermometers; ++i) {
@@ -429,7 +460,7 @@ bool StationWindow::readAddresses(station::Station& where) {
   return true;
 }
 
-bool StationWindow::readInputs(station::Plan& plan, station::Station& where, station::StabilityRule& rule) {
+bool StationWindow::readInputs(station::Plan& plan, station::Station& where, station::Session::Options& options) {
   if (operatorEdit_->text().trimmed().isEmpty()) {
     messageBox_(tr("请填写操作员。"));
     return false;
@@ -463,6 +494,8 @@ bool StationWindow::readInputs(station::Plan& plan, station::Station& where, sta
   if (!readAddresses(where)) return false;
   try {
     where.profile = station::FindProfile(profileBox_->currentText(), database_.get());
+    if (bathProfileBox_->currentIndex() > 0)
+      where.bathProfile = station::FindProfile(bathProfileBox_->currentText(), database_.get());
   } catch (const instruments::ProfileError& e) {
     messageBox_(tr("仪器配置不能使用：%1").arg(Utf8(e.what())));
     return false;
@@ -470,9 +503,14 @@ bool StationWindow::readInputs(station::Plan& plan, station::Station& where, sta
     messageBox_(Utf8(e.what()));
     return false;
   }
-  rule.withinMillikelvin = bandBox_->value();
-  rule.overSeconds = timeBox_->value();
-  rule.sampleSeconds = 0;
+  options.stability.withinMillikelvin = bandBox_->value();
+  options.stability.overSeconds = timeBox_->value();
+  options.stability.sampleSeconds = 0;
+  options.settleTimeoutMinutes = settleTimeoutBox_->value();
+  options.retries = retriesBox_->value();
+  // The laboratory's bath-deviation limit and outlier factor.
+  options.bathDeviationLimit = record::kDefaultBathDeviationLimit;
+  options.outlierFactor = station::kDefaultOutlierFactor;
   return true;
 }
 
@@ -481,7 +519,7 @@ void StationWindow::start() {
   station::Plan plan;
   station::Station where;
   station::Session::Options options;
-  if (!readInputs(plan, where, options.stability)) return;
+  if (!readInputs(plan, where, options)) return;
   options.operatorName = operatorEdit_->text().trimmed();
   // Kept in the laboratory's database as it goes, so that it can be continued after a restart.
   if (database_) options.database = database_->location();
@@ -518,7 +556,7 @@ void StationWindow::continueKept() {
   if (!readAddresses(where)) return;
   std::unique_ptr<station::Session> session;
   if (!platform::TryShowingFailure(
-          [&] { session = station::Session::Continue(database_->location(), id, where.meter, where.bath, where.settings); },
+          [&] { session = station::Session::Continue(database_->location(), id, where.meter, where.bath); },
           [&](const QString& message) { messageBox_(tr("检定 %1 无法继续：%2").arg(id).arg(message)); }))
     return;
   // The window shows the kept session's plan and settings; the addresses are the window's.
@@ -527,11 +565,17 @@ void StationWindow::continueKept() {
   tEdit_->setText(LocalNumber(session->plan().t));
   bandBox_->setValue(session->options().stability.withinMillikelvin);
   timeBox_->setValue(session->options().stability.overSeconds);
+  settleTimeoutBox_->setValue(session->options().settleTimeoutMinutes);
+  retriesBox_->setValue(session->options().retries);
   operatorEdit_->setText(session->options().operatorName);
   {
     const QSignalBlocker block(profileBox_);
     if (profileBox_->findText(session->station().profile.name) < 0) profileBox_->addItem(session->station().profile.name);
     profileBox_->setCurrentText(session->station().profile.name);
+    const QSignalBlocker blockBath(bathProfileBox_);
+    const std::optional<instruments::Profile>& bath = session->station().bathProfile;
+    if (bath && bathProfileBox_->findText(bath->name) < 1) bathProfileBox_->addItem(bath->name);
+    bathProfileBox_->setCurrentIndex(bath ? bathProfileBox_->findText(bath->name) : 0);
   }
   adopt(std::move(session));
   run();
@@ -594,7 +638,7 @@ void StationWindow::adopt(std::unique_ptr<station::Session> session) {
   chart_->setRule(s->options().stability);
   chart_->clear();
   progressBar_->setRange(0, static_cast<int>(station::StepCount(s->plan())));
-  progressBar_->setValue(static_cast<int>(s->readings().size()));
+  progressBar_->setValue(static_cast<int>(s->progress().readingsDone));
   setEditing(false);
 }
 
@@ -628,6 +672,12 @@ void StationWindow::resume() {
     return;
   }
   run();
+}
+
+void StationWindow::acceptOutliers() {
+  if (!session_ || working_ || lastState_ != State::Paused || session_->outlierThermometer() < 0) return;
+  session_->acceptOutliers(session_->outlierThermometer());
+  resume();
 }
 
 void StationWindow::newSession() {
@@ -728,6 +778,14 @@ void StationWindow::showPause(station::Session::Pause why, const QString& messag
   switch (why) {
     case station::Session::Pause::Instrument:
       text = tr("仪器故障，检定已暂停：%1\n排除故障后按“继续”，从出错的那一步接着检定。").arg(message);
+      break;
+    case station::Session::Pause::Refused:
+      text = session_->outlierThermometer() >= 0
+                 ? tr("读数不可信，检定已暂停：%1\n按“继续”重测这一行；温度计确已漂移时按“接受超限读数”。").arg(message)
+                 : tr("读数不可信，检定已暂停：%1\n按“继续”重测这一行。").arg(message);
+      break;
+    case station::Session::Pause::Unsettled:
+      text = tr("恒温槽未能稳定，检定已暂停：%1\n检查恒温槽后按“继续”，重新等待稳定。").arg(message);
       break;
     case station::Session::Pause::Database:
       text = tr("数据库写入失败，检定已暂停：%1\n按“继续”重试。").arg(message);
@@ -867,7 +925,8 @@ void StationWindow::setEditing(bool editing) {
     for (int column : {kSerial, kSensor, kClass, kWiring})
       if (QWidget* w = table_->cellWidget(row, column)) w->setEnabled(editing);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{countBox_, tEdit_, profileBox_, bandBox_, timeBox_, operatorEdit_})
+  for (QWidget* w : std::initializer_list<QWidget*>{countBox_, tEdit_, profileBox_, bathProfileBox_, bandBox_, timeBox_,
+                                                    settleTimeoutBox_, retriesBox_, operatorEdit_})
     w->setEnabled(editing);
   updateButtons();
 }
@@ -879,6 +938,7 @@ void StationWindow::updateButtons() {
   continueKeptButton_->setEnabled(!session_ && database_ != nullptr);
   pauseButton_->setEnabled(session_ && working_ && !pauseAsked_);
   resumeButton_->setEnabled(waiting);
+  acceptButton_->setEnabled(waiting && lastState_ == State::Paused && session_->outlierThermometer() >= 0);
   newButton_->setEnabled(session_ && !working_);
   profilesButton_->setEnabled(!working_);
   instrumentEdit_->setEnabled(!working_);

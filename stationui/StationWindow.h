@@ -4,12 +4,15 @@
 // The operator fills the table of channels (the standard's channel and the standard thermometer
 // from the database's list; up to twenty thermometers with channel, serial, sensor, class and
 // wiring), the reading count, the third point t, the instrument's and the bath controller's
-// addresses with the profile, the stability rule (mK over seconds) and the operator, and starts.
+// addresses with their profiles, the stability rule (mK over seconds), the settle time-out, the
+// retries of a row whose standard moved, and the operator, and starts.
 // The session runs on a worker thread; the window follows its signals: the bath being set (or the
 // operator asked to move the load and continue), the standard's temperature on a live chart with
 // the stability band, the point, the channel and the time left. Pause stops it at its next step;
-// an instrument's fault pauses it with the instrument's message; Continue goes on from the step
-// that failed (on the addresses the window holds then). With the laboratory's database the session
+// an instrument's fault, a refused reading or a bath that does not settle pauses it with the
+// message; Continue goes on from the step that failed (on the addresses the window holds then);
+// after a thermometer's reading outside its window, Accept keeps its readings outside their window
+// instead (a badly drifted thermometer still gets its record and notice). With the laboratory's database the session
 // and its readings are kept as they are taken, so after a restart it is continued from the list of
 // unfinished sessions.
 //
@@ -97,6 +100,9 @@ class StationWindow : public QWidget {
   void start();          // a new session from the window's inputs
   void pause();          // asks the working session to pause at its next step
   void resume();         // goes on after a pause, or after the operator moved the load
+  // After a pause on a thermometer's reading outside its window: its readings outside their window
+  // are accepted from now on (each marked so in its record), and the session goes on.
+  void acceptOutliers();
   void continueKept();   // picks an unfinished session kept in the database and goes on with it
   void keepRecords();    // keeps every thermometer's record, in one step
   void openSelected();   // asks for the selected thermometer's record to be opened in the main window
@@ -128,7 +134,7 @@ class StationWindow : public QWidget {
   void fillProfiles(const QString& select);
   void loadSettings();
   void saveSettings() const;
-  bool readInputs(station::Plan& plan, station::Station& where, station::StabilityRule& rule);
+  bool readInputs(station::Plan& plan, station::Station& where, station::Session::Options& options);
   bool readAddresses(station::Station& where);
   void adopt(std::unique_ptr<station::Session> session);
   void showPlan(const station::Plan& plan);
@@ -170,12 +176,16 @@ class StationWindow : public QWidget {
   QLineEdit* instrumentEdit_ = nullptr;
   QLineEdit* bathEdit_ = nullptr;
   QComboBox* profileBox_ = nullptr;
+  QComboBox* bathProfileBox_ = nullptr;  // first item: the meter's profile
   QDoubleSpinBox* bandBox_ = nullptr;
   QDoubleSpinBox* timeBox_ = nullptr;
+  QSpinBox* settleTimeoutBox_ = nullptr;  // minutes
+  QSpinBox* retriesBox_ = nullptr;
   QLineEdit* operatorEdit_ = nullptr;
   QPushButton* startButton_ = nullptr;
   QPushButton* pauseButton_ = nullptr;
   QPushButton* resumeButton_ = nullptr;
+  QPushButton* acceptButton_ = nullptr;
   QPushButton* continueKeptButton_ = nullptr;
   QPushButton* keepButton_ = nullptr;
   QPushButton* openButton_ = nullptr;

@@ -23,7 +23,11 @@ struct Faults {
   int dropAfter = -1;        // replies before the connection drops; -1: never
   double garbageRate = 0;    // the part of the replies that are garbage bytes, 0 to 1
   int slowMs = 0;            // each reply's delay
+  int noEndAfter = -1;       // replies before one that never ends; -1: never
 };
+
+// The reply without end: this many digits and no line end.
+inline constexpr int kEndlessReplyBytes = 256 * 1024;
 
 // What the services share: the simulated instrument, its clock, the faults and their generator.
 struct Bench {
@@ -34,10 +38,11 @@ struct Bench {
 };
 
 // One conversation: command lines in (ended by "\n", "\r\n" or "\r"; empty lines skipped), one
-// after another, each reply sent with "\n" after the delay of slow=MS before the next command is
-// taken. After drop-after=N replies, the next command drops the connection instead of being
-// answered. With garbage=RATE, that part of the replies (drawn from the seeded generator) are 8
-// bytes that are no number: a control character first, then any bytes but line endings.
+// after another, each reply sent with the profile's reply end after the delay of slow=MS before the
+// next command is taken. After drop-after=N replies, the next command drops the connection instead
+// of being answered. With garbage=RATE, that part of the replies (drawn from the seeded generator)
+// are 8 bytes that are no number: a control character first, then any bytes but line endings.
+// After no-end=N replies, the next reply is kEndlessReplyBytes digits without a line end (once).
 class Conversation : public QObject {
  public:
   using Write = std::function<void(const QByteArray& bytes)>;
@@ -57,6 +62,7 @@ class Conversation : public QObject {
   int replies_ = 0;
   bool waiting_ = false;  // a slow reply is on its way
   bool dropped_ = false;
+  bool endless_ = false;  // the reply without end was sent
 };
 
 // The TCP server. listen() returns empty when it listens, else why not.

@@ -12,6 +12,20 @@
 // the number by the number-text rules. Noise adds a normally distributed error in ohms from a
 // generator seeded once.
 //
+// Replies end with the profile's reply end (the caller sends them); the numbers of the readings,
+// the set point and the bath's temperature are written into the reply format ("{value} OHM").
+//
+// What real instruments do that a station must catch, each on request:
+//   - a readout behind a scanner that still answers with the channel it read before: for so many
+//     readings after a switch of channel (staleReadings), and for so long after it
+//     (switchSettleSeconds); a switch is a channel selected, or read, other than the one before;
+//   - a standard that jumps: its reading just after a reading of the channel jumpAfter shows the
+//     bath jumpMillikelvin warmer, the first jumpTimes times;
+//   - a bath that never settles: the standard's readings alternate between the bath's temperature
+//     and unsettledMillikelvin above it;
+//   - a reading the instrument misread: the one after missingAfter readings gets no reply and puts
+//     -109,"Missing parameter" into the error queue.
+//
 // Time is given by the caller (seconds since any fixed start), so the model is the same whatever
 // clock drives it.
 #pragma once
@@ -31,6 +45,14 @@ struct ModelOptions {
   double noiseOhms = 0;       // standard deviation, 0 or more
   unsigned long long seed = 1;
   double settleSeconds = 5;   // 0 or more
+  QString replyFormat = QStringLiteral("{value}");
+  int staleReadings = 0;
+  double switchSettleSeconds = 0;
+  double jumpMillikelvin = 0;
+  QString jumpAfter;
+  int jumpTimes = 0;
+  double unsettledMillikelvin = 0;
+  int missingAfter = -1;      // -1: never
 };
 
 class Simulator {
@@ -47,11 +69,15 @@ class Simulator {
   // The model's state at a moment.
   double bathTemperature(double seconds) const;
   double setPoint() const { return setPoint_; }
+  const instruments::Profile& profile() const { return profile_; }
 
  private:
   const ChannelTruth* find(const QString& channel) const;
   void queueError(const char* error);
+  void switchTo(const QString& channel, double seconds);
   std::optional<QByteArray> reading(const QString& channel, double seconds);
+  QByteArray shown(const ChannelTruth& truth, double seconds, double offsetMillikelvin);
+  QByteArray formatted(const QByteArray& number) const;
 
   instruments::Profile profile_;
   Truth truth_;
@@ -63,6 +89,15 @@ class Simulator {
   double setPoint_ = 20;
   QString selected_;
   std::deque<QByteArray> errors_;
+  // The channel the scanner is on, the one before it, when it switched and the readings since.
+  QString current_;
+  QString previous_;
+  double switchedAt_ = 0;
+  int sinceSwitch_ = 0;
+  QString lastRead_;    // the channel read last
+  int jumpsLeft_ = 0;
+  bool warmer_ = false;  // the unsettled bath's next standard reading is the warmer one
+  int readings_ = 0;
 };
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QString>
+
+#include "instruments/Profile.h"
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -36,8 +38,9 @@ struct Truth {
 // Reads a truth file's text; the standard shows on standardChannel. Throws TruthError for: a CSV
 // fault, a column missing, unknown or named twice, no rows, a row of the wrong width, a resistance
 // that is not a number above 0, a t that is not a number or is 0 or 100, a row whose rs0, rs100,
-// rst or t differ from the first row's, a channel that is empty, holds a space, is named twice or
-// is the standard's.
-Truth ReadTruth(std::string_view text, const QString& standardChannel);
+// rst or t differ from the first row's, a channel that is empty, is no channel by the profile's
+// channel pattern (instruments::IsChannel), is named twice or is the standard's.
+Truth ReadTruth(std::string_view text, const QString& standardChannel,
+                const QString& channelPattern = QString::fromLatin1(instruments::kDefaultChannelPattern));
 
 }  // namespace sim

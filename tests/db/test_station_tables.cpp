@@ -60,39 +60,14 @@ class StationTables : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<dbtest::Scratch> scratch_;
 };
 
-// Everything a schema is made of, table by table, as the backend describes it: the statements that
-// made the tables, indexes and triggers (SQLite), or the columns, constraints, indexes and triggers
-// (PostgreSQL).
+// Everything a schema is made of, table by table, as the backend describes it: each table's
+// columns, indexes, triggers and (PostgreSQL) constraints, a table's columns in any order, as the
+// code reads them by name (a column a migration added comes last, wherever the description has it).
 QStringList Shape(const dbtest::Raw& raw) {
-  const db::Session& s = raw.session();
   QStringList shape;
-  const auto rows = [&](const QString& sql, const QList<QVariant>& values) {
-    QSqlQuery q = s.Run(sql, values, QStringLiteral("describe"));
-    while (q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
-      shape << cells.join(QLatin1Char('|'));
-    }
-  };
-  if (s.backend == Backend::SQLite) {
-    rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"), {});
-    return shape;
-  }
   for (const db::Table* table : db::Tables()) {
     const QString name = QString::fromLatin1(table->name);
-    rows(QStringLiteral("SELECT column_name, data_type, is_nullable, column_default, is_identity "
-                        "FROM information_schema.columns WHERE table_schema = current_schema() "
-                        "AND table_name = ? ORDER BY ordinal_position"),
-         {name});
-    rows(QStringLiteral("SELECT conname, pg_get_constraintdef(oid) FROM pg_constraint "
-                        "WHERE conrelid = to_regclass(?) ORDER BY conname"),
-         {name});
-    rows(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() "
-                        "AND tablename = ? ORDER BY indexname"),
-         {name});
-    rows(QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal AND tgrelid = to_regclass(?) "
-                        "ORDER BY tgname"),
-         {name});
+    for (const QString& part : dbtest::Shape(raw.session(), name)) shape << name + QLatin1Char(' ') + part;
   }
   return shape;
 }
@@ -111,6 +86,8 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
     dbtest::Raw raw(location());
     for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    // What later versions added to the records (the accepted outliers of version 8).
+    raw.Exec(QStringLiteral("ALTER TABLE records DROP COLUMN accepted_outliers"));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));
   }

@@ -227,4 +227,89 @@ TEST(SimulatedInstrument, NoiseComesFromTheSeedAlone) {
   }
 }
 
+// A readout behind a scanner that has just switched still answers with the channel it read before:
+// for its first readings after the switch (stale), or for a while (switch-settle); a switch is a
+// channel selected, or read, other than the one before; selecting the same channel again is none.
+TEST(SimulatedInstrument, AfterASwitchAReadoutBehindAScannerAnswersForTheChannelBefore) {
+  sim::ModelOptions options;
+  options.settleSeconds = 0;
+  options.staleReadings = 2;
+  sim::Simulator stale = Make("scpi-scanner-fres", options);
+  Ask(stale, "SOUR:TEMP 0", 0);
+  EXPECT_EQ(Read(stale, "0", 1), "25.9486") << "nothing read before: nothing to answer instead";
+  EXPECT_EQ(Read(stale, "1", 1), "25.9486");
+  EXPECT_EQ(Read(stale, "1", 1), "25.9486");
+  EXPECT_EQ(Read(stale, "1", 1), "100.0156");
+  EXPECT_EQ(Read(stale, "2", 1), "100.0156");
+
+  options.staleReadings = 0;
+  options.switchSettleSeconds = 0.5;
+  sim::Simulator slow = Make("scpi-thermometry-readout", options);
+  Ask(slow, "SOUR:TEMP 100", 0);
+  EXPECT_EQ(Ask(slow, "FETC? (@0)", 1), "36.1369");
+  EXPECT_EQ(Ask(slow, "FETC? (@3)", 10), "36.1369");
+  EXPECT_EQ(Ask(slow, "FETC? (@3)", 10.4), "36.1369");
+  EXPECT_EQ(Ask(slow, "FETC? (@3)", 10.5), "1385.3205");
+  EXPECT_EQ(Ask(slow, "FETC? (@0)", 10.5), "1385.3205");
+  EXPECT_EQ(Ask(slow, "FETC? (@0)", 11), "36.1369");
+}
+
+// The standard jumps in its reading just after one of the channel it is told of, so many times;
+// a bath that never settles alternates the standard's readings; a misread reading gets no reply and
+// leaves -109 in the error queue. Only the standard's readings move.
+TEST(SimulatedInstrument, TheStandardJumpsOrNeverSettlesAndAReadingIsMisreadAsTold) {
+  const double warmer = 25.9486 * (1 + 0.00385 * 0.1);  // 100 mK
+  sim::ModelOptions options;
+  options.settleSeconds = 0;
+  options.jumpMillikelvin = 100;
+  options.jumpAfter = QStringLiteral("1");
+  options.jumpTimes = 2;
+  sim::Simulator jumps = Make("scpi-scanner-fres", options);
+  Ask(jumps, "SOUR:TEMP 0", 0);
+  const std::vector<std::pair<const char*, double>> reads = {
+      {"0", 25.9486}, {"1", 100.0156}, {"0", warmer}, {"0", 25.9486}, {"2", 100.0011}, {"0", 25.9486},
+      {"1", 100.0156}, {"0", warmer}, {"1", 100.0156}, {"0", 25.9486}};
+  for (std::size_t i = 0; i < reads.size(); ++i) EXPECT_DOUBLE_EQ(Number(Read(jumps, reads[i].first, 1)), reads[i].second) << i;
+
+  sim::ModelOptions unsettled;
+  unsettled.settleSeconds = 0;
+  unsettled.unsettledMillikelvin = 20;
+  sim::Simulator never = Make("scpi-scanner-fres", unsettled);
+  Ask(never, "SOUR:TEMP 0", 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(Number(Read(never, "0", i)), i % 2 == 0 ? 25.9486 : 25.9486 * (1 + 0.00385 * 0.02)) << i;
+    EXPECT_EQ(Read(never, "1", i), "100.0156");
+  }
+
+  sim::ModelOptions misread;
+  misread.settleSeconds = 0;
+  misread.missingAfter = 2;
+  sim::Simulator once = Make("scpi-scanner-fres", misread);
+  Ask(once, "SOUR:TEMP 0", 0);
+  EXPECT_EQ(Read(once, "0", 1), "25.9486");
+  EXPECT_EQ(Read(once, "1", 1), "100.0156");
+  EXPECT_EQ(Read(once, "2", 1), "<none>");
+  EXPECT_EQ(Ask(once, "SYST:ERR?", 1), "-109,\"Missing parameter\"");
+  EXPECT_EQ(Read(once, "2", 1), "100.0011");
+  EXPECT_EQ(Ask(once, "SYST:ERR?", 1), "+0,\"No error\"");
+}
+
+// Numbers written into the reply format, the truth's texts as the file writes them; the commands
+// of a profile's start are taken without a reply or an error.
+TEST(SimulatedInstrument, RepliesCarryTheirUnitAndTheCommandsOfTheStartAreTaken) {
+  sim::ModelOptions options;
+  options.settleSeconds = 0;
+  options.replyFormat = QStringLiteral("t: {value} OHM");
+  instruments::Profile daq = *instruments::BuiltInProfile(QStringLiteral("scpi-scanner-fres"));
+  daq.init = QStringList{QStringLiteral("*RST"), QStringLiteral("CONF:FRES 100,DEF,(@101:120)")};
+  sim::Simulator s(daq, sim::ReadTruth(kTruth, QStringLiteral("0")), options);
+  EXPECT_EQ(Ask(s, "*RST", 0), "<none>");
+  EXPECT_EQ(Ask(s, "conf:fres 100,DEF,(@101:120)", 0), "<none>");
+  EXPECT_EQ(Ask(s, "SYST:ERR?", 0), "+0,\"No error\"");
+  Ask(s, "SOUR:TEMP 100", 0);
+  EXPECT_EQ(Read(s, "1", 1), "t: 138.5320 OHM");
+  EXPECT_EQ(Ask(s, "SOUR:TEMP?", 1), "t: 100 OHM");
+  EXPECT_EQ(Ask(s, "MEAS:TEMP?", 1), "t: 100 OHM");
+}
+
 }  // namespace

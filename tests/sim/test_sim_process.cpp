@@ -98,10 +98,10 @@ class SimProcess : public ::testing::Test {
   QStringList with(const QStringList& arguments) {
     return QStringList{QStringLiteral("--truth"), file(QStringLiteral("truth.csv"), simtest::kTruth)} + arguments;
   }
-  static instruments::Instrument Open(const QString& address, const char* profile = "scpi-scanner-fres",
-                                      instruments::Settings settings = {}) {
-    return instruments::Instrument(instruments::ParseAddress(address), *instruments::BuiltInProfile(QString::fromLatin1(profile)),
-                                   settings);
+  static instruments::Instrument Open(const QString& address, const char* profile = "scpi-scanner-fres", int timeoutMs = 3000) {
+    instruments::Profile p = *instruments::BuiltInProfile(QString::fromLatin1(profile));
+    p.timeoutMs = timeoutMs;
+    return instruments::Instrument(instruments::ParseAddress(address), p);
   }
   QTemporaryDir dir_;
 };
@@ -285,9 +285,7 @@ TEST_F(SimProcess, SlowRepliesWithinTheTimeoutAreTakenAndBeyondItNamed) {
 
   Simulator slower(with({"--listen", "127.0.0.1:0", "--fault", "slow=3000"}));
   {
-    instruments::Settings hurried;
-    hurried.timeoutMs = 300;
-    instruments::Instrument station = Open(slower.address(), "scpi-scanner-fres", hurried);
+    instruments::Instrument station = Open(slower.address(), "scpi-scanner-fres", 300);
     try {
       station.readResistance(QStringLiteral("1"), kOhms);
       ADD_FAILURE() << "read";
@@ -341,6 +339,42 @@ TEST_F(SimProcess, ALaboratorysOwnProfileFromAFile) {
   sim.stop();
 }
 
+// A readout as its manual has it, from a profile file: CR LF after commands and replies, a unit
+// after every number; and a reply that never ends, which the exchange cuts off at its longest.
+TEST_F(SimProcess, RepliesEndAsTheProfileSaysWithTheirUnitAndOneNeverEnds) {
+  instruments::Profile readout = *instruments::BuiltInProfile(QStringLiteral("scpi-thermometry-readout"));
+  readout.name = QStringLiteral("readout-crlf");
+  readout.commandEnd = instruments::LineEnding::CrLf;
+  readout.replyEnd = instruments::LineEnding::CrLf;
+  readout.replyPattern = QStringLiteral(R"(^(\S+) OHM$)");
+  readout.switchDelayMs = 0;
+  readout.discard = 0;
+  const QString path = file(QStringLiteral("readout.json"), instruments::ProfileToText(readout).toStdString());
+  Simulator sim(with({"--listen", "127.0.0.1:0", "--settle", "0", "--profile", path, "--reply-format", "{value} OHM",
+                      "--fault", "no-end=7"}));
+  const QString address = sim.address();
+  {
+    // Each call below is answered twice (its own reply, the error queue's), the set point once.
+    instruments::Instrument station(instruments::ParseAddress(address), readout);
+    station.setSetPoint(100);
+    EXPECT_EQ(station.readTemperature(kCelsius).reply, QByteArray("100 OHM"));
+    const instruments::Reading r = station.readResistance(QStringLiteral("3"), kOhms);
+    EXPECT_EQ(r.reply, QByteArray("1385.3205 OHM"));
+    EXPECT_EQ(r.text, QByteArray("1385.3205"));
+    EXPECT_EQ(station.readResistance(QStringLiteral("0"), kOhms).value, 36.1369);
+    // The eighth reply never ends.
+    try {
+      station.readResistance(QStringLiteral("1"), kOhms);
+      ADD_FAILURE() << "read";
+    } catch (const InstrumentError& e) {
+      EXPECT_EQ(e.fault(), Fault::TooLong);
+      EXPECT_EQ(e.reply(), QByteArray(4096, '1'));
+    }
+    EXPECT_EQ(station.readResistance(QStringLiteral("1"), kOhms).reply, QByteArray("138.5320 OHM"));
+  }
+  sim.stop();
+}
+
 TEST_F(SimProcess, ListensOnIPv6Loopback) {
   Simulator sim(with({"--listen", "[::1]:0", "--settle", "0"}));
   const QString address = sim.address();
@@ -370,7 +404,13 @@ TEST_F(SimProcess, BadOptionsAndTruthFilesAreRefusedWithAMessage) {
       {{"--truth", truth, "--pty", "--noise", "-1"}, "--noise -1: not a number from 0 to"},
       {{"--truth", truth, "--pty", "--settle", "soon"}, "--settle soon: not a number"},
       {{"--truth", truth, "--pty", "--seed", "x"}, "--seed x"},
-      {{"--truth", truth, "--pty", "--fault", "crash=1"}, "--fault crash=1: the faults are drop-after=N, garbage=RATE and slow=MS"},
+      {{"--truth", truth, "--pty", "--fault", "crash=1"}, "--fault crash=1: the faults are drop-after=N, garbage=RATE, slow=MS, no-end=N, "
+                                                           "missing=N, stale=N, switch-settle=MS, jump=MK@CHANNEL[,TIMES] and unsettled=MK"},
+      {{"--truth", truth, "--pty", "--fault", "jump=100"}, "--fault jump=100: give jump=MK@CHANNEL or jump=MK@CHANNEL,TIMES"},
+      {{"--truth", truth, "--pty", "--fault", "jump=100@1,0"}, "--fault jump=100@1,0: not a whole number from 1 to"},
+      {{"--truth", truth, "--pty", "--fault", "stale=-1"}, "--fault stale=-1: not a whole number from 0 to 100"},
+      {{"--truth", truth, "--pty", "--fault", "unsettled=x"}, "--fault unsettled=x: not a number"},
+      {{"--truth", truth, "--pty", "--reply-format", "OHM"}, "--reply-format OHM: give a text with {value} once and no line end"},
       {{"--truth", truth, "--pty", "--fault", "garbage=2"}, "--fault garbage=2: not a number from 0 to 1"},
       {{"--truth", truth, "--pty", "--fault", "slow=1", "--fault", "slow=2"}, "slow is given twice"},
       {{"--truth", truth, "--pty", "--fault", "drop-after=-1"}, "--fault drop-after=-1: not a whole number from 0 to"},
@@ -396,7 +436,9 @@ TEST_F(SimProcess, HelpDocumentsEveryOptionAndFault) {
   const Finished r = RunToEnd({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* word : {"--listen", "--pty", "--profile", "--truth", "--noise", "--seed", "--settle", "--standard-channel",
-                           "--fault", "drop-after=N", "garbage=RATE", "slow=MS", "scpi-scanner-fres", "scpi-scanner-read",
+                           "--fault", "drop-after=N", "garbage=RATE", "slow=MS", "no-end=N", "missing=N", "stale=N",
+                           "switch-settle=MS", "jump=MK@CHANNEL[,TIMES]", "unsettled=MK", "--reply-format", "reply_end",
+                           "scpi-scanner-fres", "scpi-scanner-read",
                            "scpi-thermometry-readout", "listening on HOST:PORT", "SIGTERM", "-113,\"Undefined header\""})
     EXPECT_TRUE(Has(r.out.c_str(), word)) << word;
 }

@@ -4,6 +4,9 @@
 
 #include "csv/CsvReader.h"
 #include "csv/CsvWriter.h"
+#include "numbertext/NumberText.h"
+#include "verification/Engine.h"
+#include "verification/Fields.h"
 
 namespace stationtest {
 namespace {
@@ -79,6 +82,63 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::stri
   EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(content.data(), static_cast<qint64>(content.size()));
   return path;
+}
+
+void ExpectEveryStepCountedFromTheTruth(const std::string& truth, const station::Plan& plan,
+                                        const QList<station::Reading>& readings, const QString& format) {
+  const QList<qsizetype> counted = station::CountedReadings(plan, readings);
+  for (qint64 step = 0; step < station::StepCount(plan); ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_GE(counted[step], 0);
+    const station::Reading& r = readings[counted[step]];
+    const station::Step s = station::StepAt(plan, step);
+    EXPECT_EQ(r.step, step);
+    EXPECT_EQ(r.point, s.point);
+    EXPECT_EQ(r.row, s.row);
+    EXPECT_EQ(r.role, s.role);
+    EXPECT_EQ(r.channel, station::StepChannel(plan, s));
+    EXPECT_EQ(r.text.toStdString(), TruthText(truth, r.channel, r.point)) << "reading " << r.number;
+    QString reply = format;
+    EXPECT_EQ(r.reply, reply.replace(QStringLiteral("{value}"), QString::fromLatin1(r.text)).toUtf8());
+    EXPECT_EQ(r.value, static_cast<double>(numtext::ParseReal(r.text.toStdString(), ".")));
+  }
+  for (qsizetype i = 0; i < readings.size(); ++i) {
+    EXPECT_EQ(readings[i].number, i + 1);
+    if (i > 0) {
+      EXPECT_GE(readings[i].time, readings[i - 1].time);
+    }
+    if (counted.indexOf(i) < 0) {
+      EXPECT_FALSE(readings[i].refused.isEmpty()) << "reading " << i + 1 << " neither counts nor says why";
+    }
+  }
+}
+
+void ExpectTheEnginesResultsOnTheTruth(const std::string& truth, const station::Plan& plan,
+                                       const std::vector<station::Outcome>& outcomes) {
+  using verification::Field;
+  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(plan.thermometers.size()));
+  for (int i = 0; i < plan.thermometers.size(); ++i) {
+    const station::Thermometer& th = plan.thermometers[i];
+    SCOPED_TRACE(th.serial.toStdString());
+    const station::Outcome& outcome = outcomes[static_cast<std::size_t>(i)];
+    verification::Engine engine({plan.standard});
+    verification::TextSheet sheet;
+    sheet.setText(Field::ComboBox1, th.sensor.toStdString());
+    sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
+    sheet.setText(Field::ComboBox3, plan.standard.serial);
+    sheet.setItemIndex(Field::ComboBox3, 0);
+    const Field inputs[6] = {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6};
+    const QString channels[6] = {plan.standardChannel, th.channel, plan.standardChannel, th.channel, plan.standardChannel, th.channel};
+    for (int k = 0; k < 6; ++k) sheet.setText(inputs[k], TruthText(truth, channels[k], k / 2));
+    sheet.setText(Field::Edit35, plan.t.toStdString());
+    engine.LoadStandard(sheet, 0);
+    engine.Button1Click(sheet);
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(numtext::ParseReal(outcome.sheet.text(inputs[k]), "."), numtext::ParseReal(sheet.text(inputs[k]), "."));
+    for (const Field f : verification::kResultFields) EXPECT_EQ(outcome.sheet.text(f), sheet.text(f)) << verification::FieldName(f);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(outcome.record.has_value());
+  }
 }
 
 Simulator::Simulator(const QStringList& arguments) {

@@ -10,8 +10,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
+#include "station/Outcome.h"
 #include "station/Plan.h"
+#include "station/Reading.h"
 #include "verification/Standards.h"
 
 namespace stationtest {
@@ -21,12 +24,12 @@ namespace stationtest {
 // on a three-digit channel; the standard on channel 0.
 inline const std::string kTruth =
     "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t,channel\n"
-    "WZP-2301,Pt100,A,7056,,25.9486,100.0156,36.1369,138.5320,41.2105,157.3412,150,1\n"
-    "WZP-2302,Pt100,A,7056,,25.9486,100.0011,36.1369,138.5010,41.2105,158.1800,150,2\n"
-    "WZPK-118,Pt1000,B,7056,,25.9486,1000.3908,36.1369,1385.3205,41.2105,1573.4427,150,3\n"
-    "WZP-10A,Pt10,AA,7056,,25.9486,10.00021,36.1369,13.85101,41.2105,15.73318,150,4\n"
-    "WZP-500C,Pt500,C,7056,,25.9486,500.1210,36.1369,692.6950,41.2105,786.5320,150,5\n"
-    "WZP-7788,Pt100,B,7056,,25.9486,99.9702,36.1369,138.4517,41.2105,157.2899,150,107\n";
+    "WZP-2301,Pt100,A,7056,,25.9486,100.0156,36.1369,138.5320,41.1154,157.3412,150,1\n"
+    "WZP-2302,Pt100,A,7056,,25.9486,100.0011,36.1369,138.5010,41.1154,158.1800,150,2\n"
+    "WZPK-118,Pt1000,B,7056,,25.9486,1000.3908,36.1369,1385.3205,41.1154,1573.4427,150,3\n"
+    "WZP-10A,Pt10,AA,7056,,25.9486,10.00021,36.1369,13.85101,41.1154,15.73318,150,4\n"
+    "WZP-500C,Pt500,C,7056,,25.9486,500.1210,36.1369,692.6950,41.1154,786.5320,150,5\n"
+    "WZP-7788,Pt100,B,7056,,25.9486,99.9702,36.1369,138.4517,41.1154,157.2899,150,107\n";
 
 // The truth without its channel column: the input of vestrel-cli verify for the same readings.
 std::string VerifyInput(const std::string& truth);
@@ -40,6 +43,17 @@ std::string TruthText(const std::string& truth, const QString& channel, int poin
 
 // A file in a folder of the test's own.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::string& content);
+
+// The readings of a finished session that count: one for each step of the plan, in order, each
+// the truth of its channel at its point as the simulator answers it settled (so nothing refused,
+// stale, or read before the bath had settled counts), its number as the reply wrote it
+// (format: how the reply writes the number, "{value}" standing for it). The others are marked
+// with a rule. Every reading is numbered in the order taken.
+void ExpectEveryStepCountedFromTheTruth(const std::string& truth, const station::Plan& plan,
+                                        const QList<station::Reading>& readings, const QString& format = QStringLiteral("{value}"));
+// Each outcome is the engine's run on the truth's readings, as vestrel-cli verify would make it.
+void ExpectTheEnginesResultsOnTheTruth(const std::string& truth, const station::Plan& plan,
+                                       const std::vector<station::Outcome>& outcomes);
 
 // One run of vestrel-sim; its first line of output says where it is.
 class Simulator {

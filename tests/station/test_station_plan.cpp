@@ -72,6 +72,12 @@ TEST(StationPlan, CheckRefusesWhatTheStationCannotRunAndSaysWhy) {
       {"a channel twice", [](Plan& p) { p.thermometers[1].channel = QStringLiteral("1"); },
        "thermometer 2 (channel 1, serial WZP-2): the channel is thermometer 1 (channel 1, serial WZP-1)'s too"},
       {"an empty channel", [](Plan& p) { p.thermometers[0].channel.clear(); }, "thermometer 1 (channel , serial WZP-1): the channel is not one"},
+      {"a command in the standard's channel", [](Plan& p) { p.standardChannel = QStringLiteral("1);*RST;ROUT:CLOS(@1"); },
+       "the standard's channel \"1);*RST;ROUT:CLOS(@1\" is not a channel (1 to 16 letters, digits, '.', '_' or '-')"},
+      {"a channel list", [](Plan& p) { p.thermometers[0].channel = QStringLiteral("101,102"); },
+       "thermometer 1 (channel 101,102, serial WZP-1): the channel is not one (1 to 16 letters"},
+      {"a channel of 17 characters", [](Plan& p) { p.thermometers[1].channel = QStringLiteral("12345678901234567"); },
+       "thermometer 2 (channel 12345678901234567, serial WZP-2): the channel is not one"},
       {"a sensor without a resistance", [](Plan& p) { p.thermometers[0].sensor = QStringLiteral("Pt"); },
        "the sensor type \"Pt\" is not one of Pt10, Pt25, Pt50, Pt100, Pt500, Pt1000"},
       {"a sensor of another metal", [](Plan& p) { p.thermometers[0].sensor = QStringLiteral("Cu50"); }, "the sensor type \"Cu50\""},
@@ -92,6 +98,13 @@ TEST(StationPlan, CheckRefusesWhatTheStationCannotRunAndSaysWhy) {
     c.change(plan);
     EXPECT_NE(Refusal(plan).find(c.says), std::string::npos) << Refusal(plan);
   }
+  // A profile's own channel pattern: a data-acquisition unit's card takes 101 to 120 only.
+  Plan card = TwoThermometers();
+  card.standardChannel = QStringLiteral("120");
+  EXPECT_THROW(station::CheckPlan(card, QStringLiteral("1[01][0-9]|120")), PlanError) << "channel 1 is none of the card's";
+  card.thermometers[0].channel = QStringLiteral("101");
+  EXPECT_NO_THROW(station::CheckPlan(card, QStringLiteral("1[01][0-9]|120")));
+  EXPECT_THROW(station::CheckPlan(card, QStringLiteral("1[01][0-9]")), PlanError) << "the standard's 120";
 }
 
 TEST(StationPlan, TextFormGivesThePlanBackWithTheCertificateBitForBit) {
@@ -178,21 +191,50 @@ TEST(StationStability, StableOnlyAfterTheWholeTimeWithinTheBand) {
   EXPECT_TRUE(station::StabilityWatch(quick).add(5, 20)) << "no time to wait: the first sample will do";
 }
 
-TEST(StationStability, TheRulesTextForm) {
-  const station::StabilityRule rule = station::ParseStability(QStringLiteral("2.5/0.5"));
+TEST(StationStability, TheRulesTextFormWithinItsBounds) {
+  const station::StabilityRule rule = station::ParseStability(QStringLiteral("2.5/1.5"));
   EXPECT_EQ(rule.withinMillikelvin, 2.5);
-  EXPECT_EQ(rule.overSeconds, 0.5);
-  EXPECT_EQ(rule.samplePeriod(), 0.05);
+  EXPECT_EQ(rule.overSeconds, 1.5);
+  EXPECT_EQ(rule.samplePeriod(), 0.15);
   EXPECT_EQ(station::StabilityRule{}.samplePeriod(), 1.0);
   EXPECT_EQ(station::StabilityText(station::ParseStability(QStringLiteral("10/600"))), QStringLiteral("10/600"));
-  for (const char* bad : {"10", "10/", "/600", "10/600/1", "0/600", "-1/600", "10/-1", "ten/600", "10/1 0"})
+  for (const char* bad : {"10", "10/", "/600", "10/600/1", "ten/600", "10/1 0"})
     EXPECT_THROW(station::ParseStability(QString::fromLatin1(bad)), station::StabilityError) << bad;
+  // The bounds: a band of 0.1 to 1000 mK, a time of 1 to 86,400 s, so that no rule waits for ever.
+  for (const char* good : {"0.1/1", "1000/86400", "10/600"}) EXPECT_NO_THROW(station::ParseStability(QString::fromLatin1(good))) << good;
+  const struct {
+    const char* text;
+    const char* says;
+  } outside[] = {
+      {"0/600", "the stability \"0/600\": the stability band 0 mK is outside its bounds, 0.1 to 1000 mK"},
+      {"-1/600", "the stability band -1 mK is outside its bounds"},
+      {"0.09/600", "the stability band 0.09 mK is outside"},
+      {"1000.5/600", "the stability band 1000.5 mK is outside"},
+      {"1/0", "the stability time 0 s is outside its bounds, 1 to 86400 s"},
+      {"1/0.2", "the stability time 0.2 s is outside"},
+      {"10/-1", "the stability time -1 s is outside"},
+      {"1/86401", "the stability time 86401 s is outside"},
+      {"1/1e308", "the stability time 1E308 s is outside"},
+  };
+  for (const auto& c : outside) {
+    SCOPED_TRACE(c.text);
+    try {
+      station::ParseStability(QString::fromLatin1(c.text));
+      ADD_FAILURE() << "taken";
+    } catch (const station::StabilityError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Readings that differ from row to row, with each standard pair around its mean: the thermometer's
-// sheet holds the replies as they came and the pairs' means in the grid, and its results are the
-// engine's on the means an operator would type (worked out here by hand).
-TEST(StationOutcome, EachThermometerIsVerifiedFromItsOwnRowsAndPairs) {
+// sheet holds the readings' numbers as the replies wrote them and the pairs' means in the grid, and
+// its results are the engine's on the means an operator would type (worked out here by hand).
+// Among them, readings that do not count: a row whose thermometer answered with the standard's
+// value (refused), a row a pause interrupted, a row whose standard moved; none of them changes a
+// result or reaches a record. A reading the operator accepted outside its window counts and its
+// record says so.
+TEST(StationOutcome, EachThermometerIsVerifiedFromItsOwnRowsAndPairsAndNothingRefused) {
   const Plan plan = TwoThermometers();  // count 3
   // The readings of each point: the standard's mean, the offset of its pair, and the thermometer's
   // three replies for each thermometer.
@@ -201,24 +243,69 @@ TEST(StationOutcome, EachThermometerIsVerifiedFromItsOwnRowsAndPairs) {
       {{"100.0150", "100.0160", "100.0170"}, {"138.5310", "138.5320", "138.5330"}, {"157.3400", "157.3412", "157.3424"}},
       {{"1000.391", "1000.392", "1000.393"}, {"1385.3205", "1385.3205", "1385.3211"}, {"1573.44", "1573.45", "1573.46"}}};
   QList<station::Reading> readings;
-  for (qint64 i = 0; i < station::StepCount(plan); ++i) {
-    const station::Step s = station::StepAt(plan, i);
+  station::Ledger ledger(plan);
+  const auto take = [&](const station::Step& s, const QByteArray& reply, const QString& refused = {}, const QString& accepted = {}) {
     station::Reading r;
-    r.number = i + 1;
-    r.time = QDateTime::fromMSecsSinceEpoch(1767225600000 + i * 1500, QTimeZone::utc());
+    r.number = readings.size() + 1;
+    r.time = QDateTime::fromMSecsSinceEpoch(1767225600000 + r.number * 1500, QTimeZone::utc());
     r.point = s.point;
     r.channel = station::StepChannel(plan, s);
     r.row = s.row;
     r.role = s.role;
-    if (s.role == Role::Thermometer) {
-      r.reply = QByteArray(replies[s.thermometer][s.point][s.row - 1]);
-    } else {
-      // 0.25 mΩ below the mean before, above it after, differing row by row.
-      const double offset = (s.role == Role::StandardBefore ? -1 : 1) * 0.00025 * s.row;
-      r.reply = QByteArray::fromStdString(numtext::RealToText(standardMean[s.point] + offset, "."));
-    }
-    r.value = static_cast<double>(numtext::ParseReal(r.reply.toStdString(), "."));
+    // Units after the number, as a readout sends them: the profile's pattern took the number.
+    r.reply = reply + " OHM";
+    r.text = reply;
+    r.value = static_cast<double>(numtext::ParseReal(reply.toStdString(), "."));
+    r.refused = refused;
+    r.accepted = accepted;
+    EXPECT_TRUE(ledger.fits(r)) << r.number;
     readings << r;
+    ledger.add(readings, readings.size() - 1);
+  };
+  const auto standard = [&](const station::Step& s) {
+    // 0.25 mΩ below the mean before, above it after, differing row by row.
+    const double offset = (s.role == Role::StandardBefore ? -1 : 1) * 0.00025 * s.row;
+    return QByteArray::fromStdString(numtext::RealToText(standardMean[s.point] + offset, "."));
+  };
+  const QString accepted = QStringLiteral("157.3424 Ω lies outside the window");
+  for (qint64 i = 0; i < station::StepCount(plan); ++i) {
+    const station::Step s = station::StepAt(plan, i);
+    const bool rowStart = s.role == Role::StandardBefore;
+    if (rowStart && s.point == 0 && s.thermometer == 0 && s.row == 2) {
+      // The thermometer's reading was the standard's, refused; the row is taken again.
+      take(s, standard(s));
+      take(station::StepAt(plan, i + 1), "25.9486", QStringLiteral("25.9486 Ω lies outside the window"));
+      // A pause after the standard's first reading: begun again.
+      take(s, standard(s));
+    }
+    if (rowStart && s.point == 1 && s.thermometer == 1 && s.row == 3) {
+      // The standard moved within the row: its reading after the thermometer is refused.
+      take(s, standard(s));
+      take(station::StepAt(plan, i + 1), "1385.3299");
+      take(station::StepAt(plan, i + 2), "36.1500", QStringLiteral("the standard moved within the row"));
+    }
+    if (s.role == Role::Thermometer) {
+      const bool outlier = s.thermometer == 0 && s.point == 2 && s.row == 3;
+      take(s, QByteArray(replies[s.thermometer][s.point][s.row - 1]), {}, outlier ? accepted : QString());
+    } else {
+      take(s, standard(s));
+    }
+  }
+  EXPECT_EQ(ledger.nextStep(), station::StepCount(plan));
+  EXPECT_EQ(readings.size(), station::StepCount(plan) + 6);
+  // What does not count is marked: the refused ones with their own rule, the others of their rows
+  // with why the row was taken again.
+  int refused = 0;
+  for (const station::Reading& r : readings) refused += r.refused.isEmpty() ? 0 : 1;
+  EXPECT_EQ(refused, 6);
+  EXPECT_EQ(readings[3].refused, QStringLiteral("its row was taken again: reading 5 was refused: 25.9486 Ω lies outside the window"));
+  EXPECT_EQ(readings[5].refused, station::InterruptedRow());
+  EXPECT_EQ(readings[6].refused, QString()) << "the row begun again counts";
+  const QList<qsizetype> counted = station::CountedReadings(plan, readings);
+  for (qint64 step = 0; step < station::StepCount(plan); ++step) {
+    ASSERT_GE(counted[step], 0) << step;
+    EXPECT_EQ(readings[counted[step]].step, step);
+    EXPECT_EQ(readings[counted[step]].refused, QString());
   }
 
   // The means as an operator would type them: the standard's pairs average back to their mean, the
@@ -227,7 +314,7 @@ TEST(StationOutcome, EachThermometerIsVerifiedFromItsOwnRowsAndPairs) {
                              {"25.9486", "1000.392", "36.1369", "1385.3207", "41.2105", "1573.45"}};
   for (int th = 0; th < 2; ++th) {
     SCOPED_TRACE(th);
-    const station::Outcome outcome = station::VerifyThermometer(plan, readings, th, QStringLiteral("王芳"));
+    const station::Outcome outcome = station::VerifyThermometer(plan, readings, th, QStringLiteral("王芳"), 0.5);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.thermometer.serial, plan.thermometers[th].serial);
 
@@ -278,14 +365,25 @@ TEST(StationOutcome, EachThermometerIsVerifiedFromItsOwnRowsAndPairs) {
       EXPECT_GT(number, last);
       last = number;
       const station::Reading& r = readings[static_cast<qsizetype>(number - 1)];
-      EXPECT_EQ(station::StepAt(plan, number - 1).thermometer, th);
+      EXPECT_EQ(r.refused, QString()) << "a reading that does not count in the record: " << number;
+      EXPECT_EQ(station::StepAt(plan, r.step).thermometer, th);
       EXPECT_EQ(o.value(QStringLiteral("reply")).toString(), QString::fromLatin1(r.reply));
+      EXPECT_EQ(o.value(QStringLiteral("accepted")).toString(), r.accepted);
       EXPECT_EQ(o.value(QStringLiteral("value")).toDouble(), r.value);
       EXPECT_EQ(o.value(QStringLiteral("channel")).toString(), r.channel);
       EXPECT_EQ(o.value(QStringLiteral("point")).toString(), station::PointText(plan, r.point));
       EXPECT_EQ(o.value(QStringLiteral("reading")).toInt(), r.row);
       EXPECT_EQ(o.value(QStringLiteral("role")).toString(), station::RoleName(r.role));
       EXPECT_EQ(QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs), r.time);
+    }
+    // The reading accepted outside its window, in the record of its own thermometer only.
+    if (th == 0) {
+      EXPECT_TRUE(record.acceptedOutliers.startsWith(QStringLiteral("reading "))) << record.acceptedOutliers.toStdString();
+      EXPECT_TRUE(record.acceptedOutliers.contains(QStringLiteral("(150 °C, channel 1, row 3): ") + accepted))
+          << record.acceptedOutliers.toStdString();
+      EXPECT_FALSE(record.acceptedOutliers.contains(QLatin1Char('\n')));
+    } else {
+      EXPECT_EQ(record.acceptedOutliers, QString());
     }
   }
 }

@@ -32,10 +32,9 @@ namespace {
 using station::Session;
 using stationtest::kTruth;
 using stationtest::Simulator;
-using verification::Field;
 
-// A short rule for the simulator's bath: 1 mK over 0.2 s, a sample every 20 ms.
-station::StabilityRule Quick() { return station::ParseStability(QStringLiteral("1/0.2")); }
+// A short rule for the simulator's bath: 1 mK over 1 s, a sample every 100 ms.
+station::StabilityRule Quick() { return station::ParseStability(QStringLiteral("1/1")); }
 
 station::Station At(const QString& address, bool bath = true) {
   station::Station s;
@@ -53,8 +52,6 @@ Session::Options Options(std::optional<db::Location> database = {}) {
   return o;
 }
 
-long double Number(const std::string& text) { return numtext::ParseReal(text, "."); }
-
 // Runs the session again after every pause until it finishes; returns the pause messages.
 QStringList RunToEnd(Session& session, int most = 200) {
   QStringList pauses;
@@ -67,54 +64,18 @@ QStringList RunToEnd(Session& session, int most = 200) {
   return pauses;
 }
 
-// Every step read once, in order, each reply the truth of its channel at its point (so nothing was
-// read before the bath had settled there).
 void ExpectEveryStepOnceFromTheTruth(const station::Plan& plan, const QList<station::Reading>& readings) {
-  ASSERT_EQ(readings.size(), station::StepCount(plan));
-  for (qsizetype i = 0; i < readings.size(); ++i) {
-    const station::Reading& r = readings[i];
-    const station::Step step = station::StepAt(plan, i);
-    EXPECT_EQ(r.number, i + 1);
-    EXPECT_EQ(r.point, step.point);
-    EXPECT_EQ(r.row, step.row);
-    EXPECT_EQ(r.role, step.role);
-    EXPECT_EQ(r.channel, station::StepChannel(plan, step));
-    EXPECT_EQ(r.reply.toStdString(), stationtest::TruthText(kTruth, r.channel, r.point)) << "reading " << r.number;
-    EXPECT_EQ(r.value, static_cast<double>(Number(r.reply.toStdString())));
-    if (i > 0) {
-      EXPECT_GE(r.time, readings[i - 1].time);
-    }
-  }
+  stationtest::ExpectEveryStepCountedFromTheTruth(kTruth, plan, readings);
 }
 
-// Each outcome is the engine's run on the truth's readings, as vestrel-cli verify would make it.
 void ExpectTheEnginesResultsOnTheTruth(const station::Plan& plan, const std::vector<station::Outcome>& outcomes) {
-  ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(plan.thermometers.size()));
-  for (int i = 0; i < plan.thermometers.size(); ++i) {
-    const station::Thermometer& th = plan.thermometers[i];
-    SCOPED_TRACE(th.serial.toStdString());
-    const station::Outcome& outcome = outcomes[static_cast<std::size_t>(i)];
-    verification::Engine engine({plan.standard});
-    verification::TextSheet sheet;
-    sheet.setText(Field::ComboBox1, th.sensor.toStdString());
-    sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
-    sheet.setText(Field::ComboBox3, plan.standard.serial);
-    sheet.setItemIndex(Field::ComboBox3, 0);
-    const Field inputs[6] = {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6};
-    const QString channels[6] = {plan.standardChannel, th.channel, plan.standardChannel, th.channel, plan.standardChannel, th.channel};
-    for (int k = 0; k < 6; ++k) sheet.setText(inputs[k], stationtest::TruthText(kTruth, channels[k], k / 2));
-    sheet.setText(Field::Edit35, plan.t.toStdString());
-    engine.LoadStandard(sheet, 0);
-    engine.Button1Click(sheet);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(Number(outcome.sheet.text(inputs[k])), Number(sheet.text(inputs[k])));
-    for (const Field f : verification::kResultFields) EXPECT_EQ(outcome.sheet.text(f), sheet.text(f)) << verification::FieldName(f);
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_TRUE(outcome.record.has_value());
-  }
+  stationtest::ExpectTheEnginesResultsOnTheTruth(kTruth, plan, outcomes);
 }
 
-// The records kept hold every reading of the session once: each its thermometer's steps, in order.
-void ExpectRecordsHoldEveryReadingOnce(const station::Plan& plan, const QList<qint64>& ids, const db::Database& database) {
+// The records kept hold every reading of the session that counts once: each its thermometer's
+// steps, in order; none that does not count.
+void ExpectRecordsHoldEveryReadingOnce(const station::Plan& plan, const QList<station::Reading>& readings, const QList<qint64>& ids,
+                                       const db::Database& database) {
   ASSERT_EQ(ids.size(), plan.thermometers.size());
   std::set<qint64> numbers;
   qsizetype entries = 0;
@@ -130,10 +91,14 @@ void ExpectRecordsHoldEveryReadingOnce(const station::Plan& plan, const QList<qi
     for (const QJsonValue& item : raw) {
       const qint64 number = static_cast<qint64>(item.toObject().value(QStringLiteral("number")).toDouble());
       EXPECT_TRUE(numbers.insert(number).second) << "reading " << number << " twice";
-      EXPECT_EQ(station::StepAt(plan, number - 1).thermometer, i);
+      ASSERT_GE(number, 1);
+      ASSERT_LE(number, readings.size());
+      const station::Reading& r = readings[number - 1];
+      EXPECT_EQ(r.refused, QString()) << "reading " << number << " does not count";
+      EXPECT_EQ(station::StepAt(plan, r.step).thermometer, i);
       const QString channel = item.toObject().value(QStringLiteral("channel")).toString();
       EXPECT_EQ(item.toObject().value(QStringLiteral("reply")).toString().toStdString(),
-                stationtest::TruthText(kTruth, channel, station::StepAt(plan, number - 1).point));
+                stationtest::TruthText(kTruth, channel, r.point));
     }
   }
   EXPECT_EQ(entries, station::StepCount(plan));
@@ -231,7 +196,7 @@ TEST_F(StationSession, FaultsPauseWithTheInstrumentsMessageAndTheSessionGoesOn) 
       EXPECT_EQ(kept[i].reply.toUtf8(), session.readings()[i].reply);
       EXPECT_EQ(kept[i].takenAt, session.readings()[i].time);
     }
-    ExpectRecordsHoldEveryReadingOnce(plan, ids, *database);
+    ExpectRecordsHoldEveryReadingOnce(plan, session.readings(), ids, *database);
     EXPECT_EQ(database->stationSession(session.id())->state, QStringLiteral("kept"));
     EXPECT_THROW(session.keepRecords(), station::SessionError);
   }
@@ -242,8 +207,8 @@ TEST_F(StationSession, SlowRepliesPauseOnTheTimeoutAndALongerOneGoesOn) {
   station::Plan plan = stationtest::PlanOf(kTruth, 1);
   plan.thermometers = {plan.thermometers.front()};
   station::Station hurried = At(simulator.address());
-  hurried.settings.timeoutMs = 60;
-  hurried.settings.retries = 0;
+  hurried.profile.timeoutMs = 60;
+  hurried.profile.retries = 0;
   Session session(plan, hurried, Options());
   session.run();
   ASSERT_EQ(session.state(), Session::State::Paused);
@@ -251,7 +216,7 @@ TEST_F(StationSession, SlowRepliesPauseOnTheTimeoutAndALongerOneGoesOn) {
   EXPECT_TRUE(session.pauseMessage().contains(QStringLiteral("within 60 ms"))) << session.pauseMessage().toStdString();
 
   station::Station patient = hurried;
-  patient.settings.timeoutMs = 3000;
+  patient.profile.timeoutMs = 3000;
   session.setStation(patient);
   RunToEnd(session);
   ExpectEveryStepOnceFromTheTruth(plan, session.readings());
@@ -283,6 +248,7 @@ TEST_P(StationSessionKept, ContinuesAfterARestartFromWhatTheDatabaseKept) {
   }
   int restarts = 0;
   QList<qint64> ids;
+  QList<station::Reading> finalReadings;
   for (;;) {
     ASSERT_LT(restarts, 20);
     ++restarts;
@@ -305,13 +271,14 @@ TEST_P(StationSessionKept, ContinuesAfterARestartFromWhatTheDatabaseKept) {
     if (next->state() == Session::State::Finished) {
       ExpectEveryStepOnceFromTheTruth(plan, next->readings());
       ids = next->keepRecords();
+      finalReadings = next->readings();
       break;
     }
     EXPECT_EQ(next->pause(), Session::Pause::Instrument);
   }
   EXPECT_GT(restarts, 0);
   const std::unique_ptr<db::Database> database = db::Database::open(scratch.location());
-  ExpectRecordsHoldEveryReadingOnce(plan, ids, *database);
+  ExpectRecordsHoldEveryReadingOnce(plan, finalReadings, ids, *database);
   const auto refused = [&](qint64 which) {
     try {
       Session::Continue(scratch.location(), which, instruments::ParseAddress(simulator.address()), std::nullopt);
@@ -354,8 +321,9 @@ TEST_F(StationSession, WithoutABathControllerTheOperatorMovesTheLoad) {
   ExpectEveryStepOnceFromTheTruth(plan, session.readings());
 }
 
-// A bath controller of its own: the set points go to it, over a connection of their own, and the
-// meter's readings come from the other device.
+// A bath controller of its own: the set points go to it, over a connection of its own, and the
+// meter's readings come from the other device, whose bath stays at 20 °C: the session never reads
+// at a point its standard does not stand at, and pauses once the settle time-out has passed.
 TEST_F(StationSession, ABathControllerAtAnotherAddressTakesTheSetPoints) {
   Simulator meter(sim({"--settle", "0"}));
   Simulator bath(sim({"--settle", "0"}));
@@ -363,15 +331,22 @@ TEST_F(StationSession, ABathControllerAtAnotherAddressTakesTheSetPoints) {
   plan.thermometers = {plan.thermometers.front()};
   station::Station two = At(meter.address());
   two.bath = instruments::ParseAddress(bath.address());
-  Session session(plan, two, Options());
+  Session::Options options = Options();
+  options.settleTimeoutMinutes = 1;
+  options.clock = std::make_shared<station::SimulatedClock>(QDateTime::currentDateTimeUtc());
+  Session session(plan, two, options);
   session.run();
-  ASSERT_EQ(session.state(), Session::State::Finished) << session.pauseMessage().toStdString();
+  ASSERT_EQ(session.state(), Session::State::Paused);
+  EXPECT_EQ(session.pause(), Session::Pause::Unsettled);
+  EXPECT_TRUE(session.readings().isEmpty());
+  EXPECT_TRUE(session.pauseMessage().startsWith(meter.address() + QStringLiteral(", channel 0: the bath did not settle at 0 °C "
+                                                                                 "within 1 min")))
+      << session.pauseMessage().toStdString();
+  EXPECT_TRUE(session.pauseMessage().contains(QStringLiteral("beyond the bath-deviation limit of 0.5 °C")))
+      << session.pauseMessage().toStdString();
   const instruments::Range celsius{-50, 300};
-  EXPECT_EQ(instruments::Instrument(two.bath.value(), two.profile).readSetPoint(celsius).value, 150);
+  EXPECT_EQ(instruments::Instrument(two.bath.value(), two.profile).readSetPoint(celsius).value, 0);
   EXPECT_EQ(instruments::Instrument(two.meter, two.profile).readSetPoint(celsius).value, 20) << "the meter's bath never moved";
-  // So the meter's readings are those of its bath at 20 °C, the 0 °C truth drifted, at every point.
-  for (const station::Reading& r : session.readings())
-    EXPECT_NE(r.reply.toStdString(), stationtest::TruthText(kTruth, r.channel, r.point)) << r.number;
 }
 
 // The window's way: the session on a worker thread, followed by its signals on this one; a stop
@@ -420,7 +395,11 @@ TEST_F(StationSession, OnAWorkerThreadItStopsWhenAskedAndGoesOn) {
   worker.quit();
   worker.wait();
   EXPECT_GE(taken, 5);
-  EXPECT_EQ(taken, station::StepCount(plan));
+  // A stop that came within a row had the row taken again from its first standard reading: at most
+  // two readings more than the steps were taken, and they do not count.
+  EXPECT_EQ(taken, session->readings().size());
+  EXPECT_GE(taken, station::StepCount(plan));
+  EXPECT_LE(taken, station::StepCount(plan) + 2);
   ExpectEveryStepOnceFromTheTruth(plan, session->readings());
   delete session;
 }

@@ -83,7 +83,7 @@ class StationWindowTest : public ::testing::Test {
   static void click(const StationWindow& w, const char* button) { find<QPushButton>(w, button)->click(); }
 
   // The plan of the truth's first thermometers into the window, with the simulator's addresses, a
-  // short stability rule (1 mK over 0.2 s) and the operator.
+  // short stability rule (1 mK over 1 s) and the operator.
   static void fill(StationWindow& w, int thermometers, int count, const QString& instrument, const QString& bath) {
     const station::Plan plan = stationtest::PlanOf(kTruth, count);
     QTableWidget* t = table(w);
@@ -102,7 +102,7 @@ class StationWindowTest : public ::testing::Test {
     find<QLineEdit>(w, "InstrumentEdit")->setText(instrument);
     find<QLineEdit>(w, "BathEdit")->setText(bath);
     find<QDoubleSpinBox>(w, "StabilityBandBox")->setValue(1);
-    find<QDoubleSpinBox>(w, "StabilityTimeBox")->setValue(0.2);
+    find<QDoubleSpinBox>(w, "StabilityTimeBox")->setValue(1);
     find<QLineEdit>(w, "OperatorEdit")->setText(QStringLiteral("王芳"));
   }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 
 #include "db/internal/Chaining.h"
@@ -343,11 +344,20 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
     // The chain's first entries (before version 5 the chain has records and voids only).
     db::ChainHead head{0, db::ChainStart()};
     made.record.id = db::NextId(s, db::RecordsTable(), doing);
-    const db::Cells cells = db::RecordCells(made.record);
+    db::Cells cells = db::RecordCells(made.record);
     ++head.number;
     head.hash = db::ChainHash(head.hash, "record", made.record.id, head.number, db::Digest(db::RecordsTable(), cells));
+    // The records table of that version: without the columns later versions added (they hold their
+    // defaults in this record, and so stay out of its digest).
+    db::Table records = db::RecordsTable();
+    if (version < 8) {
+      records.columns.erase(std::find_if(records.columns.begin(), records.columns.end(), [](const db::Column& c) {
+        return QLatin1String(c.name) == QLatin1String("accepted_outliers");
+      }));
+      cells.pop_back();
+    }
     QSqlQuery row(s.connection);
-    EXPECT_TRUE(row.prepare(db::InsertStatement(db::RecordsTable())));
+    EXPECT_TRUE(row.prepare(db::InsertStatement(records)));
     db::BindRow(row, s, made.record.id, cells, head.number, head.hash);
     s.Exec(row, doing);
     made.record.voided = true;
