@@ -2197,12 +2197,17 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::ProfilesDialog</name>
     <message>
-        <location filename="../stationui/ProfilesDialog.cpp" line="+30"/>
+        <location filename="../stationui/ProfilesDialog.cpp" line="+66"/>
         <source>仪器配置</source>
         <translation>Instrument profiles</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+29"/>
+        <source> 字节</source>
+        <translation> bytes</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>名称</source>
         <translation>Name</translation>
     </message>
@@ -2247,12 +2252,82 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>Read bath temperature (read_temperature)</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>开始时发送的命令 (init，每行一个)</source>
+        <translation>Commands at the start (init, one per line)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>命令结束符 (command_end)</source>
+        <translation>Command line end (command_end)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>应答结束符 (reply_end)</source>
+        <translation>Reply line end (reply_end)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>应答格式 (reply_pattern，一个捕获组)</source>
+        <translation>Reply pattern (reply_pattern, one capture)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>过载值 (overload，每行一个)</source>
+        <translation>Overload values (overload, one per line)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>通道格式 (channel_pattern)</source>
+        <translation>Channel pattern (channel_pattern)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>换通道后等待 (switch_delay_ms)</source>
+        <translation>Wait after a switch (switch_delay_ms)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>换通道后舍弃的读数 (discard)</source>
+        <translation>Readings discarded after a switch (discard)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>应答超时 (timeout_ms)</source>
+        <translation>Reply timeout (timeout_ms)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>超时重发次数 (retries)</source>
+        <translation>Resends after a timeout (retries)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>超时后静默时间 (settle_ms)</source>
+        <translation>Quiet time after a timeout (settle_ms)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>最长应答 (max_reply)</source>
+        <translation>Longest reply (max_reply)</translation>
+    </message>
+    <message>
         <location line="+5"/>
-        <source>模板中 {channel} 代表通道，{value} 代表温度值。内置配置不能修改：先复制，再修改、检查并保存。</source>
-        <translation>In the templates {channel} stands for the channel and {value} for the temperature. Built-in profiles cannot be changed: copy one, then edit, check and store the copy.</translation>
+        <source>模板中 {channel} 代表通道，{value} 代表温度值。内置配置不能修改：先复制（或导入），再修改、检查并保存。</source>
+        <translation>In the templates {channel} stands for the channel and {value} for the temperature. Built-in profiles cannot be changed: copy one (or import one), then edit, check and store it.</translation>
     </message>
     <message>
         <location line="+3"/>
+        <source>导入…</source>
+        <translation>Import…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>复制</source>
         <translation>Copy</translation>
     </message>
@@ -2267,7 +2342,23 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>Store in the database</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+5"/>
+        <source>导入仪器配置</source>
+        <translation>Import an instrument profile</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+5"/>
+        <source>仪器配置 (*.json)</source>
+        <translation>Instrument profiles (*.json)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>导出仪器配置</source>
+        <translation>Export the instrument profile</translation>
+    </message>
+    <message>
+        <location line="+59"/>
         <source>%1（内置）</source>
         <translation>%1 (built-in)</translation>
     </message>
@@ -2287,7 +2378,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>Laboratory&apos;s profile (kept in the database)</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+69"/>
         <source>%1-副本</source>
         <translation>%1-copy</translation>
     </message>
@@ -2302,14 +2393,40 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>Copy: edit it, then check it and store it in the database</translation>
     </message>
     <message>
+        <location line="+8"/>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1 不是可用的仪器配置：%2</source>
+        <translation>%1 is no usable instrument profile: %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>导入自 %1：检查后保存到数据库</source>
+        <translation>Imported from %1: check it, then store it in the database</translation>
+    </message>
+    <message>
         <location line="+9"/>
+        <location line="+17"/>
         <location line="+16"/>
         <location line="+13"/>
         <source>配置有误：%1</source>
         <translation>The profile is wrong: %1</translation>
     </message>
     <message>
-        <location line="-26"/>
+        <location line="-40"/>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>配置 %1 检查无误。</source>
         <translation>Profile %1 checked: no errors.</translation>
     </message>
@@ -2415,12 +2532,17 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>Empty: no bath controller, the operator moves the load</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>仪器配置…</source>
         <translation>Instrument profiles…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+15"/>
+        <source> 分钟</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>在</source>
         <translation>over</translation>
     </message>
@@ -2446,8 +2568,18 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     </message>
     <message>
         <location line="+1"/>
+        <source>恒温槽控制器配置</source>
+        <translation>Bath controller profile</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>稳定判据</source>
         <translation>Stability</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>稳定等待上限</source>
+        <translation>Settle time-out</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -2458,6 +2590,11 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <location line="+1"/>
         <source>第三点 t / °C</source>
         <translation>Third point t / °C</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>标准器波动时重测次数</source>
+        <translation>Retakes when the standard moves</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -2491,6 +2628,16 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     </message>
     <message>
         <location line="+2"/>
+        <source>接受超限读数</source>
+        <translation>Accept outliers</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>此后这支温度计超出窗口的读数照样采用，并在记录中注明已由操作员接受</source>
+        <translation>From now on this thermometer&apos;s readings outside their window are used, each marked in its record as accepted by the operator</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>继续未完成的检定…</source>
         <translation>Continue an unfinished one…</translation>
     </message>
@@ -2510,7 +2657,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
         <translation>New verification</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>%v / %m 个读数</source>
         <translation>%v / %m readings</translation>
     </message>
@@ -2532,12 +2679,12 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     </message>
     <message>
         <location line="+23"/>
-        <location line="+393"/>
+        <location line="+427"/>
         <source>填好通道表和仪器地址后按“开始”。</source>
         <translation>Fill in the table of channels and the instruments&apos; addresses, then press “Start”.</translation>
     </message>
     <message>
-        <location line="-367"/>
+        <location line="-401"/>
         <source>出厂编号</source>
         <translation>Serial No.</translation>
     </message>
@@ -2643,7 +2790,12 @@ t℃</translation>
         <translation>Standard</translation>
     </message>
     <message>
-        <location line="+142"/>
+        <location line="+69"/>
+        <source>与测量仪表相同</source>
+        <translation>Same as the meter</translation>
+    </message>
+    <message>
+        <location line="+88"/>
         <source>仪器地址有误：%1</source>
         <translation>An instrument&apos;s address is wrong: %1</translation>
     </message>
@@ -2658,12 +2810,12 @@ t℃</translation>
         <translation>Choose the standard thermometer.</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+30"/>
         <source>仪器配置不能使用：%1</source>
         <translation>The instrument profile cannot be used: %1</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+30"/>
         <source>检定计划有误：%1</source>
         <translation>The plan is wrong: %1</translation>
     </message>
@@ -2683,13 +2835,13 @@ t℃</translation>
         <translation>Verification %1 cannot be continued: %2</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+89"/>
         <source>正在连接仪器…</source>
         <translation>Connecting to the instruments…</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+77"/>
+        <location line="+83"/>
         <source>正在暂停：当前这一步完成后停下…</source>
         <translation>Pausing: stops once the current step is done…</translation>
     </message>
@@ -2735,6 +2887,27 @@ t℃</translation>
 排除故障后按“继续”，从出错的那一步接着检定。</source>
         <translation>Instrument fault, the verification is paused: %1
 Once the fault is cleared press “Continue” to go on from the step that failed.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>读数不可信，检定已暂停：%1
+按“继续”重测这一行；温度计确已漂移时按“接受超限读数”。</source>
+        <translation>A reading was refused, the session is paused: %1
+Press Continue to take the row again; if the thermometer has really drifted, press Accept outliers.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>读数不可信，检定已暂停：%1
+按“继续”重测这一行。</source>
+        <translation>A reading was refused, the session is paused: %1
+Press Continue to take the row again.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>恒温槽未能稳定，检定已暂停：%1
+检查恒温槽后按“继续”，重新等待稳定。</source>
+        <translation>The bath did not settle, the session is paused: %1
+Check the bath, then press Continue to wait for it again.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -2799,7 +2972,7 @@ Press “Continue” to try again.</translation>
         <translation>%1 has no result to open: %2</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+68"/>
         <source>检定正在进行。暂停检定并关闭窗口吗？（已取得的读数保存在数据库中，以后可以继续）</source>
         <translation>A verification is running. Pause it and close the window? (The readings taken are kept in the database; it can be continued later.)</translation>
     </message>

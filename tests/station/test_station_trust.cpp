@@ -294,6 +294,48 @@ TEST_P(StationTrust, ABadlyDriftedThermometerIsVerifiedOnceTheOperatorAcceptsIts
   EXPECT_EQ(session.outcomes()[0].record->acceptedOutliers, QString());
 }
 
+// Kept in the database, a session continued after a restart knows from its readings what was
+// refused (and the rest of that row, taken again) and whose outliers the operator accepted: the
+// drifted thermometer is not refused again, and only readings that count reach the records.
+TEST_P(StationTrust, AfterARestartWhatWasRefusedAndWhatWasAcceptedStaySo) {
+  Simulator simulator(sim(kDrifted, {"--fault", "drop-after=70"}));
+  // One clock for the session's whole life, as the station's own would be.
+  Session::Options options = Options();
+  const std::shared_ptr<station::Clock> clock = options.clock;
+  qint64 id = 0;
+  {
+    Session first(Plan(kDrifted), At(simulator.address()), options);
+    RunExpecting(first, Session::Pause::Refused, QStringLiteral("accept the readings of WZP-9001"), 1);
+    id = first.id();
+  }
+  const auto next = [&] {
+    const instruments::Address address = instruments::ParseAddress(simulator.address());
+    return Session::Continue(scratch_.location(), id, address, address, clock);
+  };
+  std::unique_ptr<Session> second = next();
+  ASSERT_EQ(second->readings().size(), 5);
+  EXPECT_TRUE(second->readings()[4].refused.contains(QStringLiteral("101.5156 Ω lies outside the window")));
+  EXPECT_TRUE(second->readings()[3].refused.startsWith(QStringLiteral("its row was taken again: reading 5 was refused: ")))
+      << second->readings()[3].refused.toStdString();
+  EXPECT_EQ(second->progress().readingsDone, 3) << "the first thermometer's row";
+  second->acceptOutliers(1);
+  second->run();
+  // The connection dropped after a while: what was accepted is in the readings kept.
+  int restarts = 0;
+  while (second->state() != Session::State::Finished && restarts < 10) {
+    ASSERT_EQ(second->pause(), Session::Pause::Instrument) << second->pauseMessage().toStdString();
+    if (pty()) simulator.nextAddress();
+    second = next();
+    second->run();
+    ++restarts;
+  }
+  EXPECT_GT(restarts, 0);
+  ExpectTrusted(*second, kDrifted);
+  int accepted = 0;
+  for (const station::Reading& r : second->readings()) accepted += r.accepted.isEmpty() ? 0 : 1;
+  EXPECT_GE(accepted, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(line, StationTrust, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return std::string(p.param ? "PseudoTerminal" : "Tcp"); });
 

@@ -447,6 +447,8 @@ TEST_F(StationWindowTest, WithoutABathControllerTheOperatorMovesTheLoadAndPauses
     fill(w, 1, count, simulator.address(), QString());
     // A second's watch, long enough to pause in.
     find<QDoubleSpinBox>(w, "StabilityTimeBox")->setValue(1);
+    find<QSpinBox>(w, "SettleTimeoutBox")->setValue(7);
+    find<QSpinBox>(w, "RetriesBox")->setValue(1);
     QSignalSpy awaited(&w, &StationWindow::loadAwaited);
     QSignalSpy paused(&w, &StationWindow::sessionPaused);
     QSignalSpy finished(&w, &StationWindow::sessionFinished);
@@ -481,9 +483,58 @@ TEST_F(StationWindowTest, WithoutABathControllerTheOperatorMovesTheLoadAndPauses
   EXPECT_EQ(find<QLineEdit>(again, "BathEdit")->text(), QString());
   EXPECT_EQ(find<QSpinBox>(again, "CountBox")->value(), count);
   EXPECT_EQ(find<QDoubleSpinBox>(again, "StabilityTimeBox")->value(), 1);
+  EXPECT_EQ(find<QSpinBox>(again, "SettleTimeoutBox")->value(), 7);
+  EXPECT_EQ(find<QSpinBox>(again, "RetriesBox")->value(), 1);
+  EXPECT_EQ(find<QComboBox>(again, "BathProfileBox")->currentIndex(), 0) << "the meter's profile";
   EXPECT_EQ(find<QLineEdit>(again, "OperatorEdit")->text(), QStringLiteral("王芳"));
   EXPECT_EQ(table(again)->item(1, StationWindow::kSerial)->text(), QStringLiteral("WZP-2301"));
   EXPECT_EQ(table(again)->item(2, StationWindow::kSerial)->text(), QString());
+}
+
+// A thermometer drifted far: its first reading outside its window pauses the session with the
+// rule, and the operator may only continue (to take the row again) or accept its outliers; accepted,
+// the session goes on to its end and the record says which readings were accepted.
+TEST_F(StationWindowTest, ADriftedThermometerIsRefusedUntilTheOperatorAcceptsItsOutliers) {
+  std::string drifted = kTruth;
+  const std::string row = "WZP-2302,Pt100,A,7056,,25.9486,100.0011,36.1369,138.5010,41.1154,158.1800,150,2\n";
+  ASSERT_NE(drifted.find(row), std::string::npos);
+  drifted.replace(drifted.find(row), row.size(), "WZP-2302,Pt100,A,7056,,25.9486,101.5011,36.1369,140.0010,41.1154,159.6800,150,2\n");
+  Simulator simulator({"--truth", stationtest::WriteFile(folder_, QStringLiteral("drifted.csv"), drifted), "--listen", "127.0.0.1:0",
+                       "--settle", "0"});
+  StationWindow w(database_);
+  record(w);
+  fill(w, 2, 1, simulator.address(), simulator.address());
+  QSignalSpy paused(&w, &StationWindow::sessionPaused);
+  QSignalSpy finished(&w, &StationWindow::sessionFinished);
+  EXPECT_FALSE(find<QPushButton>(w, "AcceptButton")->isEnabled());
+  click(w, "StartButton");
+  ASSERT_TRUE(paused.wait(kWaitMs)) << w.stateText().toStdString();
+  EXPECT_EQ(w.session()->pause(), station::Session::Pause::Refused);
+  EXPECT_TRUE(w.stateText().startsWith(QStringLiteral("读数不可信，检定已暂停：") + simulator.address() + QStringLiteral(", channel 2: ")))
+      << w.stateText().toStdString();
+  EXPECT_TRUE(w.stateText().contains(QStringLiteral("101.5011 Ω lies outside the window"))) << w.stateText().toStdString();
+  EXPECT_TRUE(find<QPushButton>(w, "ResumeButton")->isEnabled());
+  EXPECT_TRUE(find<QPushButton>(w, "AcceptButton")->isEnabled());
+
+  // Continued, the row is taken again and refused again: only the operator can let it through.
+  click(w, "ResumeButton");
+  ASSERT_TRUE(paused.wait(kWaitMs)) << w.stateText().toStdString();
+  EXPECT_EQ(w.session()->outlierThermometer(), 1);
+  click(w, "AcceptButton");
+  EXPECT_FALSE(find<QPushButton>(w, "AcceptButton")->isEnabled());
+  ASSERT_TRUE(finished.wait(kWaitMs)) << w.stateText().toStdString();
+  EXPECT_EQ(paused.size(), 2) << "no pause once accepted";
+  EXPECT_EQ(table(w)->item(2, StationWindow::kOverall)->text(), QStringLiteral("不合格"));
+
+  QSignalSpy kept(&w, &StationWindow::recordsKept);
+  click(w, "KeepButton");
+  ASSERT_EQ(kept.size(), 1) << messages.join('|').toStdString();
+  const QList<qint64> ids = kept.first().first().value<QList<qint64>>();
+  ASSERT_EQ(ids.size(), 2);
+  EXPECT_EQ(database_->record(ids[0])->acceptedOutliers, QString());
+  const QStringList accepted = database_->record(ids[1])->acceptedOutliers.split(QLatin1Char('\n'));
+  EXPECT_EQ(accepted.size(), 3) << "its reading at each point";
+  for (const QString& line : accepted) EXPECT_TRUE(line.contains(QStringLiteral(", channel 2, row 1): "))) << line.toStdString();
 }
 
 }  // namespace
