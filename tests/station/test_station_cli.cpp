@@ -494,6 +494,56 @@ TEST_F(StationCli, ProfilesAreListedShownImportedAndExportedInOneForm) {
   EXPECT_EQ(read(exported), firstExport) << "a refused export left the file as it was";
 }
 
+// The README's worked profiles are profiles, and they work: a data-acquisition unit whose card's
+// channels are 101 to 120, and a readout on a serial line that answers with a unit and CR LF, each
+// against vestrel-sim speaking it; the session gives what verify gives on the truth.
+TEST_F(StationCli, TheReadmesWorkedProfilesWork) {
+  QFile readme(QStringLiteral(VESTREL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  QStringList profiles;
+  const QRegularExpression block(QStringLiteral("```json\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+  for (auto it = block.globalMatch(text); it.hasNext();) profiles << it.next().captured(1);
+  ASSERT_EQ(profiles.size(), 2);
+  const struct {
+    const char* name;
+    std::string truth;
+    QStringList sim;
+  } cases[] = {
+      {"daq-20ch-fres",
+       "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t,channel\n"
+       "WZP-2301,Pt100,A,7056,,25.9486,+1.00015600E+02,36.1369,138.5320,41.1154,157.3412,150,101\n"
+       "WZPK-118,Pt1000,B,7056,,25.9486,1000.3908,36.1369,1385.3205,41.1154,1573.4427,150,102\n",
+       {"--standard-channel", "120"}},
+      {"readout-rs232-ohm",
+       "serial,sensor,class,standard,rtp,rs0,ri0,rs100,ri100,rst,rit,t,channel\n"
+       "WZP-2301,Pt100,A,7056,,25.9486,100.0156,36.1369,138.5320,41.1154,157.3412,150,1\n",
+       {"--standard-channel", "20", "--reply-format", "{value} OHM", "--pty"}},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    instruments::Profile profile = instruments::ParseProfile(profiles[static_cast<qsizetype>(i)].toUtf8());
+    EXPECT_EQ(profile.name, QString::fromLatin1(c.name));
+    // The simulator is the bath controller too, on the same line: the profile gains its commands.
+    const instruments::Profile scpi = *instruments::BuiltInProfile(QStringLiteral("scpi-scanner-fres"));
+    profile.setPoint = scpi.setPoint;
+    profile.readSetPoint = scpi.readSetPoint;
+    profile.readTemperature = scpi.readTemperature;
+    const QString profileFile = file(QStringLiteral("%1.json").arg(c.name), instruments::ProfileToText(profile).toStdString());
+    const QString truth = file(QStringLiteral("%1-truth.csv").arg(c.name), c.truth);
+    const QStringList line = c.sim.contains(QStringLiteral("--pty")) ? QStringList{} : QStringList{"--listen", "127.0.0.1:0"};
+    Simulator simulator(QStringList{"--truth", truth, "--settle", "0", "--profile", profileFile} + line + c.sim);
+    const QString a = simulator.address();
+    const Result expected = RunCli({"verify", file(QStringLiteral("%1-verify.csv").arg(c.name), stationtest::VerifyInput(c.truth))});
+    const Result r = RunCli({"session", "--instrument", a, "--bath", a, "--profile", profileFile, "--plan",
+                             file(QStringLiteral("%1-plan.csv").arg(c.name), stationtest::PlanCsv(c.truth)), "--standard-channel",
+                             c.sim[1], "--count", "1", "--stability", "1/1"});
+    EXPECT_EQ(r.status, expected.status) << r.err;
+    ExpectSameAsVerify(r.out, expected.out);
+  }
+}
+
 TEST_F(StationCli, HelpDocumentsTheSession) {
   const Result r = RunCli({"--help"});
   EXPECT_EQ(r.status, 0);
