@@ -145,6 +145,17 @@ QRegularExpression Pattern(const QString& templ, QList<bool>& captureIsChannel) 
   return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
+// A member's regular expression, or the refusal naming what is wrong with it.
+QRegularExpression Compiled(const QString& profile, const char* member, const QString& text) {
+  const QRegularExpression pattern(text);
+  if (!pattern.isValid())
+    Refuse(profile, QStringLiteral("\"%1\" is not a regular expression (%2 at character %3): \"%4\"")
+                        .arg(QLatin1String(member), pattern.errorString())
+                        .arg(pattern.patternErrorOffset())
+                        .arg(text));
+  return pattern;
+}
+
 // A command as an instrument compares it: spaces around dropped, runs of spaces one, any case.
 QString Normalised(const QString& command) { return command.simplified().toUpper(); }
 
@@ -274,12 +285,7 @@ void CheckProfile(const Profile& profile) {
   }
 
   if (!profile.replyPattern.isEmpty()) {
-    const QRegularExpression pattern(profile.replyPattern);
-    if (!pattern.isValid())
-      Refuse(name, QStringLiteral("\"reply_pattern\" is not a regular expression (%1 at character %2): \"%3\"")
-                       .arg(pattern.errorString())
-                       .arg(pattern.patternErrorOffset())
-                       .arg(profile.replyPattern));
+    const QRegularExpression pattern = Compiled(name, kReplyPattern, profile.replyPattern);
     if (pattern.captureCount() != 1)
       Refuse(name, QStringLiteral("\"reply_pattern\" must capture exactly one part, the number; it captures %1: \"%2\"")
                        .arg(pattern.captureCount())
@@ -291,12 +297,7 @@ void CheckProfile(const Profile& profile) {
   }
 
   if (profile.channelPattern.isEmpty()) Refuse(name, QStringLiteral("\"channel_pattern\" is empty"));
-  const QRegularExpression channels(profile.channelPattern);
-  if (!channels.isValid())
-    Refuse(name, QStringLiteral("\"channel_pattern\" is not a regular expression (%1 at character %2): \"%3\"")
-                     .arg(channels.errorString())
-                     .arg(channels.patternErrorOffset())
-                     .arg(profile.channelPattern));
+  Compiled(name, kChannelPattern, profile.channelPattern);
 
   for (const NumberRule& rule : kNumbers) {
     const int value = profile.*rule.field;

@@ -39,6 +39,14 @@ std::string Read(sim::Simulator& s, const std::string& channel, double seconds) 
 
 double Number(const std::string& text) { return static_cast<double>(numtext::ParseReal(text, ".")); }
 
+// A simulator whose bath stands at a point at once, told so at the moment 0.
+sim::Simulator AtPoint(const char* profile, sim::ModelOptions options, const char* setPoint) {
+  options.settleSeconds = 0;
+  sim::Simulator s = Make(profile, options);
+  Ask(s, (std::string("SOUR:TEMP ") + setPoint).c_str(), 0);
+  return s;
+}
+
 TEST(Truth, ReadsEachChannelsThreePointsAndTheStandardOnItsChannel) {
   // Columns in any order; the standard's numbers written differently but equal are one standard.
   const std::string text =
@@ -232,10 +240,8 @@ TEST(SimulatedInstrument, NoiseComesFromTheSeedAlone) {
 // channel selected, or read, other than the one before; selecting the same channel again is none.
 TEST(SimulatedInstrument, AfterASwitchAReadoutBehindAScannerAnswersForTheChannelBefore) {
   sim::ModelOptions options;
-  options.settleSeconds = 0;
   options.staleReadings = 2;
-  sim::Simulator stale = Make("scpi-scanner-fres", options);
-  Ask(stale, "SOUR:TEMP 0", 0);
+  sim::Simulator stale = AtPoint("scpi-scanner-fres", options, "0");
   EXPECT_EQ(Read(stale, "0", 1), "25.9486") << "nothing read before: nothing to answer instead";
   EXPECT_EQ(Read(stale, "1", 1), "25.9486");
   EXPECT_EQ(Read(stale, "1", 1), "25.9486");
@@ -244,8 +250,7 @@ TEST(SimulatedInstrument, AfterASwitchAReadoutBehindAScannerAnswersForTheChannel
 
   options.staleReadings = 0;
   options.switchSettleSeconds = 0.5;
-  sim::Simulator slow = Make("scpi-thermometry-readout", options);
-  Ask(slow, "SOUR:TEMP 100", 0);
+  sim::Simulator slow = AtPoint("scpi-thermometry-readout", options, "100");
   EXPECT_EQ(Ask(slow, "FETC? (@0)", 1), "36.1369");
   EXPECT_EQ(Ask(slow, "FETC? (@3)", 10), "36.1369");
   EXPECT_EQ(Ask(slow, "FETC? (@3)", 10.4), "36.1369");
@@ -260,32 +265,26 @@ TEST(SimulatedInstrument, AfterASwitchAReadoutBehindAScannerAnswersForTheChannel
 TEST(SimulatedInstrument, TheStandardJumpsOrNeverSettlesAndAReadingIsMisreadAsTold) {
   const double warmer = 25.9486 * (1 + 0.00385 * 0.1);  // 100 mK
   sim::ModelOptions options;
-  options.settleSeconds = 0;
   options.jumpMillikelvin = 100;
   options.jumpAfter = QStringLiteral("1");
   options.jumpTimes = 2;
-  sim::Simulator jumps = Make("scpi-scanner-fres", options);
-  Ask(jumps, "SOUR:TEMP 0", 0);
+  sim::Simulator jumps = AtPoint("scpi-scanner-fres", options, "0");
   const std::vector<std::pair<const char*, double>> reads = {
       {"0", 25.9486}, {"1", 100.0156}, {"0", warmer}, {"0", 25.9486}, {"2", 100.0011}, {"0", 25.9486},
       {"1", 100.0156}, {"0", warmer}, {"1", 100.0156}, {"0", 25.9486}};
   for (std::size_t i = 0; i < reads.size(); ++i) EXPECT_DOUBLE_EQ(Number(Read(jumps, reads[i].first, 1)), reads[i].second) << i;
 
   sim::ModelOptions unsettled;
-  unsettled.settleSeconds = 0;
   unsettled.unsettledMillikelvin = 20;
-  sim::Simulator never = Make("scpi-scanner-fres", unsettled);
-  Ask(never, "SOUR:TEMP 0", 0);
+  sim::Simulator never = AtPoint("scpi-scanner-fres", unsettled, "0");
   for (int i = 0; i < 6; ++i) {
     EXPECT_DOUBLE_EQ(Number(Read(never, "0", i)), i % 2 == 0 ? 25.9486 : 25.9486 * (1 + 0.00385 * 0.02)) << i;
     EXPECT_EQ(Read(never, "1", i), "100.0156");
   }
 
   sim::ModelOptions misread;
-  misread.settleSeconds = 0;
   misread.missingAfter = 2;
-  sim::Simulator once = Make("scpi-scanner-fres", misread);
-  Ask(once, "SOUR:TEMP 0", 0);
+  sim::Simulator once = AtPoint("scpi-scanner-fres", misread, "0");
   EXPECT_EQ(Read(once, "0", 1), "25.9486");
   EXPECT_EQ(Read(once, "1", 1), "100.0156");
   EXPECT_EQ(Read(once, "2", 1), "<none>");

@@ -17,6 +17,7 @@
 
 #include "instruments/Instrument.h"
 #include "tests/sim/Truth.h"
+#include "tests/support/Readout.h"
 
 namespace {
 
@@ -342,13 +343,7 @@ TEST_F(SimProcess, ALaboratorysOwnProfileFromAFile) {
 // A readout as its manual has it, from a profile file: CR LF after commands and replies, a unit
 // after every number; and a reply that never ends, which the exchange cuts off at its longest.
 TEST_F(SimProcess, RepliesEndAsTheProfileSaysWithTheirUnitAndOneNeverEnds) {
-  instruments::Profile readout = *instruments::BuiltInProfile(QStringLiteral("scpi-thermometry-readout"));
-  readout.name = QStringLiteral("readout-crlf");
-  readout.commandEnd = instruments::LineEnding::CrLf;
-  readout.replyEnd = instruments::LineEnding::CrLf;
-  readout.replyPattern = QStringLiteral(R"(^(\S+) OHM$)");
-  readout.switchDelayMs = 0;
-  readout.discard = 0;
+  const instruments::Profile readout = readouttest::ReadoutWithUnit(QStringLiteral("readout-crlf"), 0, 0);
   const QString path = file(QStringLiteral("readout.json"), instruments::ProfileToText(readout).toStdString());
   Simulator sim(with({"--listen", "127.0.0.1:0", "--settle", "0", "--profile", path, "--reply-format", "{value} OHM",
                       "--fault", "no-end=7"}));

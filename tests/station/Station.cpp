@@ -113,26 +113,34 @@ void ExpectEveryStepCountedFromTheTruth(const std::string& truth, const station:
   }
 }
 
+namespace {
+using verification::Field;
+constexpr Field kInputs[6] = {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6};
+}  // namespace
+
+verification::TextSheet EngineOnTheTruth(const std::string& truth, const station::Plan& plan, int thermometer) {
+  const station::Thermometer& th = plan.thermometers[thermometer];
+  verification::Engine engine({plan.standard});
+  verification::TextSheet sheet;
+  sheet.setText(Field::ComboBox1, th.sensor.toStdString());
+  sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
+  sheet.setText(Field::ComboBox3, plan.standard.serial);
+  sheet.setItemIndex(Field::ComboBox3, 0);
+  for (int k = 0; k < 6; ++k) sheet.setText(kInputs[k], TruthText(truth, k % 2 == 0 ? plan.standardChannel : th.channel, k / 2));
+  sheet.setText(Field::Edit35, plan.t.toStdString());
+  engine.LoadStandard(sheet, 0);
+  engine.Button1Click(sheet);
+  return sheet;
+}
+
 void ExpectTheEnginesResultsOnTheTruth(const std::string& truth, const station::Plan& plan,
                                        const std::vector<station::Outcome>& outcomes) {
-  using verification::Field;
   ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(plan.thermometers.size()));
   for (int i = 0; i < plan.thermometers.size(); ++i) {
-    const station::Thermometer& th = plan.thermometers[i];
-    SCOPED_TRACE(th.serial.toStdString());
+    SCOPED_TRACE(plan.thermometers[i].serial.toStdString());
     const station::Outcome& outcome = outcomes[static_cast<std::size_t>(i)];
-    verification::Engine engine({plan.standard});
-    verification::TextSheet sheet;
-    sheet.setText(Field::ComboBox1, th.sensor.toStdString());
-    sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
-    sheet.setText(Field::ComboBox3, plan.standard.serial);
-    sheet.setItemIndex(Field::ComboBox3, 0);
-    const Field inputs[6] = {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6};
-    const QString channels[6] = {plan.standardChannel, th.channel, plan.standardChannel, th.channel, plan.standardChannel, th.channel};
-    for (int k = 0; k < 6; ++k) sheet.setText(inputs[k], TruthText(truth, channels[k], k / 2));
-    sheet.setText(Field::Edit35, plan.t.toStdString());
-    engine.LoadStandard(sheet, 0);
-    engine.Button1Click(sheet);
+    const verification::TextSheet sheet = EngineOnTheTruth(truth, plan, i);
+    const auto& inputs = kInputs;
     for (int k = 0; k < 6; ++k)
       EXPECT_EQ(numtext::ParseReal(outcome.sheet.text(inputs[k]), "."), numtext::ParseReal(sheet.text(inputs[k]), "."));
     for (const Field f : verification::kResultFields) EXPECT_EQ(outcome.sheet.text(f), sheet.text(f)) << verification::FieldName(f);

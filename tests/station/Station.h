@@ -15,6 +15,7 @@
 #include "station/Outcome.h"
 #include "station/Plan.h"
 #include "station/Reading.h"
+#include "verification/Sheet.h"
 #include "verification/Standards.h"
 
 namespace stationtest {
@@ -51,6 +52,9 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const std::stri
 // with a rule. Every reading is numbered in the order taken.
 void ExpectEveryStepCountedFromTheTruth(const std::string& truth, const station::Plan& plan,
                                         const QList<station::Reading>& readings, const QString& format = QStringLiteral("{value}"));
+// The engine's run on the truth's readings of one thermometer of the plan, typed into the window's
+// inputs: what vestrel-cli verify gives for its row.
+verification::TextSheet EngineOnTheTruth(const std::string& truth, const station::Plan& plan, int thermometer);
 // Each outcome is the engine's run on the truth's readings, as vestrel-cli verify would make it.
 void ExpectTheEnginesResultsOnTheTruth(const std::string& truth, const station::Plan& plan,
                                        const std::vector<station::Outcome>& outcomes);

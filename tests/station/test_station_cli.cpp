@@ -24,6 +24,7 @@
 #include "numbertext/NumberText.h"
 #include "station/Profiles.h"
 #include "tests/station/Station.h"
+#include "tests/support/Readout.h"
 
 namespace {
 
@@ -319,14 +320,8 @@ TEST_F(StationCli, UsageErrorsAreRefusedBeforeAnythingIsReadOrWritten) {
 // again, it gives row for row what verify gives on the truth.
 TEST_F(StationCli, ARefusedRowEndsTheRunWith75AndTheSessionContinuedGivesWhatVerifyGives) {
   const Result expected = verify();
-  instruments::Profile readout = *instruments::BuiltInProfile(QStringLiteral("scpi-thermometry-readout"));
-  readout.name = QStringLiteral("readout-ohm");
-  readout.commandEnd = instruments::LineEnding::CrLf;
-  readout.replyEnd = instruments::LineEnding::CrLf;
-  readout.replyPattern = QStringLiteral(R"(^\s*(\S+)\s+OHM$)");
   // No reading thrown away after a switch: the jumped reading of the standard is the one kept.
-  readout.switchDelayMs = 20;
-  readout.discard = 0;
+  const instruments::Profile readout = readouttest::ReadoutWithUnit(QStringLiteral("readout-ohm"), 20, 0);
   const QString profile = file(QStringLiteral("readout-ohm.json"), instruments::ProfileToText(readout).toStdString());
   for (const bool pty : {false, true}) {
     SCOPED_TRACE(pty ? "pseudo-terminal" : "TCP");

@@ -16,6 +16,7 @@
 #include "station/Session.h"
 #include "tests/station/Station.h"
 #include "tests/support/Database.h"
+#include "tests/support/Readout.h"
 
 namespace {
 
@@ -253,13 +254,7 @@ TEST_P(StationTrust, AMisreadCommandIsNamedByTheInstrumentsErrorQueue) {
 // every number, its channel in the reading command, a wait and a reading thrown away after each
 // switch. The station reads the numbers and keeps the replies as they came.
 TEST_P(StationTrust, CrLfLineEndsAndAUnitInEveryReplyAreReadAsTheProfileSays) {
-  instruments::Profile readout = *instruments::BuiltInProfile(QStringLiteral("scpi-thermometry-readout"));
-  readout.name = QStringLiteral("readout-ohm");
-  readout.commandEnd = instruments::LineEnding::CrLf;
-  readout.replyEnd = instruments::LineEnding::CrLf;
-  readout.replyPattern = QStringLiteral(R"(^\s*(\S+)\s+OHM$)");
-  readout.switchDelayMs = 50;
-  readout.discard = 1;
+  const instruments::Profile readout = readouttest::ReadoutWithUnit(QStringLiteral("readout-ohm"), 50, 1);
   const QString profile = stationtest::WriteFile(dir_, QStringLiteral("readout.json"), instruments::ProfileToText(readout).toStdString());
   Simulator simulator(sim(stationtest::kTruth, {"--profile", profile, "--reply-format", "{value} OHM"}));
   Session session(Plan(stationtest::kTruth), At(simulator.address(), readout), Options());

@@ -36,7 +36,6 @@
 #include "stationui/TemperatureChart.h"
 #include "tests/station/Station.h"
 #include "ui/Unit1.h"
-#include "verification/Engine.h"
 #include "verification/Fields.h"
 
 namespace {
@@ -166,24 +165,6 @@ class StationWindowTest : public ::testing::Test {
   QStringList questions;
 };
 
-// The engine's texts for a thermometer of the truth, typed into a sheet as the main window would.
-verification::TextSheet EngineOnTheTruth(const station::Plan& plan, int index) {
-  const station::Thermometer& th = plan.thermometers[index];
-  verification::Engine engine({plan.standard});
-  verification::TextSheet sheet;
-  sheet.setText(Field::ComboBox1, th.sensor.toStdString());
-  sheet.setText(Field::ComboBox2, th.accuracyClass.toStdString());
-  sheet.setText(Field::ComboBox3, plan.standard.serial);
-  sheet.setItemIndex(Field::ComboBox3, 0);
-  const Field inputs[6] = {Field::Edit1, Field::Edit2, Field::Edit3, Field::Edit4, Field::Edit5, Field::Edit6};
-  for (int k = 0; k < 6; ++k)
-    sheet.setText(inputs[k], stationtest::TruthText(kTruth, k % 2 == 0 ? plan.standardChannel : th.channel, k / 2));
-  sheet.setText(Field::Edit35, plan.t.toStdString());
-  engine.LoadStandard(sheet, 0);
-  engine.Button1Click(sheet);
-  return sheet;
-}
-
 TEST_F(StationWindowTest, ASessionRunsToItsEndAndKeepsEveryRecordWithItsRawReadings) {
   Simulator simulator(sim({"--settle", "0.3"}));
   QSettings().setValue(QStringLiteral("station/instrument"), simulator.address());
@@ -253,7 +234,7 @@ TEST_F(StationWindowTest, ASessionRunsToItsEndAndKeepsEveryRecordWithItsRawReadi
   int red = 0;
   for (int i = 0; i < thermometers; ++i) {
     SCOPED_TRACE(plan.thermometers[i].serial.toStdString());
-    const verification::TextSheet expected = EngineOnTheTruth(plan, i);
+    const verification::TextSheet expected = stationtest::EngineOnTheTruth(kTruth, plan, i);
     for (const auto& [column, field] : shown) {
       const QTableWidgetItem* item = t->item(i + 1, column);
       EXPECT_EQ(item->text().toStdString(), expected.text(field)) << verification::FieldName(field);
