@@ -401,7 +401,8 @@ Session::Verdict Session::check(const Step& step, const Reading& reading, std::o
       v.moved = true;
       v.refused = QStringLiteral("the standard moved within the row: its readings around the thermometer (%1 and %2) "
                                  "differ by %3 Ω (%4 mK), more than the stability band of %5 mK (%6 Ω at %7 °C)")
-                      .arg(QString::fromUtf8(readings_[before].text), QString::fromUtf8(reading.text), Ohms(std::fabs(moved)),
+                      .arg(instruments::QuotedReply(readings_[before].text), instruments::QuotedReply(reading.text),
+                           Ohms(std::fabs(moved)),
                            Millikelvin(std::fabs(moved) / sensitivity * 1000), Plain(options_.stability.withinMillikelvin),
                            Ohms(allowed), pointText);
     }
