@@ -23,7 +23,6 @@
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
 #include "numbertext/NumberText.h"
-#include "record/Build.h"
 #include "station/Profiles.h"
 #include "station/Session.h"
 
@@ -337,7 +336,7 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
     if (parser.isSet(settleTimeout_)) options.settleTimeoutMinutes = Whole(QStringLiteral("--settle-timeout"), parser.value(settleTimeout_));
     if (parser.isSet(retries_)) options.retries = Whole(QStringLiteral("--retries"), parser.value(retries_));
     // The laboratory's bath-deviation limit and outlier factor.
-    options.bathDeviationLimit = record::kDefaultBathDeviationLimit;
+    options.bathDeviationLimit = station::DefaultBathDeviationLimit();
     options.outlierFactor = station::kDefaultOutlierFactor;
     try {
       station::CheckOptions(options);

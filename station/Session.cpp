@@ -12,6 +12,7 @@
 #include "calc/MathLib.h"
 #include "calc/Standard.h"
 #include "calc/Tolerances.h"
+#include "laboratory/Settings.h"
 
 namespace station {
 namespace {
@@ -47,6 +48,8 @@ struct Session::Work {
   std::unique_ptr<instruments::Instrument> ownBath;
   instruments::Instrument* bath = nullptr;
 };
+
+double DefaultBathDeviationLimit() { return laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit); }
 
 void CheckOptions(const Session::Options& o) {
   try {
@@ -643,7 +646,7 @@ void ParseSettings(const QByteArray& text, Station& station, Session::Options& o
   };
   options.settleTimeoutMinutes = whole("settle_timeout_min", kDefaultSettleTimeoutMinutes);
   options.retries = whole("retries", kDefaultRetries);
-  options.bathDeviationLimit = real("bath_deviation_limit_c", record::kDefaultBathDeviationLimit);
+  options.bathDeviationLimit = real("bath_deviation_limit_c", DefaultBathDeviationLimit());
   options.outlierFactor = real("outlier_factor", kDefaultOutlierFactor);
 }
 

@@ -54,7 +54,6 @@
 #include "instruments/Address.h"
 #include "instruments/Instrument.h"
 #include "instruments/Profile.h"
-#include "record/Build.h"
 #include "station/Clock.h"
 #include "station/Outcome.h"
 #include "station/Plan.h"
@@ -93,6 +92,8 @@ inline constexpr int kMaxRetries = 10;
 // A thermometer's window: its class tolerance widened so much. The laboratory sets it; this is the
 // value when it says nothing.
 inline constexpr double kDefaultOutlierFactor = 10;
+// The laboratory's bath-deviation limit, °C, when it says nothing (the laboratory's table).
+double DefaultBathDeviationLimit();
 
 // Where a session stands, for a progress display.
 struct Progress {
@@ -138,7 +139,7 @@ class Session : public QObject {
     int retries = kDefaultRetries;
     // The laboratory's: the largest deviation of the bath from the point, °C, and how far a
     // thermometer's window reaches, in class tolerances. Whoever starts a session passes them.
-    double bathDeviationLimit = record::kDefaultBathDeviationLimit;
+    double bathDeviationLimit = DefaultBathDeviationLimit();
     double outlierFactor = kDefaultOutlierFactor;
     // Every thermometer's readings outside their window are accepted (headless: --accept-outliers).
     // Given for a run, never kept with the session.

@@ -509,7 +509,7 @@ bool StationWindow::readInputs(station::Plan& plan, station::Station& where, sta
   options.settleTimeoutMinutes = settleTimeoutBox_->value();
   options.retries = retriesBox_->value();
   // The laboratory's bath-deviation limit and outlier factor.
-  options.bathDeviationLimit = record::kDefaultBathDeviationLimit;
+  options.bathDeviationLimit = station::DefaultBathDeviationLimit();
   options.outlierFactor = station::kDefaultOutlierFactor;
   return true;
 }
