@@ -597,7 +597,7 @@ TEST(Exchange, AfterASwitchTheProfilesDelayPassesAndItsDiscardedReadingsAreThrow
   }});
   {
     instruments::Profile profile = Scanner();
-    profile.switchDelayMs = 300;
+    profile.switchDelayMs = 400;
     profile.discard = 2;
     instruments::Instrument meter(instruments::ParseAddress(peer.address()), profile);
     EXPECT_EQ(meter.readResistance(QStringLiteral("1"), kOhms).reply, QByteArray("100.0156"));
@@ -605,6 +605,8 @@ TEST(Exchange, AfterASwitchTheProfilesDelayPassesAndItsDiscardedReadingsAreThrow
     EXPECT_EQ(meter.readResistance(QStringLiteral("2"), kOhms).reply, QByteArray("138.5320"));
   }
   const std::vector<QByteArray> sent = peer.finish();
+  // Measured on this side, from the select's arrival: the delay less what its delivery took, which
+  // on a busy machine can be a good part of a millisecond; without the delay it is next to none.
   EXPECT_GE(waited, 300) << "the first reading after the switch came before the profile's delay";
   EXPECT_EQ(sent, (std::vector<QByteArray>{"ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "MEAS:FRES?\n", "MEAS:FRES?\n", "SYST:ERR?\n",
                                            "ROUT:CLOS (@1)\n", "MEAS:FRES?\n", "SYST:ERR?\n", "ROUT:CLOS (@2)\n", "MEAS:FRES?\n",
