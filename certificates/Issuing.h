@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "certificates/Numbering.h"
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "laboratory/Settings.h"
 
 namespace certificates {

@@ -1,8 +1,10 @@
 // The other equipment of a verification: baths, the ice point, bridges and meters.
+#include "db/Equipment.h"
+
 #include <QSqlError>
 
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 
 namespace db {
 namespace {
@@ -26,9 +28,9 @@ void CheckSerialFree(const Session& s, const QString& doing, const QString& seri
 
 }  // namespace
 
-QList<EquipmentItem> Database::equipment(bool includeRetired) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<EquipmentItem> ReadEquipment(const Database& database, bool includeRetired) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the equipment");
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM equipment e%2 ORDER BY e.id")
                           .arg(ColumnList(EquipmentTable(), QStringLiteral("e")),
@@ -52,9 +54,9 @@ QList<EquipmentItem> Database::equipment(bool includeRetired) const {
   return list;
 }
 
-qint64 Database::addEquipment(const EquipmentItem& item) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddEquipment(Database& database, const EquipmentItem& item) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add the equipment %1").arg(Quoted(item.serial));
   CheckItem(s, doing, item);
   qint64 id = 0;
@@ -71,9 +73,9 @@ qint64 Database::addEquipment(const EquipmentItem& item) {
   return id;
 }
 
-void Database::updateEquipment(const EquipmentItem& item) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void UpdateEquipment(Database& database, const EquipmentItem& item) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("change the equipment %1").arg(item.id);
   CheckItem(s, doing, item);
   s.Retrying([&] {
@@ -90,9 +92,9 @@ void Database::updateEquipment(const EquipmentItem& item) {
   });
 }
 
-void Database::retireEquipment(qint64 id) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void RetireEquipment(Database& database, qint64 id) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("retire the equipment %1").arg(id);
   s.Retrying([&] {
     Transaction transaction(s, doing);

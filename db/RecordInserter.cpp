@@ -7,7 +7,7 @@
 #include <QSqlError>
 #include <cstring>
 
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 #include "db/internal/Watchdog.h"
 
 namespace db {

@@ -1,13 +1,15 @@
 // The records list: filtered and ordered in the database and read a page at a time, each page
 // starting after the last row of the page before (keyset paging), by the records page, the export
 // and the tests.
+#include "db/RecordList.h"
+
 #include <QSqlError>
 #include <algorithm>
 
-#include "db/internal/Chaining.h"
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/RecordList.h"
-#include "db/internal/Tables.h"
+#include "db/internal/ListStatement.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
@@ -162,10 +164,10 @@ PageStatement RecordPageStatement(Backend backend, const RecordFilter& filter, c
   return BuildPage(backend, ListColumns(), filter, order, after, limit);
 }
 
-RecordListPage Database::recordPage(const RecordFilter& filter, const RecordOrder& order,
-                                    const ListPosition& after, int limit) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+RecordListPage ReadListPage(const Database& database, const RecordFilter& filter, const RecordOrder& order,
+                            const ListPosition& after, int limit) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the records list");
   const PageStatement statement = RecordPageStatement(s.backend, filter, order, after, limit);
   QSqlQuery q = s.Run(statement.sql, statement.values, doing);
@@ -184,10 +186,10 @@ RecordListPage Database::recordPage(const RecordFilter& filter, const RecordOrde
   });
 }
 
-RecordPage Database::fullRecordPage(const RecordFilter& filter, const RecordOrder& order,
-                                    const ListPosition& after, int limit) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+RecordPage ReadFullRecordPage(const Database& database, const RecordFilter& filter,
+                              const RecordOrder& order, const ListPosition& after, int limit) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the records");
   const PageStatement statement =
       BuildPage(s.backend, ColumnList(RecordsTable(), QStringLiteral("r")) + QStringLiteral(", ") + VoidColumnList(),
@@ -197,14 +199,16 @@ RecordPage Database::fullRecordPage(const RecordFilter& filter, const RecordOrde
                                       [&](const Columns& c) { return RecordWithVoidFrom(c, s, doing); });
 }
 
-qint64 Database::recordCount(const RecordFilter& filter) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 CountRecords(const Database& database, const RecordFilter& filter) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("count the records");
   const Statement where = FilterConditions(s.backend, filter);
   QSqlQuery q = s.Run(QStringLiteral("SELECT COUNT(*) FROM records r") + where.where(), where.values, doing);
   if (!q.next()) s.Fail(doing, q.lastError());
   return q.value(0).toLongLong();
 }
+
+bool SerialSearchIndexed(const Database& database) { return Action::Of(database).serialSearchIndexed; }
 
 }  // namespace db

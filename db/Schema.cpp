@@ -1,10 +1,11 @@
-#include "db/internal/Schema.h"
+#include "db/Schema.h"
 
 #include <QDateTime>
 
 #include "calc/Standard.h"
+#include "db/Tables.h"
 #include "db/internal/Chaining.h"
-#include "db/internal/Tables.h"
+#include "db/internal/Session.h"
 #include "db/internal/Watchdog.h"
 
 namespace db {
@@ -454,6 +455,27 @@ void CreateNew(const Session& session, const QString& doing) {
 }
 
 }  // namespace
+
+void DropTriggers(const Session& session, const QString& doing) {
+  QStringList drops;
+  if (session.backend == Backend::SQLite) {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"), {},
+        doing);
+    while (q.next()) drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
+  } else {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t "
+                       "JOIN pg_class c ON c.oid = t.tgrelid "
+                       "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
+                       "ORDER BY c.relname, t.tgname"),
+        {}, doing);
+    while (q.next())
+      drops << QStringLiteral("DROP TRIGGER %1 ON %2")
+                   .arg(q.value(0).toString(), q.value(1).toString());
+  }
+  for (const QString& drop : drops) session.RunPlain(drop, doing);
+}
 
 const QList<Migration>& Migrations() {
   static const QList<Migration> list = {

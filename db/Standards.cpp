@@ -1,10 +1,12 @@
 // The standard thermometers and their calibration certificates.
+#include "db/Standards.h"
+
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
 
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 
 namespace db {
 namespace {
@@ -59,9 +61,9 @@ void OrderOldestFirst(QList<Certificate>* certificates) {
 
 }  // namespace
 
-QList<StandardThermometer> Database::standards(bool includeRetired) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<StandardThermometer> ReadStandards(const Database& database, bool includeRetired) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the standards");
   QList<StandardThermometer> list;
   {
@@ -98,9 +100,10 @@ QList<StandardThermometer> Database::standards(bool includeRetired) const {
   return list;
 }
 
-qint64 Database::addStandard(const QString& serial, const Certificate& first, const QString& grade) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddStandard(Database& database, const QString& serial, const Certificate& first,
+                   const QString& grade) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add the standard %1").arg(Quoted(serial));
   if (serial.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the serial number is empty"));
   CheckFinite(s, doing, first.a8, first.b8, first.rtp, first.w100);
@@ -124,9 +127,9 @@ qint64 Database::addStandard(const QString& serial, const Certificate& first, co
   return id;
 }
 
-qint64 Database::addCertificate(qint64 standardId, const Certificate& certificate) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& certificate) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add a certificate to standard %1").arg(standardId);
   CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
   qint64 id = 0;
@@ -146,9 +149,9 @@ qint64 Database::addCertificate(qint64 standardId, const Certificate& certificat
   return id;
 }
 
-void Database::updateCertificate(const Certificate& certificate) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void UpdateCertificate(Database& database, const Certificate& certificate) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("change certificate %1").arg(certificate.id);
   CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
   s.Retrying([&] {
@@ -182,9 +185,9 @@ void Database::updateCertificate(const Certificate& certificate) {
   });
 }
 
-void Database::setStandardGrade(qint64 standardId, const QString& grade) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SetStandardGrade(Database& database, qint64 standardId, const QString& grade) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("set the grade of standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);
@@ -196,9 +199,9 @@ void Database::setStandardGrade(qint64 standardId, const QString& grade) {
   });
 }
 
-void Database::retireStandard(qint64 standardId) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void RetireStandard(Database& database, qint64 standardId) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("retire standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);

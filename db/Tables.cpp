@@ -1,6 +1,5 @@
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 
-#include <QSqlQuery>
 #include <stdexcept>
 #include <string>
 
@@ -490,27 +489,6 @@ QStringList DerivedStatements(Backend backend, const QString& trigramOperatorCla
   statements << SubstringSearchStatements(backend, trigramOperatorClass);
   statements << (pg ? kPostgresCertificateRules : kSqliteCertificateRules);
   return statements;
-}
-
-void DropTriggers(const Session& session, const QString& doing) {
-  QStringList drops;
-  if (session.backend == Backend::SQLite) {
-    QSqlQuery q = session.Run(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"), {},
-        doing);
-    while (q.next()) drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
-  } else {
-    QSqlQuery q = session.Run(
-        QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t "
-                       "JOIN pg_class c ON c.oid = t.tgrelid "
-                       "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
-                       "ORDER BY c.relname, t.tgname"),
-        {}, doing);
-    while (q.next())
-      drops << QStringLiteral("DROP TRIGGER %1 ON %2")
-                   .arg(q.value(0).toString(), q.value(1).toString());
-  }
-  for (const QString& drop : drops) session.RunPlain(drop, doing);
 }
 
 QString InsertStatement(const Table& table, bool withKey) {

@@ -8,7 +8,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-#include "db/Database.h"
+#include "db/RecordList.h"
 
 namespace records {
 

@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "db/Database.h"
+#include "db/RecordList.h"
 #include "platform/DateRange.h"
 
 class QCheckBox;

@@ -10,6 +10,7 @@
 #include "calc/Fault.h"
 #include "calc/MathLib.h"
 #include "calc/Standard.h"
+#include "db/Station.h"
 
 namespace station {
 namespace {
@@ -105,7 +106,7 @@ void Session::pauseWith(Work& work, Pause why, const QString& message) {
   pauseMessage_ = message;
   if (work.database && id_ != 0) {
     try {
-      work.database->setStationSessionState(id_, kPaused, message);
+      db::SetStationSessionState(*work.database, id_, kPaused, message);
     } catch (const db::DatabaseError& e) {
       pauseMessage_ += QStringLiteral(" (the pause itself could not be kept: %1)").arg(Utf8(e.what()));
     }
@@ -130,11 +131,11 @@ void Session::run() {
     try {
       work.database = db::Database::open(*options_.database);
       if (id_ == 0)
-        id_ = work.database->addStationSession(QString::fromUtf8(PlanToText(plan_)),
-                                               QString::fromUtf8(SettingsToText(station_, options_.stability)),
-                                               options_.operatorName);
+        id_ = db::AddStationSession(*work.database, QString::fromUtf8(PlanToText(plan_)),
+                                    QString::fromUtf8(SettingsToText(station_, options_.stability)),
+                                    options_.operatorName);
       else
-        work.database->setStationSessionState(id_, kRunning, {});
+        db::SetStationSessionState(*work.database, id_, kRunning, {});
     } catch (const db::DatabaseError& e) {
       return pauseWith(work, Pause::Database, Utf8(e.what()));
     }
@@ -188,7 +189,7 @@ bool Session::prepare(Work& work, int point) {
                                   .arg(PointText(plan_, point));
       if (work.database && id_ != 0) {
         try {
-          work.database->setStationSessionState(id_, kPaused, message);
+          db::SetStationSessionState(*work.database, id_, kPaused, message);
         } catch (const db::DatabaseError&) {
           // Only the message is not kept; nothing was read yet at this point.
         }
@@ -299,7 +300,7 @@ bool Session::take(Work& work) {
     row.value = reading.value;
     row.reply = QString::fromUtf8(reading.reply);
     try {
-      work.database->addStationReading(id_, row);
+      db::AddStationReading(*work.database, id_, row);
     } catch (const db::DatabaseError& e) {
       pauseWith(work, Pause::Database,
                 QStringLiteral("Reading %1 (channel %2, reply %3) could not be kept, so it will be taken again: %4")
@@ -327,7 +328,7 @@ void Session::verifyAll(Work& work) {
     outcomes.push_back(VerifyThermometer(plan_, readings_, i, options_.operatorName));
   if (work.database) {
     try {
-      work.database->setStationSessionState(id_, kFinished, {});
+      db::SetStationSessionState(*work.database, id_, kFinished, {});
     } catch (const db::DatabaseError& e) {
       return pauseWith(work, Pause::Database, Utf8(e.what()));
     }
@@ -347,7 +348,7 @@ QList<qint64> Session::keepRecords() {
   for (const Outcome& outcome : outcomes_)
     if (outcome.record) prepared.emplace_back(*outcome.record);
   const std::unique_ptr<db::Database> database = db::Database::open(*options_.database);
-  keptRecords_ = database->keepStationRecords(id_, prepared);
+  keptRecords_ = db::KeepStationRecords(*database, id_, prepared);
   return keptRecords_;
 }
 
@@ -393,7 +394,7 @@ std::unique_ptr<Session> Session::Continue(const db::Location& location, qint64 
   std::optional<db::StationSessionRow> row;
   {
     const std::unique_ptr<db::Database> database = db::Database::open(location);
-    row = database->stationSession(id);
+    row = db::ReadStationSession(*database, id);
     if (!row)
       throw SessionError(QStringLiteral("there is no session %1 in %2").arg(id).arg(location.display()).toStdString());
     if (row->state == QLatin1String("kept"))
@@ -401,7 +402,7 @@ std::unique_ptr<Session> Session::Continue(const db::Location& location, qint64 
                              .arg(id)
                              .arg(row->records)
                              .toStdString());
-    rows = database->stationReadings(id);
+    rows = db::ReadStationReadings(*database, id);
   }
   Plan plan;
   try {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "db/internal/Chaining.h"
+#include "db/RowCodec.h"
 #include "db/internal/Session.h"
 
 namespace db {

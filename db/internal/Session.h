@@ -3,6 +3,8 @@
 // DatabaseError that names the place and says what was being done.
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,8 +16,6 @@
 #include "db/Database.h"
 
 namespace db {
-
-enum class Backend { SQLite, PostgreSQL };
 
 class Watchdog;
 

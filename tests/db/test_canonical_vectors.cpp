@@ -14,11 +14,15 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <charconv>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "db/internal/Chaining.h"
-#include "db/internal/Tables.h"
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/RowCodec.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 using db::Backend;
@@ -81,28 +85,11 @@ const db::ChainedTable& ChainedTableOf(const Vector& v) {
   return db::ChainedTables().front();
 }
 
-// The columns a row's canonical form is made of: every described column but the key and the
-// chain's own.
-std::vector<std::string> ValueColumnNames(const db::Table& table) {
-  std::vector<std::string> names;
-  for (const db::Column& c : table.columns)
-    if (c.kind != db::ColumnKind::Key && c.kind != db::ColumnKind::KeyReference &&
-        c.kind != db::ColumnKind::ChainNumber && c.kind != db::ColumnKind::Digest)
-      names.push_back(c.name);
-  return names;
-}
-
-double RealOf(const QString& text) {
+// A real or an integer of the file, read exactly (a decimal text reads to the nearest double).
+template <typename Number>
+Number NumberOf(const QString& text) {
   const std::string digits = text.toStdString();
-  double value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
-  return value;
-}
-
-qint64 IntegerOf(const QString& text) {
-  const std::string digits = text.toStdString();
-  qint64 value = 0;
+  Number value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
   return value;
@@ -116,9 +103,9 @@ db::Cell CellOf(const Value& v) {
     EXPECT_TRUE(v.value.isNull() || date.isValid()) << text.toStdString();
     return db::Cell::OfDate(date);
   }
-  if (v.type == QLatin1String("real")) return db::Cell::OfReal(RealOf(text));
+  if (v.type == QLatin1String("real")) return db::Cell::OfReal(NumberOf<double>(text));
   EXPECT_EQ(v.type, QLatin1String("integer"));
-  return v.value.isNull() ? db::Cell::OfReference(0) : db::Cell::OfInteger(IntegerOf(text));
+  return v.value.isNull() ? db::Cell::OfReference(0) : db::Cell::OfInteger(NumberOf<qint64>(text));
 }
 
 db::Cells CellsOf(const Vector& v) {
@@ -135,18 +122,47 @@ TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
     const Vector& v = vectors[i];
     SCOPED_TRACE("entry " + std::to_string(v.entry) + " (" + v.kind.toStdString() + ")");
     const db::Table& table = *ChainedTableOf(v).table;
-    std::vector<std::string> names;
+    std::vector<std::string> names, described;
     for (const Value& value : v.values) names.push_back(value.column.toStdString());
-    EXPECT_EQ(names, ValueColumnNames(table)) << "the file's columns are the table's, in its order";
+    for (const db::Column* column : db::ValueColumns(table)) described.push_back(column->name);
+    EXPECT_EQ(names, described) << "the file's columns are the table's, in its order";
 
+    const db::Cells cells = CellsOf(v);
+    EXPECT_EQ(db::CanonicalForm(table, cells), v.canonical);
     EXPECT_EQ(QCryptographicHash::hash(v.canonical, QCryptographicHash::Sha256).toHex(), v.digest);
-    EXPECT_EQ(db::Digest(table, CellsOf(v)), v.digest);
+    EXPECT_EQ(db::Digest(table, cells), v.digest);
 
     EXPECT_EQ(v.entry, qint64(i + 1));
     EXPECT_EQ(v.previous, previous);
     EXPECT_EQ(db::ChainHash(previous, ChainedTableOf(v).kind, v.id, v.entry, v.digest), v.chainHash);
     previous = v.chainHash;
   }
+}
+
+// A row's values are given by column name: in any order, each column once.
+TEST(RowCodec, ValuesAreGivenByColumnNameEachOnce) {
+  const db::Table& voids = db::VoidsTable();
+  const db::Cell reason = db::Cell::OfText(QStringLiteral("读数抄错"));
+  const db::Cell by = db::Cell::OfText(QStringLiteral("李娜"));
+  const db::Cell at = db::Cell::OfText(QStringLiteral("2024-05-07T00:00:00.000Z"));
+  const db::Cells inOrder = db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_at", at}});
+  const db::Cells shuffled = db::CellsByName(voids, {{"voided_at", at}, {"reason", reason}, {"voided_by", by}});
+  EXPECT_EQ(db::CanonicalForm(voids, shuffled), db::CanonicalForm(voids, inOrder));
+  EXPECT_EQ(db::CanonicalForm(voids, inOrder),
+            QByteArray("reason=T12:读数抄错\nvoided_by=T6:李娜\nvoided_at=T24:2024-05-07T00:00:00.000Z\n"));
+
+  const auto refusal = [&](std::initializer_list<db::NamedCell> named) {
+    try {
+      db::CellsByName(voids, named);
+    } catch (const std::logic_error& error) {
+      return std::string(error.what());
+    }
+    return std::string("taken");
+  };
+  EXPECT_EQ(refusal({{"reason", reason}, {"voided_at", at}}), "no value for voids.voided_by");
+  EXPECT_EQ(refusal({{"reason", reason}, {"voided_by", by}, {"voided_by", by}}), "no value for voids.voided_at");
+  EXPECT_EQ(refusal({{"reason", reason}, {"voided_by", by}, {"voided_at", at}, {"record_id", at}}),
+            "values for columns that voids does not have");
 }
 
 class CanonicalVectorsKept : public ::testing::TestWithParam<Backend> {
@@ -176,9 +192,9 @@ TEST_P(CanonicalVectorsKept, TheRowsKeptAuditAsIntact) {
           values << QVariant(value.type == QLatin1String("integer") ? QMetaType::fromType<qint64>()
                                                                    : QMetaType::fromType<QString>());
         else if (value.type == QLatin1String("real"))
-          values << s.Real(RealOf(value.value.toString()));
+          values << s.Real(NumberOf<double>(value.value.toString()));
         else if (value.type == QLatin1String("integer"))
-          values << IntegerOf(value.value.toString());
+          values << NumberOf<qint64>(value.value.toString());
         else
           values << value.value.toString();
       }
@@ -191,9 +207,36 @@ TEST_P(CanonicalVectorsKept, TheRowsKeptAuditAsIntact) {
             values, QStringLiteral("keep the vectors' rows"));
     }
   }
-  const db::AuditResult audit = database->audit();
+  const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, qint64(vectors.size()));
+}
+
+// A text that is not valid UTF-16 (a lone surrogate) has no UTF-8 of its own: a column's text is
+// kept with "?" in its place and a field text inside the JSON with U+FFFD, the bytes its digest
+// was made of, so that the record audits as intact and reads back as kept.
+TEST_P(CanonicalVectorsKept, ATextThatIsNoValidUtf16KeepsTheBytesItsDigestWasMadeOf) {
+  const auto database = db::Database::open(scratch_->location());
+  record::VerificationRecord r = dbtest::SampleRecord(1);
+  r.serial = QStringLiteral("S-") + QChar(0xD800) + QStringLiteral("1");
+  r.fields.insert(QStringLiteral("Edit1"), QStringLiteral("1") + QChar(0xDC00));
+  r.savedAt = QDateTime::currentDateTimeUtc();
+  const db::Cells cells = db::RecordCells(r);
+  const std::vector<const db::Column*> columns = db::ValueColumns(db::RecordsTable());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (std::string(columns[i]->name) == "serial") {
+      EXPECT_EQ(cells[i].utf8, QByteArray("S-?1"));
+    } else if (std::string(columns[i]->name) == "fields") {
+      EXPECT_TRUE(cells[i].utf8.contains(QByteArray("\"Edit1\":\"1\xEF\xBF\xBD\""))) << cells[i].utf8.toStdString();
+    }
+  }
+  const qint64 id = db::SaveRecord(*database, r);
+  const db::AuditResult audit = db::Audit(*database);
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, id);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->serial, QStringLiteral("S-?1"));
+  EXPECT_EQ(kept->fields.value(QStringLiteral("Edit1")), QStringLiteral("1") + QChar(0xFFFD));
 }
 
 INSTANTIATE_TEST_SUITE_P(db, CanonicalVectorsKept, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

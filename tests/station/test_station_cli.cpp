@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "csv/CsvReader.h"
+#include "db/Chain.h"
 #include "db/Database.h"
+#include "db/Records.h"
+#include "db/Station.h"
 #include "numbertext/NumberText.h"
 #include "station/Profiles.h"
 #include "tests/station/Station.h"
@@ -155,16 +158,16 @@ TEST_F(StationCli, APausedSessionIsContinuedUntilItsRecordsAreKept) {
     ExpectSameAsVerify(read(out), expected.out);
 
     const std::unique_ptr<db::Database> db = db::Database::open(db::ParseLocation(database));
-    const std::optional<db::StationSessionRow> session = db->stationSession(1);
+    const std::optional<db::StationSessionRow> session = db::ReadStationSession(*db, 1);
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->state, QStringLiteral("kept"));
     EXPECT_EQ(session->operatorName, QStringLiteral("张工"));
     const station::Plan plan = stationtest::PlanOf(kTruth, 2);
-    const QList<db::StationReadingRow> readings = db->stationReadings(1);
+    const QList<db::StationReadingRow> readings = db::ReadStationReadings(*db, 1);
     ASSERT_EQ(readings.size(), station::StepCount(plan));
     std::set<qint64> inRecords;
     for (const QString& id : session->records.split(QLatin1Char(','))) {
-      const std::optional<record::VerificationRecord> record = db->record(id.toLongLong());
+      const std::optional<record::VerificationRecord> record = db::ReadRecord(*db, id.toLongLong());
       ASSERT_TRUE(record.has_value());
       EXPECT_EQ(record->operatorName, QStringLiteral("张工"));
       for (const QJsonValue& item : QJsonDocument::fromJson(record->rawReadings.toUtf8()).array()) {
@@ -174,7 +177,7 @@ TEST_F(StationCli, APausedSessionIsContinuedUntilItsRecordsAreKept) {
       }
     }
     EXPECT_EQ(inRecords.size(), static_cast<std::size_t>(station::StepCount(plan)));
-    EXPECT_TRUE(db->audit().intact);
+    EXPECT_TRUE(db::Audit(*db).intact);
 
     const Result again = RunCli({"session", "--resume", "1", "--instrument", a, "--bath", a, "--database", database, "--save"});
     EXPECT_EQ(again.status, 64);

@@ -11,9 +11,13 @@
 #include <QTimeZone>
 #include <atomic>
 
+#include "db/Chain.h"
+#include "db/RowCodec.h"
+#include "db/Schema.h"
+#include "db/Standards.h"
+#include "db/Tables.h"
 #include "db/internal/Chaining.h"
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
+#include "db/internal/StoredRows.h"
 
 namespace dbtest {
 namespace {

@@ -1,12 +1,15 @@
 // The verification station's part of the database: the laboratory's instrument profiles, the
 // sessions and their kept readings, and the records of a session kept with its end.
+#include "db/Station.h"
+
 #include <QSqlError>
 #include <QStringList>
 #include <QSysInfo>
 #include <cmath>
 
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/internal/RecordSaving.h"
+#include "db/Tables.h"
 
 namespace db {
 namespace {
@@ -32,9 +35,9 @@ QString Now() { return UtcText(QDateTime::currentDateTimeUtc()); }
 
 }  // namespace
 
-QList<InstrumentProfileRow> Database::instrumentProfiles() const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<InstrumentProfileRow> ReadInstrumentProfiles(const Database& database) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM instrument_profiles p ORDER BY p.name")
                           .arg(ColumnList(InstrumentProfilesTable(), QStringLiteral("p"))),
                       {}, QStringLiteral("read the instrument profiles"));
@@ -45,9 +48,9 @@ QList<InstrumentProfileRow> Database::instrumentProfiles() const {
   return list;
 }
 
-void Database::saveInstrumentProfile(const QString& name, const QByteArray& text) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SaveInstrumentProfile(Database& database, const QString& name, const QByteArray& text) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep the instrument profile %1").arg(Quoted(name));
   if (name.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("a profile needs a name"));
   if (text.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the profile's text is empty"));
@@ -66,9 +69,10 @@ void Database::saveInstrumentProfile(const QString& name, const QByteArray& text
   });
 }
 
-qint64 Database::addStationSession(const QString& plan, const QString& settings, const QString& operatorName) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddStationSession(Database& database, const QString& plan, const QString& settings,
+                         const QString& operatorName) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep a new station session");
   qint64 id = 0;
   s.Retrying([&] {
@@ -83,9 +87,9 @@ qint64 Database::addStationSession(const QString& plan, const QString& settings,
   return id;
 }
 
-void Database::setStationSessionState(qint64 id, const QString& state, const QString& message) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SetStationSessionState(Database& database, qint64 id, const QString& state, const QString& message) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("mark session %1 %2").arg(id).arg(state);
   if (state != QLatin1String("running") && state != QLatin1String("paused") && state != QLatin1String("finished"))
     s.Fail(doing, QStringLiteral("a session is running, paused or finished"));
@@ -98,9 +102,9 @@ void Database::setStationSessionState(qint64 id, const QString& state, const QSt
   });
 }
 
-void Database::addStationReading(qint64 sessionId, const StationReadingRow& r) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void AddStationReading(Database& database, qint64 sessionId, const StationReadingRow& r) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep reading %1 of session %2").arg(r.number).arg(sessionId);
   if (!std::isfinite(r.value)) s.Fail(doing, QStringLiteral("the value is not a finite number"));
   s.Retrying([&] {
@@ -138,9 +142,9 @@ StationSessionRow SessionFrom(const Columns& c) {
 
 }  // namespace
 
-std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+std::optional<StationSessionRow> ReadStationSession(const Database& database, qint64 id) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.id = ?")
                           .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
                       {id}, QStringLiteral("read session %1").arg(id));
@@ -149,9 +153,9 @@ std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
   return SessionFrom(c);
 }
 
-QList<StationSessionRow> Database::openStationSessions() const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<StationSessionRow> ReadOpenStationSessions(const Database& database) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.state <> ? ORDER BY s.started_at DESC, s.id DESC")
                           .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
                       {kKept}, QStringLiteral("read the open sessions"));
@@ -161,9 +165,9 @@ QList<StationSessionRow> Database::openStationSessions() const {
   return list;
 }
 
-QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<StationReadingRow> ReadStationReadings(const Database& database, qint64 sessionId) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_readings r WHERE r.session_id = ? ORDER BY r.number")
                           .arg(ColumnList(StationReadingsTable(), QStringLiteral("r"))),
                       {sessionId}, QStringLiteral("read the readings of session %1").arg(sessionId));
@@ -184,11 +188,12 @@ QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {
   return list;
 }
 
-QList<qint64> Database::keepStationRecords(qint64 sessionId, const std::vector<PreparedRecord>& records) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<qint64> KeepStationRecords(Database& database, qint64 sessionId,
+                                 const std::vector<PreparedRecord>& records) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep the records of session %1").arg(sessionId);
-  return saveRecordsThen(records, doing, [&](const QList<qint64>& ids) {
+  return SaveRecordsThen(action, records, doing, [&](const QList<qint64>& ids) {
     LockOpenSession(s, sessionId, doing);
     QStringList numbers;
     for (const qint64 id : ids) numbers << QString::number(id);

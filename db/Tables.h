@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "db/internal/Session.h"
+#include "db/Database.h"
 
 namespace db {
 
@@ -114,8 +114,6 @@ QString SqliteSearchTableStatement(const Table& table, const Index& index);
 QString SqliteSearchRebuildStatement(const Index& index);
 // The records table's index that serves the serial filter.
 const Index& RecordsSerialSearch();
-// Drops the triggers of our tables (they are made again from the descriptions).
-void DropTriggers(const Session& session, const QString& doing);
 
 // "INSERT INTO t (c1, c2, …) VALUES (?, ?, …)" over every column in the described order; without
 // the key column when the database gives the id.
