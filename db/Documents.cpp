@@ -189,21 +189,14 @@ Document IssueDocument(Database& database, const Document& draft, const NumberFo
     ++head.number;
     head.hash = ChainHash(head.hash, "document", issued.id, head.number,
                           Digest(DocumentsTable(), cells));
-    QSqlQuery insert(s.connection);
-    if (!insert.prepare(InsertStatement(DocumentsTable()))) s.Fail(doing, insert.lastError());
-    BindRow(insert, s, issued.id, cells, head.number, head.hash);
-    s.Exec(insert, doing);
+    InsertChainedRow(s, DocumentsTable(), issued.id, cells, head.number, head.hash, doing);
 
     if (issued.replaces != 0) {
       const Cells mark = SupersessionCells(issued.id, supersedeReason, issued.issuedAt);
       ++head.number;
       head.hash = ChainHash(head.hash, "supersession", issued.replaces, head.number,
                             Digest(SupersessionsTable(), mark));
-      QSqlQuery supersede(s.connection);
-      if (!supersede.prepare(InsertStatement(SupersessionsTable())))
-        s.Fail(doing, supersede.lastError());
-      BindRow(supersede, s, issued.replaces, mark, head.number, head.hash);
-      s.Exec(supersede, doing);
+      InsertChainedRow(s, SupersessionsTable(), issued.replaces, mark, head.number, head.hash, doing);
     }
     transaction.Commit();
   });

@@ -3,13 +3,12 @@
 
 #include <QSqlError>
 
-#include "db/internal/Connection.h"
 #include "db/Tables.h"
+#include "db/internal/Connection.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
-
-QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 void CheckItem(const Session& s, const QString& doing, const EquipmentItem& item) {
   if (item.name.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
@@ -63,11 +62,16 @@ qint64 AddEquipment(Database& database, const EquipmentItem& item) {
   s.Retrying([&] {
     Transaction transaction(s, doing);
     CheckSerialFree(s, doing, item.serial, 0);
-    id = s.Insert(InsertStatement(EquipmentTable(), false),
-                  {Text(item.kind), item.name, Text(item.model), item.serial,
-                   Text(item.certificateNumber), DateOrNull(item.due), 0,
-                   UtcText(QDateTime::currentDateTimeUtc())},
-                  doing);
+    id = InsertRow(s, EquipmentTable(),
+                   {{"kind", TextOrEmpty(item.kind)},
+                    {"name", item.name},
+                    {"model", TextOrEmpty(item.model)},
+                    {"serial", item.serial},
+                    {"certificate_number", TextOrEmpty(item.certificateNumber)},
+                    {"due", DateOrNull(item.due)},
+                    {"retired", 0},
+                    {"created_at", UtcText(QDateTime::currentDateTimeUtc())}},
+                   doing);
     transaction.Commit();
   });
   return id;
@@ -83,8 +87,8 @@ void UpdateEquipment(Database& database, const EquipmentItem& item) {
     CheckSerialFree(s, doing, item.serial, item.id);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET kind = ?, name = ?, model = ?, serial = ?, "
                                        "certificate_number = ?, due = ? WHERE id = ?"),
-                        {Text(item.kind), item.name, Text(item.model), item.serial,
-                         Text(item.certificateNumber), DateOrNull(item.due), item.id},
+                        {TextOrEmpty(item.kind), item.name, TextOrEmpty(item.model), item.serial,
+                         TextOrEmpty(item.certificateNumber), DateOrNull(item.due), item.id},
                         doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
     q.finish();

@@ -165,10 +165,7 @@ void VoidRecord(Database& database, qint64 id, const QString& reason, const QStr
     const Cells cells = VoidCells(reason, voidedBy, QDateTime::currentDateTimeUtc());
     ++head.number;
     head.hash = ChainHash(head.hash, "void", id, head.number, Digest(VoidsTable(), cells));
-    QSqlQuery insert(s.connection);
-    if (!insert.prepare(InsertStatement(VoidsTable()))) s.Fail(doing, insert.lastError());
-    BindRow(insert, s, id, cells, head.number, head.hash);
-    s.Exec(insert, doing);
+    InsertChainedRow(s, VoidsTable(), id, cells, head.number, head.hash, doing);
     transaction.Commit();
   });
 }

@@ -6,10 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -397,22 +395,12 @@ std::vector<const Column*> ValueColumns(const Table& table) {
 Cells CellsByName(const Table& table, std::initializer_list<NamedCell> named) {
   std::vector<const Column*> own;
   const std::vector<const Column*>& columns = ValueColumnsOf(table, own);
-  const NamedCell* const given = named.begin();
+  std::vector<const char*> names;
+  names.reserve(named.size());
+  for (const NamedCell& value : named) names.push_back(value.column);
   Cells cells;
   cells.reserve(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const char* const name = columns[i]->name;
-    // Values are mostly given in the described order: the same place is looked at first.
-    const NamedCell* found = i < named.size() && std::strcmp(given[i].column, name) == 0 ? given + i : nullptr;
-    if (!found)
-      found = std::find_if(named.begin(), named.end(),
-                           [&](const NamedCell& value) { return std::strcmp(value.column, name) == 0; });
-    if (found == named.end())
-      throw std::logic_error(std::string("no value for ") + table.name + "." + name);
-    cells.push_back(found->cell);
-  }
-  if (cells.size() != named.size())
-    throw std::logic_error(std::string("values for columns that ") + table.name + " does not have");
+  for (const std::size_t at : PlacesByName(table, columns, names)) cells.push_back(named.begin()[at].cell);
   return cells;
 }
 

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "db/internal/Connection.h"
 #include "db/Tables.h"
+#include "db/internal/Connection.h"
+#include "db/internal/StandardRows.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
-
-// Text columns are NOT NULL: a null QString is stored as an empty one.
-QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 void CheckFinite(const Session& session, const QString& doing, double a8, double b8, double rtp,
                  double w100) {
@@ -39,14 +38,6 @@ Certificate CertificateFrom(const Columns& c) {
   return certificate;
 }
 
-// The values of a certificate's row after its id, in the order of the table's description.
-QList<QVariant> CertificateValues(const Session& s, qint64 standardId, const Certificate& c,
-                                  const QString& createdAt) {
-  return {standardId,         s.Real(c.a8),         s.Real(c.b8),    s.Real(c.rtp),
-          s.Real(c.w100),     Text(c.number),       DateOrNull(c.calibrated),
-          DateOrNull(c.due),  Text(c.note),         createdAt};
-}
-
 // The newest certificate is in force: undated ones count as the oldest, dated ones follow by
 // calibration date, and certificates of the same date (or both undated) keep the order in which
 // they were added. The list comes in the order of addition; the sort is stable.
@@ -60,6 +51,24 @@ void OrderOldestFirst(QList<Certificate>* certificates) {
 }
 
 }  // namespace
+
+std::vector<NamedValue> StandardValues(const QString& serial, const QString& grade, const QString& createdAt) {
+  return {{"serial", serial}, {"retired", 0}, {"created_at", createdAt}, {"grade", TextOrEmpty(grade)}};
+}
+
+std::vector<NamedValue> CertificateValues(const Session& s, qint64 standardId, const Certificate& c,
+                                          const QString& createdAt) {
+  return {{"standard_id", standardId},
+          {"a8", s.Real(c.a8)},
+          {"b8", s.Real(c.b8)},
+          {"rtp", s.Real(c.rtp)},
+          {"w100", s.Real(c.w100)},
+          {"number", TextOrEmpty(c.number)},
+          {"calibrated", DateOrNull(c.calibrated)},
+          {"due", DateOrNull(c.due)},
+          {"note", TextOrEmpty(c.note)},
+          {"created_at", createdAt}};
+}
 
 QList<StandardThermometer> ReadStandards(const Database& database, bool includeRetired) {
   const Action action(database);
@@ -119,9 +128,8 @@ qint64 AddStandard(Database& database, const QString& serial, const Certificate&
                           : QStringLiteral("the serial number is already taken"));
     }
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
-    id = s.Insert(InsertStatement(StandardsTable(), false), {serial, 0, now, Text(grade)}, doing);
-    s.Insert(InsertStatement(CertificatesTable(), false), CertificateValues(s, id, first, now),
-             doing);
+    id = InsertRow(s, StandardsTable(), StandardValues(serial, grade, now), doing);
+    InsertRow(s, CertificatesTable(), CertificateValues(s, id, first, now), doing);
     transaction.Commit();
   });
   return id;
@@ -140,10 +148,9 @@ qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& 
           s.Run(QStringLiteral("SELECT id FROM standards WHERE id = ?"), {standardId}, doing);
       if (!standard.next()) s.Fail(doing, QStringLiteral("there is no such standard"));
     }
-    id = s.Insert(InsertStatement(CertificatesTable(), false),
-                  CertificateValues(s, standardId, certificate,
-                                    UtcText(QDateTime::currentDateTimeUtc())),
-                  doing);
+    id = InsertRow(s, CertificatesTable(),
+                   CertificateValues(s, standardId, certificate, UtcText(QDateTime::currentDateTimeUtc())),
+                   doing);
     transaction.Commit();
   });
   return id;
@@ -178,8 +185,8 @@ void UpdateCertificate(Database& database, const Certificate& certificate) {
   s.Run(QStringLiteral("UPDATE certificates SET a8 = ?, b8 = ?, rtp = ?, w100 = ?, number = ?, "
                        "calibrated = ?, due = ?, note = ? WHERE id = ?"),
         {s.Real(certificate.a8), s.Real(certificate.b8), s.Real(certificate.rtp),
-         s.Real(certificate.w100), Text(certificate.number), DateOrNull(certificate.calibrated),
-         DateOrNull(certificate.due), Text(certificate.note), certificate.id},
+         s.Real(certificate.w100), TextOrEmpty(certificate.number), DateOrNull(certificate.calibrated),
+         DateOrNull(certificate.due), TextOrEmpty(certificate.note), certificate.id},
         doing);
   transaction.Commit();
   });
@@ -192,7 +199,7 @@ void SetStandardGrade(Database& database, qint64 standardId, const QString& grad
   s.Retrying([&] {
     Transaction transaction(s, doing);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET grade = ? WHERE id = ?"),
-                        {Text(grade), standardId}, doing);
+                        {TextOrEmpty(grade), standardId}, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
     q.finish();
     transaction.Commit();

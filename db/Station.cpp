@@ -7,9 +7,10 @@
 #include <QSysInfo>
 #include <cmath>
 
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
 #include "db/internal/RecordSaving.h"
-#include "db/Tables.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
@@ -63,7 +64,7 @@ void SaveInstrumentProfile(Database& database, const QString& name, const QByteA
       s.Run(QStringLiteral("UPDATE instrument_profiles SET profile = ?, saved_at = ? WHERE id = ?"),
             {profile, Now(), existing.value(0)}, doing);
     } else {
-      s.Insert(InsertStatement(InstrumentProfilesTable(), false), {name, profile, Now()}, doing);
+      InsertRow(s, InstrumentProfilesTable(), {{"name", name}, {"profile", profile}, {"saved_at", Now()}}, doing);
     }
     transaction.Commit();
   });
@@ -78,10 +79,17 @@ qint64 AddStationSession(Database& database, const QString& plan, const QString&
   s.Retrying([&] {
     Transaction transaction(s, doing);
     const QString now = Now();
-    id = s.Insert(InsertStatement(StationSessionsTable(), false),
-                  {plan, settings, QStringLiteral("running"), QStringLiteral(""), operatorName.isNull() ? QStringLiteral("") : operatorName,
-                   QSysInfo::machineHostName(), now, now, QStringLiteral("")},
-                  doing);
+    id = InsertRow(s, StationSessionsTable(),
+                   {{"plan", plan},
+                    {"settings", settings},
+                    {"state", QStringLiteral("running")},
+                    {"message", QStringLiteral("")},
+                    {"operator_name", TextOrEmpty(operatorName)},
+                    {"station", QSysInfo::machineHostName()},
+                    {"started_at", now},
+                    {"updated_at", now},
+                    {"records", QStringLiteral("")}},
+                   doing);
     transaction.Commit();
   });
   return id;
@@ -97,7 +105,7 @@ void SetStationSessionState(Database& database, qint64 id, const QString& state,
     Transaction transaction(s, doing);
     LockOpenSession(s, id, doing);
     s.Run(QStringLiteral("UPDATE station_sessions SET state = ?, message = ?, updated_at = ? WHERE id = ?"),
-          {state, message.isNull() ? QStringLiteral("") : message, Now(), id}, doing);
+          {state, TextOrEmpty(message), Now(), id}, doing);
     transaction.Commit();
   });
 }
@@ -115,10 +123,17 @@ void AddStationReading(Database& database, qint64 sessionId, const StationReadin
     const qint64 expected = last.next() ? last.value(0).toLongLong() + 1 : 1;
     if (r.number != expected)
       s.Fail(doing, QStringLiteral("the next reading of the session is number %1").arg(expected));
-    s.Insert(InsertStatement(StationReadingsTable(), false),
-             {sessionId, r.number, UtcText(r.takenAt), r.point, r.channel, r.reading, r.role, s.Real(r.value),
-              r.reply.isNull() ? QStringLiteral("") : r.reply},
-             doing);
+    InsertRow(s, StationReadingsTable(),
+              {{"session_id", sessionId},
+               {"number", r.number},
+               {"taken_at", UtcText(r.takenAt)},
+               {"point", r.point},
+               {"channel", r.channel},
+               {"reading", r.reading},
+               {"role", r.role},
+               {"value", s.Real(r.value)},
+               {"reply", TextOrEmpty(r.reply)}},
+              doing);
     transaction.Commit();
   });
 }

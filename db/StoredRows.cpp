@@ -1,6 +1,9 @@
 // The kept rows as Qt SQL gives them back and takes them.
 #include "db/internal/StoredRows.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace db {
 
 VerificationRecord RecordFrom(const Columns& c, const Session& session, const QString& doing) {
@@ -96,31 +99,47 @@ Cells StoredCells(const Table& table, const Columns& c) {
   return cells;
 }
 
-void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& cells,
-             qint64 chainNo, const QByteArray& chainHash) {
-  int at = 0;
-  query.bindValue(at++, key);
-  for (const Cell& cell : cells) {
+qint64 InsertRow(const Session& session, const Table& table, const std::vector<NamedValue>& values,
+                 const QString& doing) {
+  std::vector<const Column*> columns;
+  for (const Column& c : table.columns)
+    if (c.kind != ColumnKind::Key) columns.push_back(&c);
+  std::vector<const char*> names;
+  names.reserve(values.size());
+  for (const NamedValue& value : values) names.push_back(value.column);
+  PlacesByName(table, columns, names);
+  const bool keyed = columns.size() != table.columns.size();
+  if (keyed) return session.Insert(InsertStatement(table, false), values, doing);
+  session.RunNamed(InsertStatement(table, false), values, doing);
+  return 0;
+}
+
+void InsertChainedRow(const Session& session, const Table& table, qint64 key, const Cells& cells,
+                      qint64 chainNo, const QByteArray& chainHash, const QString& doing) {
+  const std::vector<const Column*> columns = ValueColumns(table);
+  if (cells.size() != columns.size())
+    throw std::logic_error(std::string("the values given for ") + table.name + " are not its columns'");
+  std::vector<NamedValue> values;
+  values.reserve(cells.size() + 3);
+  values.push_back({table.keyColumn().name, key});
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Cell& cell = cells[i];
+    QVariant value;
     if (cell.null) {
-      query.bindValue(at++, cell.kind == Cell::Kind::Integer
-                                ? QVariant(QMetaType::fromType<qint64>())
-                                : QVariant(QMetaType::fromType<QString>()));
-      continue;
+      value = cell.kind == Cell::Kind::Integer ? QVariant(QMetaType::fromType<qint64>())
+                                               : QVariant(QMetaType::fromType<QString>());
+    } else if (cell.kind == Cell::Kind::Text) {
+      value = QString::fromUtf8(cell.utf8);
+    } else if (cell.kind == Cell::Kind::Real) {
+      value = session.Real(cell.real);
+    } else {
+      value = cell.integer;
     }
-    switch (cell.kind) {
-      case Cell::Kind::Text:
-        query.bindValue(at++, QString::fromUtf8(cell.utf8));
-        break;
-      case Cell::Kind::Real:
-        query.bindValue(at++, session.Real(cell.real));
-        break;
-      case Cell::Kind::Integer:
-        query.bindValue(at++, cell.integer);
-        break;
-    }
+    values.push_back({columns[i]->name, value});
   }
-  query.bindValue(at++, chainNo);
-  query.bindValue(at++, QString::fromLatin1(chainHash));
+  values.push_back({"chain_no", chainNo});
+  values.push_back({"chain_hash", QString::fromLatin1(chainHash)});
+  session.RunNamed(InsertStatement(table), values, doing);
 }
 
 }  // namespace db

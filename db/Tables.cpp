@@ -1,5 +1,6 @@
 #include "db/Tables.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -497,7 +498,7 @@ QString InsertStatement(const Table& table, bool withKey) {
   for (const Column& c : table.columns) {
     if (!withKey && c.kind == K::Key) continue;
     names << Name(c.name);
-    marks << QStringLiteral("?");
+    marks << QLatin1Char(':') + Name(c.name);
   }
   return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
       .arg(Name(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -515,6 +516,24 @@ QString InsertRowsStatement(const Table& table, int rows) {
   for (int i = 0; i < rows; ++i) values << row;
   return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
       .arg(Name(table.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+std::vector<std::size_t> PlacesByName(const Table& table, const std::vector<const Column*>& columns,
+                                      const std::vector<const char*>& names) {
+  std::vector<std::size_t> places;
+  places.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const char* const name = columns[i]->name;
+    // Values are mostly given in the described order: the same place is looked at first.
+    std::size_t at = i < names.size() && std::strcmp(names[i], name) == 0 ? i : names.size();
+    for (std::size_t j = 0; at == names.size() && j < names.size(); ++j)
+      if (std::strcmp(names[j], name) == 0) at = j;
+    if (at == names.size()) throw std::logic_error(std::string("no value for ") + table.name + "." + name);
+    places.push_back(at);
+  }
+  if (places.size() != names.size())
+    throw std::logic_error(std::string("values for columns that ") + table.name + " does not have");
+  return places;
 }
 
 QString ColumnList(const Table& table, const QString& alias) {

@@ -1,10 +1,11 @@
-// The kept rows as Qt SQL gives them back and takes them: a record read back from its row (with its
-// void), a chained row's values as stored, in the codec's cells, and a chained row bound to its
-// INSERT.
+// The rows as Qt SQL gives them back and takes them: a record read back from its row (with its
+// void), a chained row's values as stored in the codec's cells, and the INSERT of a row with each
+// value bound to its column's name.
 #pragma once
 
-#include <QSqlQuery>
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "db/RowCodec.h"
 #include "db/internal/Session.h"
@@ -24,8 +25,14 @@ VerificationRecord RecordWithVoidFrom(const Columns& columns, const Session& ses
 // NULL). The rows of documents and supersessions are made and checked in this form.
 Cells StoredCells(const Table& table, const Columns& columns);
 
-// Binds key, the cells, the chain number and hash, in the order of InsertStatement(table).
-void BindRow(QSqlQuery& query, const Session& session, qint64 key, const Cells& cells,
-             qint64 chainNo, const QByteArray& chainHash);
+// Adds a row to a table whose ids the database gives (or that has no key), every column but the
+// key given by name, once (a program's fault otherwise: std::logic_error); returns the new row's
+// id (0 without a key).
+qint64 InsertRow(const Session& session, const Table& table, const std::vector<NamedValue>& values,
+                 const QString& doing);
+// Adds a row of a chained table: its key, its values (ValueColumns' order, as CellsByName gives
+// them), its place and hash in the chain, each bound to its column's name.
+void InsertChainedRow(const Session& session, const Table& table, qint64 key, const Cells& cells,
+                      qint64 chainNo, const QByteArray& chainHash, const QString& doing);
 
 }  // namespace db
