@@ -29,7 +29,7 @@
 //   BM_ExportCsv         the CSV export as the page runs it (the records counted for the progress,
 //                        then written a page at a time) of the 70 days from 2023-03-01 to
 //                        2023-05-09: 100,800 records. Budget: under 3 s.
-//   BM_SaveRecord        Database::saveRecord of one complete record. Budget: under 50 ms.
+//   BM_SaveRecord        db::SaveRecord of one complete record. Budget: under 50 ms.
 // Each benchmark reports the system's load average (counter load1) when it ended.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
