@@ -17,7 +17,9 @@
 namespace db {
 namespace {
 
-// The escape JSON requires for a quote, a backslash or a control character.
+// The escape JSON requires for a quote, a backslash or a control character. The kept texts have
+// their own writer, not jsontext's: their bytes are hashed into the chain and never change, and they
+// write U+0008 and U+000C as \b and \f where jsontext writes \u0008 and \u000c.
 void AppendEscape(std::string& out, unsigned char c) {
   switch (c) {
     case '"': out += "\\\""; break;
