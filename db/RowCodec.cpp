@@ -394,15 +394,23 @@ std::vector<const Column*> ValueColumns(const Table& table) {
   return columns;
 }
 
-Cells CellsByName(const Table& table, std::initializer_list<NamedCell> named) {
+Cells CellsByName(const Table& table, NamedCell* named, std::size_t count) {
   std::vector<const Column*> own;
   const std::vector<const Column*>& columns = ValueColumnsOf(table, own);
-  std::vector<const char*> names;
-  names.reserve(named.size());
-  for (const NamedCell& value : named) names.push_back(value.column);
   Cells cells;
   cells.reserve(columns.size());
-  for (const std::size_t at : PlacesByName(table, columns, names)) cells.push_back(named.begin()[at].cell);
+  // The values of a row are mostly given in the described order: then they are taken as they come
+  // (this runs for every record kept); else each column is looked up among the names.
+  bool inOrder = count == columns.size();
+  for (std::size_t i = 0; inOrder && i < count; ++i) inOrder = std::strcmp(named[i].column, columns[i]->name) == 0;
+  if (inOrder) {
+    for (std::size_t i = 0; i < count; ++i) cells.push_back(std::move(named[i].cell));
+    return cells;
+  }
+  std::vector<const char*> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) names.push_back(named[i].column);
+  for (const std::size_t at : PlacesByName(table, columns, names)) cells.push_back(std::move(named[at].cell));
   return cells;
 }
 

@@ -83,7 +83,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <initializer_list>
+#include <cstddef>
 #include <vector>
 
 #include "db/Tables.h"
@@ -123,8 +123,13 @@ struct NamedCell {
 std::vector<const Column*> ValueColumns(const Table& table);
 
 // The values of a row given by column name, put in the order of ValueColumns(table); every one of
-// those columns must be named once (a program's fault otherwise: std::logic_error).
-Cells CellsByName(const Table& table, std::initializer_list<NamedCell> named);
+// those columns must be named once (a program's fault otherwise: std::logic_error). The cells are
+// moved out of named.
+Cells CellsByName(const Table& table, NamedCell* named, std::size_t count);
+template <std::size_t N>
+Cells CellsByName(const Table& table, NamedCell (&&named)[N]) {
+  return CellsByName(table, named, N);
+}
 
 // Whether a cell holds its column's default: NULL, an empty text, 0.
 bool AtDefault(const Cell& cell);

@@ -151,17 +151,21 @@ TEST(RowCodec, ValuesAreGivenByColumnNameEachOnce) {
   EXPECT_EQ(db::CanonicalForm(voids, inOrder),
             QByteArray("reason=T12:读数抄错\nvoided_by=T6:李娜\nvoided_at=T24:2024-05-07T00:00:00.000Z\n"));
 
-  const auto refusal = [&](std::initializer_list<db::NamedCell> named) {
+  const auto refusal = [](const auto& give) {
     try {
-      db::CellsByName(voids, named);
+      give();
     } catch (const std::logic_error& error) {
       return std::string(error.what());
     }
     return std::string("taken");
   };
-  EXPECT_EQ(refusal({{"reason", reason}, {"voided_at", at}}), "no value for voids.voided_by");
-  EXPECT_EQ(refusal({{"reason", reason}, {"voided_by", by}, {"voided_by", by}}), "no value for voids.voided_at");
-  EXPECT_EQ(refusal({{"reason", reason}, {"voided_by", by}, {"voided_at", at}, {"record_id", at}}),
+  EXPECT_EQ(refusal([&] { db::CellsByName(voids, {{"reason", reason}, {"voided_at", at}}); }),
+            "no value for voids.voided_by");
+  EXPECT_EQ(refusal([&] { db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_by", by}}); }),
+            "no value for voids.voided_at");
+  EXPECT_EQ(refusal([&] {
+              db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_at", at}, {"record_id", at}});
+            }),
             "values for columns that voids does not have");
 }
 
