@@ -29,7 +29,7 @@
 //   BM_ExportCsv         the CSV export as the page runs it (the records counted for the progress,
 //                        then written a page at a time) of the 70 days from 2023-03-01 to
 //                        2023-05-09: 100,800 records. Budget: under 3 s.
-//   BM_SaveRecord        Database::saveRecord of one complete record. Budget: under 50 ms.
+//   BM_SaveRecord        db::SaveRecord of one complete record. Budget: under 50 ms.
 // Each benchmark reports the system's load average (counter load1) when it ended.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -53,6 +53,8 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
@@ -106,7 +108,7 @@ double Load() {
 // Fills the database up to kRecords made records; returns false (having said why) when it cannot.
 bool Fill(db::Database& database, const QString& name) {
   try {
-    qint64 have = database.recordCount({});
+    qint64 have = db::CountRecords(database, {});
     if (have >= kRecords) {
       std::fprintf(stderr, "%s: %lld records, kept from an earlier run\n", name.toUtf8().constData(),
                    static_cast<long long>(have));
@@ -119,10 +121,10 @@ bool Fill(db::Database& database, const QString& name) {
       batch.reserve(kBatch);
       for (int n = first; n < std::min(kRecords, first + kBatch); ++n)
         batch << SampleRecord(n, kFirstSaved.addSecs(60LL * n));
-      const QList<qint64> ids = database.saveRecords(batch);
+      const QList<qint64> ids = db::SaveRecords(database, batch);
       for (int i = 0; i < ids.size(); ++i)
         if ((first + i) % kVoidEvery == 0)
-          database.voidRecord(ids[i], QStringLiteral("读数录错"), QStringLiteral("王工"));
+          db::VoidRecord(database, ids[i], QStringLiteral("读数录错"), QStringLiteral("王工"));
       std::fprintf(stderr, "%s: %d records made, %.0f s\n", name.toUtf8().constData(), first + int(ids.size()),
                    double(clock.elapsed()) / 1000.0);
     }
@@ -305,7 +307,7 @@ void BM_SaveRecord(benchmark::State& state, Setup setup) {
     record::VerificationRecord record = SampleRecord(n++, at);
     at = at.addSecs(1);
     try {
-      benchmark::DoNotOptimize(setup.database->saveRecord(record));
+      benchmark::DoNotOptimize(db::SaveRecord(*setup.database, record));
     } catch (const std::exception& error) {
       state.SkipWithError(error.what());
       break;

@@ -1,7 +1,7 @@
 #include "certificates/Contents.h"
 
 #include "calc/Tolerances.h"
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "record/Words.h"
 
 namespace certificates {

@@ -13,7 +13,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "record/VerificationRecord.h"
 
 class QPrinter;

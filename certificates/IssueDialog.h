@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "certificates/Issuing.h"
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "record/VerificationRecord.h"
 
 class QDialogButtonBox;

@@ -4,6 +4,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/Numbering.h"
+#include "db/Records.h"
 #include "record/Build.h"
 #include "vestrel/Version.h"
 
@@ -70,7 +71,7 @@ db::Document Issue(db::Database& database, const IssueRequest& request, const Se
   } catch (const PatternError& e) {
     throw IssueError(std::string("the number pattern cannot make numbers: ") + e.what());
   }
-  const std::optional<record::VerificationRecord> record = database.record(request.recordId);
+  const std::optional<record::VerificationRecord> record = db::ReadRecord(database, request.recordId);
   if (!record) throw IssueError("there is no record " + std::to_string(request.recordId));
   if (record->voided) throw IssueError("record " + std::to_string(request.recordId) + " is void");
 
@@ -87,8 +88,8 @@ db::Document Issue(db::Database& database, const IssueRequest& request, const Se
   draft.replaces = request.replaces;
   draft.station = QSysInfo::machineHostName();
   draft.programVersion = QStringLiteral(VESTREL_VERSION);
-  return database.issueDocument(
-      draft, [&pattern](int year, qint64 sequence) { return pattern->format(year, sequence); },
+  return db::IssueDocument(
+      database, draft, [&pattern](int year, qint64 sequence) { return pattern->format(year, sequence); },
       request.reason.trimmed());
 }
 

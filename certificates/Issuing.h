@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "certificates/Numbering.h"
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "laboratory/Settings.h"
 
 namespace certificates {
@@ -58,7 +58,7 @@ struct IssueRequest {
 // Issues the document the record gets (see KindFor), numbered by the settings' pattern, valid (a
 // certificate) for the settings' period, naming the laboratory, this station and program version.
 // Throws IssueError for names that may not sign, a number pattern that cannot make numbers, a
-// record that does not exist or is void; db::DatabaseError as Database::issueDocument does.
+// record that does not exist or is void; db::DatabaseError as db::IssueDocument does.
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings);
 
 }  // namespace certificates

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db/Database.h"
+#include "db/Documents.h"
 
 namespace certificates {
 

@@ -20,6 +20,7 @@
 
 #include "certificates/DocumentPages.h"
 #include "certificates/Register.h"
+#include "db/Records.h"
 #include "platform/TryShowingFailure.h"
 
 namespace certificates {
@@ -128,7 +129,7 @@ db::DocumentFilter RegisterDialog::filter() const {
 
 void RegisterDialog::refresh() {
   const std::optional<db::RegisterEntry> before = selected();
-  if (!platform::TryShowingFailure([&] { entries_ = database_.documentRegister(filter()); }, message_)) return;
+  if (!platform::TryShowingFailure([&] { entries_ = db::ReadRegister(database_, filter()); }, message_)) return;
   table_->clearContents();
   table_->setRowCount(static_cast<int>(entries_.size()));
   for (int row = 0; row < entries_.size(); ++row) {
@@ -168,7 +169,7 @@ void RegisterDialog::updateButtons() {
 
 std::optional<record::VerificationRecord> RegisterDialog::recordOf(const db::Document& document) {
   std::optional<record::VerificationRecord> record;
-  if (!platform::TryShowingFailure([&] { record = database_.record(document.recordId); }, message_)) return std::nullopt;
+  if (!platform::TryShowingFailure([&] { record = db::ReadRecord(database_, document.recordId); }, message_)) return std::nullopt;
   if (!record) message_(tr("找不到记录 %1。").arg(document.recordId));
   return record;
 }

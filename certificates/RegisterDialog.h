@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "certificates/IssueDialog.h"
-#include "db/Database.h"
+#include "db/Documents.h"
 #include "platform/DateRange.h"
 
 class QCheckBox;

@@ -17,6 +17,8 @@
 #include "certificates/Register.h"
 #include "cli/Batch.h"
 #include "cli/Command.h"
+#include "db/Documents.h"
+#include "db/Records.h"
 #include "files/Output.h"
 #include "jsontext/JsonText.h"
 
@@ -135,19 +137,19 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
   std::vector<record::VerificationRecord> records;
   try {
     if (!options.replaces.isEmpty()) {
-      replaced = database->documentByNumber(options.replaces);
+      replaced = db::ReadDocumentByNumber(*database, options.replaces);
       if (!replaced) Usage("there is no document " + Local(options.replaces));
       if (replaced->superseded)
         Usage("document " + Local(replaced->number) + " was superseded already by " +
               Local(replaced->replacedByNumber));
     }
     for (const qint64 id : ids) {
-      std::optional<record::VerificationRecord> record = database->record(id);
+      std::optional<record::VerificationRecord> record = db::ReadRecord(*database, id);
       if (!record) Usage("there is no record " + std::to_string(id));
       if (record->voided) Usage("record " + std::to_string(id) + " is void");
       db::DocumentFilter ofRecord;
       ofRecord.recordId = id;
-      for (const db::RegisterEntry& entry : database->documentRegister(ofRecord))
+      for (const db::RegisterEntry& entry : db::ReadRegister(*database, ofRecord))
         if (!entry.document.superseded && (!replaced || entry.document.id != replaced->id))
           Usage("record " + std::to_string(id) + " has document " + Local(entry.document.number) +
                 " in force already (a correction names it with --replaces)");
@@ -206,7 +208,7 @@ int List(const QStringList& operands, const CertificateOptions& options) {
   const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadOnly);
   QList<db::RegisterEntry> entries;
   try {
-    entries = database->documentRegister();
+    entries = db::ReadRegister(*database);
   } catch (const db::DatabaseError& e) {
     Usage(std::string("cannot read the database: ") + e.what());
   }

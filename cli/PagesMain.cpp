@@ -15,6 +15,8 @@
 
 #include "certificates/DocumentPages.h"
 #include "cli/Command.h"
+#include "db/Documents.h"
+#include "db/Records.h"
 #include "vestrel/Version.h"
 
 namespace {
@@ -40,9 +42,9 @@ int Run(const QCoreApplication& app) {
   std::vector<std::pair<db::Document, record::VerificationRecord>> documents;
   try {
     for (const QString& number : numbers) {
-      const std::optional<db::Document> document = store->documentByNumber(number);
+      const std::optional<db::Document> document = db::ReadDocumentByNumber(*store, number);
       if (!document) throw Failure(cli::kExitUsage, "there is no document " + Local(number));
-      const std::optional<record::VerificationRecord> record = store->record(document->recordId);
+      const std::optional<record::VerificationRecord> record = db::ReadRecord(*store, document->recordId);
       if (!record) throw Failure(cli::kExitUsage, "the record of document " + Local(number) + " cannot be found");
       documents.emplace_back(*document, *record);
     }

@@ -20,6 +20,7 @@
 #include "files/Output.h"
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "db/Station.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
 #include "numbertext/NumberText.h"
@@ -536,7 +537,7 @@ int SessionCommand::profiles(const QStringList& arguments, const SharedOptions& 
     for (const instruments::Profile& p : instruments::BuiltInProfiles()) text += p.name.toStdString() + "\tbuilt-in\n";
     if (database) {
       try {
-        for (const db::InstrumentProfileRow& row : database->instrumentProfiles()) text += row.name.toStdString() + "\tlaboratory\n";
+        for (const db::InstrumentProfileRow& row : db::ReadInstrumentProfiles(*database)) text += row.name.toStdString() + "\tlaboratory\n";
       } catch (const db::DatabaseError& e) {
         Usage(std::string("cannot use the database: ") + e.what());
       }
@@ -556,7 +557,7 @@ int SessionCommand::profiles(const QStringList& arguments, const SharedOptions& 
     }
     bool replaced = false;
     try {
-      for (const db::InstrumentProfileRow& row : database->instrumentProfiles()) replaced |= row.name == profile.name;
+      for (const db::InstrumentProfileRow& row : db::ReadInstrumentProfiles(*database)) replaced |= row.name == profile.name;
       station::KeepProfile(*database, profile);
     } catch (const instruments::ProfileError& e) {
       Usage(file.toStdString() + ": " + e.what());

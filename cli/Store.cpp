@@ -121,7 +121,7 @@ void RecordSaver::finish() {
 }
 
 void RecordSaver::store() {
-  const QList<qint64> ids = database_.saveRecords(waiting_);
+  const QList<qint64> ids = db::SaveRecords(database_, waiting_);
   if (!ids.isEmpty()) {
     if (firstId_ == 0) firstId_ = ids.front();
     lastId_ = ids.back();

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "cli/Batch.h"
-#include "db/Database.h"
+#include "db/Equipment.h"
+#include "db/Records.h"
 #include "laboratory/Settings.h"
 
 namespace cli {

@@ -22,7 +22,9 @@
 #include "cli/Batch.h"
 #include "cli/Certificates.h"
 #include "cli/Command.h"
+#include "db/Chain.h"
 #include "db/Database.h"
+#include "db/Equipment.h"
 #include "db/StandardEntries.h"
 #include "files/Output.h"
 #include "numbertext/NumberText.h"
@@ -266,7 +268,7 @@ int Audit(const QString& location) {
   const std::unique_ptr<db::Database> database = OpenDatabase(location, db::Access::ReadOnly);
   db::AuditResult result;
   try {
-    result = database->audit();
+    result = db::Audit(*database);
   } catch (const db::DatabaseError& e) {
     throw Failure(kExitUsage, std::string("cannot check the database: ") + e.what());
   }
@@ -451,7 +453,7 @@ int Run(const QCoreApplication& app) {
     store = OpenDatabase(parser.value(database), keep ? db::Access::ReadWrite : db::Access::ReadOnly);
     try {
       standards = db::StandardEntries(*store, ".");
-      if (keep) settings.equipment = store->equipment();
+      if (keep) settings.equipment = db::ReadEquipment(*store);
     } catch (const db::DatabaseError& e) {
       throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
     }

@@ -1,9 +1,12 @@
 // Issuing verification certificates and result notices as entries of the tamper-evident chain,
 // superseding them, and reading them back for the register.
+#include "db/Documents.h"
+
 #include <QSqlError>
 
 #include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
@@ -101,10 +104,10 @@ QVariant FirstValue(const Session& s, const QString& sql, const QList<QVariant>&
 
 }  // namespace
 
-Document Database::issueDocument(const Document& draft, const NumberFormat& format,
-                                 const QString& supersedeReason) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+Document IssueDocument(Database& database, const Document& draft, const NumberFormat& format,
+                       const QString& supersedeReason) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing =
       draft.replaces != 0
           ? QStringLiteral("issue a document in place of document %1").arg(draft.replaces)
@@ -186,48 +189,41 @@ Document Database::issueDocument(const Document& draft, const NumberFormat& form
     ++head.number;
     head.hash = ChainHash(head.hash, "document", issued.id, head.number,
                           Digest(DocumentsTable(), cells));
-    QSqlQuery insert(s.connection);
-    if (!insert.prepare(InsertStatement(DocumentsTable()))) s.Fail(doing, insert.lastError());
-    BindRow(insert, s, issued.id, cells, head.number, head.hash);
-    s.Exec(insert, doing);
+    InsertChainedRow(s, DocumentsTable(), issued.id, cells, head.number, head.hash, doing);
 
     if (issued.replaces != 0) {
       const Cells mark = SupersessionCells(issued.id, supersedeReason, issued.issuedAt);
       ++head.number;
       head.hash = ChainHash(head.hash, "supersession", issued.replaces, head.number,
                             Digest(SupersessionsTable(), mark));
-      QSqlQuery supersede(s.connection);
-      if (!supersede.prepare(InsertStatement(SupersessionsTable())))
-        s.Fail(doing, supersede.lastError());
-      BindRow(supersede, s, issued.replaces, mark, head.number, head.hash);
-      s.Exec(supersede, doing);
+      InsertChainedRow(s, SupersessionsTable(), issued.replaces, mark, head.number, head.hash, doing);
     }
     transaction.Commit();
   });
   return issued;
 }
 
-std::optional<Document> Database::document(qint64 id) const {
-  const Action action(*impl_);
+std::optional<Document> ReadDocument(const Database& database, qint64 id) {
+  const Action action(database);
   const QList<RegisterEntry> found =
-      ReadDocuments(impl_->session, QStringLiteral(" WHERE d.id = ?"), {id},
+      ReadDocuments(action.session(), QStringLiteral(" WHERE d.id = ?"), {id},
                     QStringLiteral("read document %1").arg(id));
   if (found.isEmpty()) return std::nullopt;
   return found.front().document;
 }
 
-std::optional<Document> Database::documentByNumber(const QString& number) const {
-  const Action action(*impl_);
+std::optional<Document> ReadDocumentByNumber(const Database& database, const QString& number) {
+  const Action action(database);
   const QList<RegisterEntry> found =
-      ReadDocuments(impl_->session, QStringLiteral(" WHERE d.number = ?"), {number},
+      ReadDocuments(action.session(), QStringLiteral(" WHERE d.number = ?"), {number},
                     QStringLiteral("read document %1").arg(Quoted(number)));
   if (found.isEmpty()) return std::nullopt;
   return found.front().document;
 }
 
-QList<RegisterEntry> Database::documentRegister(const DocumentFilter& filter) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<RegisterEntry> ReadRegister(const Database& database, const DocumentFilter& filter) {
+  const Action action(database);
+  const Session& s = action.session();
   QStringList conditions;
   QList<QVariant> values;
   const std::pair<QString, QString> texts[] = {{QStringLiteral("d.number"), filter.numberContains},

@@ -1,13 +1,14 @@
 // The other equipment of a verification: baths, the ice point, bridges and meters.
+#include "db/Equipment.h"
+
 #include <QSqlError>
 
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
-
-QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 void CheckItem(const Session& s, const QString& doing, const EquipmentItem& item) {
   if (item.name.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
@@ -26,9 +27,9 @@ void CheckSerialFree(const Session& s, const QString& doing, const QString& seri
 
 }  // namespace
 
-QList<EquipmentItem> Database::equipment(bool includeRetired) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<EquipmentItem> ReadEquipment(const Database& database, bool includeRetired) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the equipment");
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM equipment e%2 ORDER BY e.id")
                           .arg(ColumnList(EquipmentTable(), QStringLiteral("e")),
@@ -52,28 +53,33 @@ QList<EquipmentItem> Database::equipment(bool includeRetired) const {
   return list;
 }
 
-qint64 Database::addEquipment(const EquipmentItem& item) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddEquipment(Database& database, const EquipmentItem& item) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add the equipment %1").arg(Quoted(item.serial));
   CheckItem(s, doing, item);
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
     CheckSerialFree(s, doing, item.serial, 0);
-    id = s.Insert(InsertStatement(EquipmentTable(), false),
-                  {Text(item.kind), item.name, Text(item.model), item.serial,
-                   Text(item.certificateNumber), DateOrNull(item.due), 0,
-                   UtcText(QDateTime::currentDateTimeUtc())},
-                  doing);
+    id = InsertRow(s, EquipmentTable(),
+                   {{"kind", TextOrEmpty(item.kind)},
+                    {"name", item.name},
+                    {"model", TextOrEmpty(item.model)},
+                    {"serial", item.serial},
+                    {"certificate_number", TextOrEmpty(item.certificateNumber)},
+                    {"due", DateOrNull(item.due)},
+                    {"retired", 0},
+                    {"created_at", UtcText(QDateTime::currentDateTimeUtc())}},
+                   doing);
     transaction.Commit();
   });
   return id;
 }
 
-void Database::updateEquipment(const EquipmentItem& item) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void UpdateEquipment(Database& database, const EquipmentItem& item) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("change the equipment %1").arg(item.id);
   CheckItem(s, doing, item);
   s.Retrying([&] {
@@ -81,8 +87,8 @@ void Database::updateEquipment(const EquipmentItem& item) {
     CheckSerialFree(s, doing, item.serial, item.id);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET kind = ?, name = ?, model = ?, serial = ?, "
                                        "certificate_number = ?, due = ? WHERE id = ?"),
-                        {Text(item.kind), item.name, Text(item.model), item.serial,
-                         Text(item.certificateNumber), DateOrNull(item.due), item.id},
+                        {TextOrEmpty(item.kind), item.name, TextOrEmpty(item.model), item.serial,
+                         TextOrEmpty(item.certificateNumber), DateOrNull(item.due), item.id},
                         doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
     q.finish();
@@ -90,9 +96,9 @@ void Database::updateEquipment(const EquipmentItem& item) {
   });
 }
 
-void Database::retireEquipment(qint64 id) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void RetireEquipment(Database& database, qint64 id) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("retire the equipment %1").arg(id);
   s.Retrying([&] {
     Transaction transaction(s, doing);

@@ -8,10 +8,9 @@
 #include <atomic>
 #include <exception>
 
-#include "db/internal/Chaining.h"
+#include "db/Schema.h"
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
 
 namespace db {
 namespace {
@@ -149,7 +148,7 @@ void Database::Impl::Connect() {
   lost = false;
 }
 
-Action::Action(Database::Impl& impl) : impl_(impl), exceptions_(std::uncaught_exceptions()) {
+Action::Action(const Database& database) : impl_(Of(database)), exceptions_(std::uncaught_exceptions()) {
   if (impl_.lost) impl_.Connect();
 }
 
@@ -230,7 +229,7 @@ std::unique_ptr<Database> Database::open(const Location& location, const OpenOpt
   }
   impl.Connect();
 
-  const Action action(impl);
+  const Action action(*database);
   if (readOnly) {
     CheckCurrent(impl.session, NewestVersion(Migrations()));
     impl.version = NewestVersion(Migrations());
@@ -249,7 +248,6 @@ std::unique_ptr<Database> Database::open(const Location& location, const OpenOpt
 const Location& Database::location() const { return impl_->location; }
 int Database::schemaVersion() const { return impl_->version; }
 int Database::currentSchemaVersion() { return NewestVersion(Migrations()); }
-bool Database::serialSearchIndexed() const { return impl_->serialSearchIndexed; }
 QSqlDatabase Database::connection() const {
   if (impl_->lost) impl_->Connect();
   return impl_->session.connection;

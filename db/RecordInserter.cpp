@@ -7,7 +7,7 @@
 #include <QSqlError>
 #include <cstring>
 
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 #include "db/internal/Watchdog.h"
 
 namespace db {
@@ -36,7 +36,7 @@ Handle* HandleOf(const QSqlDatabase& connection, const char* typeName, const cha
 
 // The INSERT of every column with PostgreSQL's numbered parameters ($1, $2 …).
 QByteArray NumberedInsert() {
-  const QString text = InsertStatement(RecordsTable());
+  const QString text = InsertRowsStatement(RecordsTable(), 1);
   QString numbered;
   int n = 0;
   for (const QChar c : text) {
@@ -100,7 +100,7 @@ void RecordInserter::Insert(const std::vector<Row>& rows, const QString& doing) 
     const auto prepare = [&](sqlite3_stmt*& statement, std::size_t count) {
       if (statement) return statement;
       const QByteArray sql =
-          (count == 1 ? InsertStatement(RecordsTable()) : InsertRowsStatement(RecordsTable(), int(count))).toUtf8();
+          InsertRowsStatement(RecordsTable(), int(count)).toUtf8();
       const int code = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr);
       if (code != SQLITE_OK) fail(sqlite3_extended_errcode(db));
       return statement;

@@ -1,34 +1,45 @@
 // The records list: filtered and ordered in the database and read a page at a time, each page
 // starting after the last row of the page before (keyset paging), by the records page, the export
 // and the tests.
+#include "db/RecordList.h"
+
 #include <QSqlError>
 #include <algorithm>
 
-#include "db/internal/Chaining.h"
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/RecordList.h"
-#include "db/internal/Tables.h"
+#include "db/internal/ListStatement.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
 
-// The columns of the records list, in the order of RecordOrder's numbers, with their names.
+// The columns of the records list, each stated once: its place is its number in RecordOrder; its
+// expression, over "records r LEFT JOIN voids v", is what the SELECT reads, the ORDER BY sorts and
+// the keyset compares; its name is its alias in the SELECT; read puts its value into a row.
 struct ListColumn {
   const char* expression;
   const char* name;
+  void (*read)(RecordListRow& row, const QVariant& value);
 };
 constexpr ListColumn kListColumns[] = {
-    {"r.id", "id"},
-    {"r.saved_at", "saved_at"},
-    {"r.serial", "serial"},
-    {"r.sensor", "sensor"},
-    {"r.accuracy_class", "class"},
-    {"r.standard_serial", "standard"},
-    {"r.overall_verdict", "verdict"},
-    {"r.operator_name", "operator"},
-    {"CASE WHEN v.record_id IS NULL THEN 0 ELSE 1 END", "voided"},
+    {"r.id", "id", [](RecordListRow& row, const QVariant& v) { row.id = v.toLongLong(); }},
+    {"r.saved_at", "saved_at", [](RecordListRow& row, const QVariant& v) { row.savedAt = v.toString(); }},
+    {"r.serial", "serial", [](RecordListRow& row, const QVariant& v) { row.serial = v.toString(); }},
+    {"r.sensor", "sensor", [](RecordListRow& row, const QVariant& v) { row.sensor = v.toString(); }},
+    {"r.accuracy_class", "class", [](RecordListRow& row, const QVariant& v) { row.accuracyClass = v.toString(); }},
+    {"r.standard_serial", "standard", [](RecordListRow& row, const QVariant& v) { row.standardSerial = v.toString(); }},
+    {"r.overall_verdict", "verdict", [](RecordListRow& row, const QVariant& v) { row.verdict = v.toString(); }},
+    {"r.operator_name", "operator", [](RecordListRow& row, const QVariant& v) { row.operatorName = v.toString(); }},
+    {"CASE WHEN v.record_id IS NULL THEN 0 ELSE 1 END", "voided",
+     [](RecordListRow& row, const QVariant& v) { row.voided = v.toInt() != 0; }},
 };
 constexpr int kListColumnCount = int(sizeof kListColumns / sizeof kListColumns[0]);
+// The record number: every order's last key, after the order's own column, so that rows with equal
+// values keep one order and a page can start after any row.
+constexpr int kNumberColumn = 0;
+// The order of a number that names no column: the saved time.
+constexpr int kDefaultOrderColumn = 1;
 constexpr int kLargestPage = 10000;
 // The trigram index finds texts of three characters (code points) or more.
 constexpr int kSearchedLength = 3;
@@ -101,19 +112,21 @@ Statement FilterConditions(Backend backend, const RecordFilter& filter) {
 // follow).
 PageStatement BuildPage(Backend backend, const QString& columns, const RecordFilter& filter,
                         const RecordOrder& order, const ListPosition& after, int limit) {
-  const int column = order.column >= 0 && order.column < kListColumnCount ? order.column : 1;
+  const int column =
+      order.column >= 0 && order.column < kListColumnCount ? order.column : kDefaultOrderColumn;
   const bool down = order.direction == Qt::DescendingOrder;
   const QString key = QLatin1String(kListColumns[column].expression);
+  const QString number = QLatin1String(kListColumns[kNumberColumn].expression);
   const QString direction = down ? QStringLiteral("DESC") : QStringLiteral("ASC");
   const QString beyond = down ? QStringLiteral("<") : QStringLiteral(">");
 
   Statement s = FilterConditions(backend, filter);
   if (!after.atStart) {
-    if (column == 0) {
-      s.conditions << QStringLiteral("r.id %1 ?").arg(beyond);
+    if (column == kNumberColumn) {
+      s.conditions << QStringLiteral("%1 %2 ?").arg(number, beyond);
       s.values << after.id;
     } else {
-      s.conditions << QStringLiteral("(%1, r.id) %2 (?, ?)").arg(key, beyond);
+      s.conditions << QStringLiteral("(%1, %2) %3 (?, ?)").arg(key, number, beyond);
       s.values << after.key << after.id;
     }
   }
@@ -121,7 +134,7 @@ PageStatement BuildPage(Backend backend, const QString& columns, const RecordFil
   page.sql = QStringLiteral("SELECT %1, %2 AS list_key FROM records r LEFT JOIN voids v ON v.record_id = r.id%3 "
                             "ORDER BY %2 %4")
                  .arg(columns, key, s.where(), direction);
-  if (column != 0) page.sql += QStringLiteral(", r.id %1").arg(direction);
+  if (column != kNumberColumn) page.sql += QStringLiteral(", %1 %2").arg(number, direction);
   page.sql += QStringLiteral(" LIMIT ?");
   page.values = s.values;
   page.values << std::clamp(limit, 1, kLargestPage) + 1;
@@ -149,7 +162,7 @@ ListPage<Row> ReadPage(const Session& session, QSqlQuery& q, int limit, const QS
     page.rows << read(c);
     page.next.atStart = false;
     page.next.key = c["list_key"];
-    page.next.id = c["id"].toLongLong();
+    page.next.id = c[kListColumns[kNumberColumn].name].toLongLong();
   }
   if (q.lastError().isValid()) session.Fail(doing, q.lastError());
   return page;
@@ -162,32 +175,24 @@ PageStatement RecordPageStatement(Backend backend, const RecordFilter& filter, c
   return BuildPage(backend, ListColumns(), filter, order, after, limit);
 }
 
-RecordListPage Database::recordPage(const RecordFilter& filter, const RecordOrder& order,
-                                    const ListPosition& after, int limit) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+RecordListPage ReadListPage(const Database& database, const RecordFilter& filter, const RecordOrder& order,
+                            const ListPosition& after, int limit) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the records list");
   const PageStatement statement = RecordPageStatement(s.backend, filter, order, after, limit);
   QSqlQuery q = s.Run(statement.sql, statement.values, doing);
   return ReadPage<RecordListRow>(s, q, limit, doing, [](const Columns& c) {
     RecordListRow row;
-    row.id = c["id"].toLongLong();
-    row.savedAt = c["saved_at"].toString();
-    row.serial = c["serial"].toString();
-    row.sensor = c["sensor"].toString();
-    row.accuracyClass = c["class"].toString();
-    row.standardSerial = c["standard"].toString();
-    row.verdict = c["verdict"].toString();
-    row.operatorName = c["operator"].toString();
-    row.voided = c["voided"].toInt() != 0;
+    for (const ListColumn& column : kListColumns) column.read(row, c[column.name]);
     return row;
   });
 }
 
-RecordPage Database::fullRecordPage(const RecordFilter& filter, const RecordOrder& order,
-                                    const ListPosition& after, int limit) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+RecordPage ReadFullRecordPage(const Database& database, const RecordFilter& filter,
+                              const RecordOrder& order, const ListPosition& after, int limit) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the records");
   const PageStatement statement =
       BuildPage(s.backend, ColumnList(RecordsTable(), QStringLiteral("r")) + QStringLiteral(", ") + VoidColumnList(),
@@ -197,14 +202,16 @@ RecordPage Database::fullRecordPage(const RecordFilter& filter, const RecordOrde
                                       [&](const Columns& c) { return RecordWithVoidFrom(c, s, doing); });
 }
 
-qint64 Database::recordCount(const RecordFilter& filter) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 CountRecords(const Database& database, const RecordFilter& filter) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("count the records");
   const Statement where = FilterConditions(s.backend, filter);
   QSqlQuery q = s.Run(QStringLiteral("SELECT COUNT(*) FROM records r") + where.where(), where.values, doing);
   if (!q.next()) s.Fail(doing, q.lastError());
   return q.value(0).toLongLong();
 }
+
+bool SerialSearchIndexed(const Database& database) { return Action::Of(database).serialSearchIndexed; }
 
 }  // namespace db

@@ -1,5 +1,7 @@
-// Keeping verification records and voids as entries of the tamper-evident chain, reading them
-// back, and checking the chain.
+// Keeping verification records and voids as entries of the tamper-evident chain, and reading them
+// back.
+#include "db/Records.h"
+
 #include <QSqlError>
 #include <QSet>
 #include <cmath>
@@ -7,6 +9,8 @@
 
 #include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
+#include "db/internal/RecordSaving.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 
@@ -26,6 +30,8 @@ PreparedRecord::~PreparedRecord() = default;
 PreparedRecord::PreparedRecord(PreparedRecord&&) noexcept = default;
 PreparedRecord& PreparedRecord::operator=(PreparedRecord&&) noexcept = default;
 const VerificationRecord& PreparedRecord::record() const { return data_->record; }
+const Cells& PreparedRecord::cells() const { return data_->cells; }
+const QByteArray& PreparedRecord::digest() const { return data_->digest; }
 
 namespace {
 
@@ -80,28 +86,30 @@ void CheckCertificates(const Session& s, const QString& doing,
 
 }  // namespace
 
-qint64 Database::saveRecord(const VerificationRecord& record) {
-  return saveRecords(QList<VerificationRecord>{record}).front();
+qint64 SaveRecord(Database& database, const VerificationRecord& record) {
+  return SaveRecords(database, QList<VerificationRecord>{record}).front();
 }
 
-QList<qint64> Database::saveRecords(const QList<VerificationRecord>& records) {
+QList<qint64> SaveRecords(Database& database, const QList<VerificationRecord>& records) {
   std::vector<PreparedRecord> prepared;
   prepared.reserve(static_cast<std::size_t>(records.size()));
   for (const VerificationRecord& r : records) prepared.emplace_back(r);
-  return saveRecords(prepared);
+  return SaveRecords(database, prepared);
 }
 
-QList<qint64> Database::saveRecords(const std::vector<PreparedRecord>& records) {
-  const Action action(*impl_);
+QList<qint64> SaveRecords(Database& database, const std::vector<PreparedRecord>& records) {
+  const Action action(database);
   const QString doing = records.size() == 1
                             ? QStringLiteral("save the record")
                             : QStringLiteral("save %1 records").arg(records.size());
-  return saveRecordsThen(records, doing, {});
+  return SaveRecordsThen(action, records, doing, {});
 }
 
-QList<qint64> Database::saveRecordsThen(const std::vector<PreparedRecord>& records, const QString& doing,
-                                        const std::function<void(const QList<qint64>& ids)>& then) {
-  const Session& s = impl_->session;
+QList<qint64> SaveRecordsThen(const Action& action, const std::vector<PreparedRecord>& records,
+                              const QString& doing,
+                              const std::function<void(const QList<qint64>& ids)>& then) {
+  const Session& s = action.session();
+  auto& impl = action.impl();
   for (const PreparedRecord& r : records) CheckFinite(s, doing, r.record());
   QList<qint64> ids;
   s.Retrying([&] {
@@ -115,21 +123,21 @@ QList<qint64> Database::saveRecordsThen(const std::vector<PreparedRecord>& recor
     rows.reserve(records.size());
     for (const PreparedRecord& r : records) {
       ++head.number;
-      head.hash = ChainHash(head.hash, "record", id, head.number, r.data_->digest);
-      rows.push_back({id, &r.data_->cells, head.number, head.hash});
+      head.hash = ChainHash(head.hash, "record", id, head.number, r.digest());
+      rows.push_back({id, &r.cells(), head.number, head.hash});
       ids << id++;
     }
-    if (!impl_->recordInserter) impl_->recordInserter = std::make_unique<RecordInserter>(s);
-    impl_->recordInserter->Insert(rows, doing);
+    if (!impl.recordInserter) impl.recordInserter = std::make_unique<RecordInserter>(s);
+    impl.recordInserter->Insert(rows, doing);
     if (then) then(ids);
     transaction.Commit();
   });
   return ids;
 }
 
-void Database::voidRecord(qint64 id, const QString& reason, const QString& voidedBy) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void VoidRecord(Database& database, qint64 id, const QString& reason, const QString& voidedBy) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("void record %1").arg(id);
   if (reason.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("a reason is needed"));
   s.Retrying([&] {
@@ -157,33 +165,14 @@ void Database::voidRecord(qint64 id, const QString& reason, const QString& voide
     const Cells cells = VoidCells(reason, voidedBy, QDateTime::currentDateTimeUtc());
     ++head.number;
     head.hash = ChainHash(head.hash, "void", id, head.number, Digest(VoidsTable(), cells));
-    QSqlQuery insert(s.connection);
-    if (!insert.prepare(InsertStatement(VoidsTable()))) s.Fail(doing, insert.lastError());
-    BindRow(insert, s, id, cells, head.number, head.hash);
-    s.Exec(insert, doing);
+    InsertChainedRow(s, VoidsTable(), id, cells, head.number, head.hash, doing);
     transaction.Commit();
   });
 }
 
-QString VoidColumnList() {
-  return QStringLiteral("v.record_id AS void_id, v.reason AS void_reason, v.voided_by AS void_by, "
-                        "v.voided_at AS void_at");
-}
-
-VerificationRecord RecordWithVoidFrom(const Columns& c, const Session& session, const QString& doing) {
-  VerificationRecord r = RecordFrom(c, session, doing);
-  r.voided = !c["void_id"].isNull();
-  if (r.voided) {
-    r.voidReason = c["void_reason"].toString();
-    r.voidedBy = c["void_by"].toString();
-    r.voidedAt = FromUtcText(c["void_at"]);
-  }
-  return r;
-}
-
-std::optional<VerificationRecord> Database::record(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+std::optional<VerificationRecord> ReadRecord(const Database& database, qint64 id) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read record %1").arg(id);
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1, %2 FROM records r LEFT JOIN voids v ON v.record_id = r.id "
                                      "WHERE r.id = ?")
@@ -195,11 +184,6 @@ std::optional<VerificationRecord> Database::record(qint64 id) const {
     return std::nullopt;
   }
   return RecordWithVoidFrom(c, s, doing);
-}
-
-AuditResult Database::audit(const std::atomic<bool>* stop) const {
-  const Action action(*impl_);
-  return AuditChain(impl_->session, stop);
 }
 
 }  // namespace db

@@ -1,10 +1,13 @@
-#include "db/internal/Schema.h"
+#include "db/Schema.h"
 
 #include <QDateTime>
 
 #include "calc/Standard.h"
+#include "db/Tables.h"
 #include "db/internal/Chaining.h"
-#include "db/internal/Tables.h"
+#include "db/internal/Session.h"
+#include "db/internal/StandardRows.h"
+#include "db/internal/StoredRows.h"
 #include "db/internal/Watchdog.h"
 
 namespace db {
@@ -160,14 +163,14 @@ void SeedStandards(const Session& session) {
   const QString doing = QStringLiteral("seed the standards");
   for (int i = 0; i < calc::kBuiltInCount; ++i) {
     const qint64 standardId =
-        session.Insert(InsertStatement(StandardsTable(), false),
-                       {QString::fromLatin1(serials[i]), 0, now, QString(QLatin1String(""))}, doing);
+        InsertRow(session, StandardsTable(), StandardValues(QString::fromLatin1(serials[i]), QString(), now), doing);
     const calc::StandardCertificate& c = calc::BuiltInCertificate(i);
-    session.Insert(InsertStatement(CertificatesTable(), false),
-                   {standardId, session.Real(c.a8), session.Real(c.b8), session.Real(c.Rtp),
-                    session.Real(c.W100), QString(QLatin1String("")), DateOrNull(QDate()),
-                    DateOrNull(QDate()), QString(QLatin1String("")), now},
-                   doing);
+    Certificate builtIn;
+    builtIn.a8 = c.a8;
+    builtIn.b8 = c.b8;
+    builtIn.rtp = c.Rtp;
+    builtIn.w100 = c.W100;
+    InsertRow(session, CertificatesTable(), CertificateValues(session, standardId, builtIn, now), doing);
   }
 }
 
@@ -467,6 +470,27 @@ void CreateNew(const Session& session, const QString& doing) {
 
 }  // namespace
 
+void DropTriggers(const Session& session, const QString& doing) {
+  QStringList drops;
+  if (session.backend == Backend::SQLite) {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"), {},
+        doing);
+    while (q.next()) drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
+  } else {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t "
+                       "JOIN pg_class c ON c.oid = t.tgrelid "
+                       "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
+                       "ORDER BY c.relname, t.tgname"),
+        {}, doing);
+    while (q.next())
+      drops << QStringLiteral("DROP TRIGGER %1 ON %2")
+                   .arg(q.value(0).toString(), q.value(1).toString());
+  }
+  for (const QString& drop : drops) session.RunPlain(drop, doing);
+}
+
 const QList<Migration>& Migrations() {
   static const QList<Migration> list = {
       {2, kSqliteV2, kPostgresV2, ChainExistingRows},
@@ -567,7 +591,7 @@ int Migrate(const Session& session, const QList<Migration>& migrations) {
     }
 
     if (found == 0) {
-      session.Run(QStringLiteral("INSERT INTO vestrel_schema (version) VALUES (?)"), {newest}, doing);
+      InsertRow(session, SchemaVersionTable(), {{"version", newest}}, doing);
       if (session.backend == Backend::SQLite)
         session.RunPlain(QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId),
                          doing);

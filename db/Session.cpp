@@ -146,6 +146,22 @@ QSqlQuery Session::Run(const QString& sql, const QList<QVariant>& values,
   return query;
 }
 
+QSqlQuery Session::RunNamed(const QString& sql, const std::vector<NamedValue>& values,
+                            const QString& doing) const {
+  QList<QVariant> texts;
+  texts.reserve(qsizetype(values.size()));
+  for (const NamedValue& value : values) texts << value.value;
+  CheckTexts(texts, doing);
+  QSqlQuery query(connection);
+  query.setForwardOnly(true);
+  const Watched watched(watchdog, connection);
+  if (!query.prepare(sql)) Fail(doing, query.lastError());
+  for (const NamedValue& value : values)
+    query.bindValue(QLatin1Char(':') + QLatin1String(value.column), value.value);
+  if (!query.exec()) Fail(doing, query.lastError());
+  return query;
+}
+
 void Session::Exec(QSqlQuery& query, const QString& doing) const {
   CheckTexts(query.boundValues(), doing);
   const Watched watched(watchdog, connection);
@@ -160,14 +176,14 @@ QSqlQuery Session::RunPlain(const QString& sql, const QString& doing) const {
   return query;
 }
 
-qint64 Session::Insert(const QString& sql, const QList<QVariant>& values,
+qint64 Session::Insert(const QString& sql, const std::vector<NamedValue>& values,
                        const QString& doing) const {
   if (backend == Backend::PostgreSQL) {
-    QSqlQuery query = Run(sql + QStringLiteral(" RETURNING id"), values, doing);
+    QSqlQuery query = RunNamed(sql + QStringLiteral(" RETURNING id"), values, doing);
     if (!query.next()) Fail(doing, query.lastError());
     return query.value(0).toLongLong();
   }
-  QSqlQuery query = Run(sql, values, doing);
+  QSqlQuery query = RunNamed(sql, values, doing);
   const QVariant id = query.lastInsertId();
   if (!id.isValid()) Fail(doing, QStringLiteral("the new row's id is unknown"));
   return id.toLongLong();
@@ -207,6 +223,8 @@ QString Quoted(const QString& text) {
 QVariant TextOrNull(const QString& text) {
   return text.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
+
+QVariant TextOrEmpty(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 QVariant DateOrNull(const QDate& date) {
   return date.isValid() ? QVariant(date.toString(Qt::ISODate))

@@ -5,7 +5,7 @@ namespace db {
 std::vector<verification::StandardEntry> StandardEntries(const Database& database,
                                                          const std::string& sep) {
   std::vector<verification::StandardEntry> list;
-  for (const StandardThermometer& standard : database.standards()) {
+  for (const StandardThermometer& standard : ReadStandards(database)) {
     const Certificate* certificate = standard.inForce();
     if (!certificate) continue;
     verification::StandardEntry entry = verification::MakeStandardEntry(

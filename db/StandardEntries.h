@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/Database.h"
+#include "db/Standards.h"
 #include "verification/Standards.h"
 
 namespace db {

@@ -1,16 +1,17 @@
 // The standard thermometers and their calibration certificates.
+#include "db/Standards.h"
+
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
 
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/internal/StandardRows.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
-
-// Text columns are NOT NULL: a null QString is stored as an empty one.
-QVariant Text(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 void CheckFinite(const Session& session, const QString& doing, double a8, double b8, double rtp,
                  double w100) {
@@ -37,14 +38,6 @@ Certificate CertificateFrom(const Columns& c) {
   return certificate;
 }
 
-// The values of a certificate's row after its id, in the order of the table's description.
-QList<QVariant> CertificateValues(const Session& s, qint64 standardId, const Certificate& c,
-                                  const QString& createdAt) {
-  return {standardId,         s.Real(c.a8),         s.Real(c.b8),    s.Real(c.rtp),
-          s.Real(c.w100),     Text(c.number),       DateOrNull(c.calibrated),
-          DateOrNull(c.due),  Text(c.note),         createdAt};
-}
-
 // The newest certificate is in force: undated ones count as the oldest, dated ones follow by
 // calibration date, and certificates of the same date (or both undated) keep the order in which
 // they were added. The list comes in the order of addition; the sort is stable.
@@ -59,9 +52,27 @@ void OrderOldestFirst(QList<Certificate>* certificates) {
 
 }  // namespace
 
-QList<StandardThermometer> Database::standards(bool includeRetired) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+std::vector<NamedValue> StandardValues(const QString& serial, const QString& grade, const QString& createdAt) {
+  return {{"serial", serial}, {"retired", 0}, {"created_at", createdAt}, {"grade", TextOrEmpty(grade)}};
+}
+
+std::vector<NamedValue> CertificateValues(const Session& s, qint64 standardId, const Certificate& c,
+                                          const QString& createdAt) {
+  return {{"standard_id", standardId},
+          {"a8", s.Real(c.a8)},
+          {"b8", s.Real(c.b8)},
+          {"rtp", s.Real(c.rtp)},
+          {"w100", s.Real(c.w100)},
+          {"number", TextOrEmpty(c.number)},
+          {"calibrated", DateOrNull(c.calibrated)},
+          {"due", DateOrNull(c.due)},
+          {"note", TextOrEmpty(c.note)},
+          {"created_at", createdAt}};
+}
+
+QList<StandardThermometer> ReadStandards(const Database& database, bool includeRetired) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("read the standards");
   QList<StandardThermometer> list;
   {
@@ -98,9 +109,10 @@ QList<StandardThermometer> Database::standards(bool includeRetired) const {
   return list;
 }
 
-qint64 Database::addStandard(const QString& serial, const Certificate& first, const QString& grade) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddStandard(Database& database, const QString& serial, const Certificate& first,
+                   const QString& grade) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add the standard %1").arg(Quoted(serial));
   if (serial.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the serial number is empty"));
   CheckFinite(s, doing, first.a8, first.b8, first.rtp, first.w100);
@@ -116,17 +128,16 @@ qint64 Database::addStandard(const QString& serial, const Certificate& first, co
                           : QStringLiteral("the serial number is already taken"));
     }
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
-    id = s.Insert(InsertStatement(StandardsTable(), false), {serial, 0, now, Text(grade)}, doing);
-    s.Insert(InsertStatement(CertificatesTable(), false), CertificateValues(s, id, first, now),
-             doing);
+    id = InsertRow(s, StandardsTable(), StandardValues(serial, grade, now), doing);
+    InsertRow(s, CertificatesTable(), CertificateValues(s, id, first, now), doing);
     transaction.Commit();
   });
   return id;
 }
 
-qint64 Database::addCertificate(qint64 standardId, const Certificate& certificate) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& certificate) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("add a certificate to standard %1").arg(standardId);
   CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
   qint64 id = 0;
@@ -137,18 +148,17 @@ qint64 Database::addCertificate(qint64 standardId, const Certificate& certificat
           s.Run(QStringLiteral("SELECT id FROM standards WHERE id = ?"), {standardId}, doing);
       if (!standard.next()) s.Fail(doing, QStringLiteral("there is no such standard"));
     }
-    id = s.Insert(InsertStatement(CertificatesTable(), false),
-                  CertificateValues(s, standardId, certificate,
-                                    UtcText(QDateTime::currentDateTimeUtc())),
-                  doing);
+    id = InsertRow(s, CertificatesTable(),
+                   CertificateValues(s, standardId, certificate, UtcText(QDateTime::currentDateTimeUtc())),
+                   doing);
     transaction.Commit();
   });
   return id;
 }
 
-void Database::updateCertificate(const Certificate& certificate) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void UpdateCertificate(Database& database, const Certificate& certificate) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("change certificate %1").arg(certificate.id);
   CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
   s.Retrying([&] {
@@ -175,30 +185,30 @@ void Database::updateCertificate(const Certificate& certificate) {
   s.Run(QStringLiteral("UPDATE certificates SET a8 = ?, b8 = ?, rtp = ?, w100 = ?, number = ?, "
                        "calibrated = ?, due = ?, note = ? WHERE id = ?"),
         {s.Real(certificate.a8), s.Real(certificate.b8), s.Real(certificate.rtp),
-         s.Real(certificate.w100), Text(certificate.number), DateOrNull(certificate.calibrated),
-         DateOrNull(certificate.due), Text(certificate.note), certificate.id},
+         s.Real(certificate.w100), TextOrEmpty(certificate.number), DateOrNull(certificate.calibrated),
+         DateOrNull(certificate.due), TextOrEmpty(certificate.note), certificate.id},
         doing);
   transaction.Commit();
   });
 }
 
-void Database::setStandardGrade(qint64 standardId, const QString& grade) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SetStandardGrade(Database& database, qint64 standardId, const QString& grade) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("set the grade of standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET grade = ? WHERE id = ?"),
-                        {Text(grade), standardId}, doing);
+                        {TextOrEmpty(grade), standardId}, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
     q.finish();
     transaction.Commit();
   });
 }
 
-void Database::retireStandard(qint64 standardId) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void RetireStandard(Database& database, qint64 standardId) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("retire standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);

@@ -5,7 +5,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <optional>
+#include <vector>
+
+#include "db/Database.h"
+#include "db/Records.h"
 
 namespace db {
 
@@ -45,5 +51,30 @@ struct StationReadingRow {
   QString refused;    // the rule it was refused by; empty when it counts
   QString accepted;   // outside its window, accepted by the operator: the rule; empty otherwise
 };
+
+// The laboratory's instrument profiles, by name.
+QList<InstrumentProfileRow> ReadInstrumentProfiles(const Database& database);
+// Adds a profile, or replaces the text of the one of that name.
+void SaveInstrumentProfile(Database& database, const QString& name, const QByteArray& text);
+// A new session, "running", begun now on this station; returns its number.
+qint64 AddStationSession(Database& database, const QString& plan, const QString& settings,
+                         const QString& operatorName);
+// Where a session stands: "running", "paused" (with the message why) or "finished". A session
+// whose records were kept ("kept") is not changed any more (DatabaseError).
+void SetStationSessionState(Database& database, qint64 id, const QString& state, const QString& message);
+// Keeps one reading of a session. Refused: a session that does not exist or whose records were
+// kept, a number that is not the next one (the readings are numbered 1, 2, … without gaps).
+void AddStationReading(Database& database, qint64 sessionId, const StationReadingRow& reading);
+std::optional<StationSessionRow> ReadStationSession(const Database& database, qint64 id);
+// The sessions whose records were not kept yet (running, paused or finished), newest first: the
+// ones a station may continue.
+QList<StationSessionRow> ReadOpenStationSessions(const Database& database);
+// A session's readings in the order taken.
+QList<StationReadingRow> ReadStationReadings(const Database& database, qint64 sessionId);
+// Keeps the records of a session in one transaction with its state ("kept") and the records'
+// numbers, which it returns. Refused when the session's records were kept before, and as
+// SaveRecords refuses.
+QList<qint64> KeepStationRecords(Database& database, qint64 sessionId,
+                                 const std::vector<PreparedRecord>& records);
 
 }  // namespace db

@@ -1,6 +1,6 @@
-#include "db/internal/Tables.h"
+#include "db/Tables.h"
 
-#include <QSqlQuery>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -497,34 +497,13 @@ QStringList DerivedStatements(Backend backend, const QString& trigramOperatorCla
   return statements;
 }
 
-void DropTriggers(const Session& session, const QString& doing) {
-  QStringList drops;
-  if (session.backend == Backend::SQLite) {
-    QSqlQuery q = session.Run(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"), {},
-        doing);
-    while (q.next()) drops << QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString());
-  } else {
-    QSqlQuery q = session.Run(
-        QStringLiteral("SELECT t.tgname, c.relname FROM pg_trigger t "
-                       "JOIN pg_class c ON c.oid = t.tgrelid "
-                       "WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace "
-                       "ORDER BY c.relname, t.tgname"),
-        {}, doing);
-    while (q.next())
-      drops << QStringLiteral("DROP TRIGGER %1 ON %2")
-                   .arg(q.value(0).toString(), q.value(1).toString());
-  }
-  for (const QString& drop : drops) session.RunPlain(drop, doing);
-}
-
 QString InsertStatement(const Table& table, bool withKey) {
   QStringList names;
   QStringList marks;
   for (const Column& c : table.columns) {
     if (!withKey && c.kind == K::Key) continue;
     names << Name(c.name);
-    marks << QStringLiteral("?");
+    marks << QLatin1Char(':') + Name(c.name);
   }
   return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
       .arg(Name(table.name), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
@@ -542,6 +521,24 @@ QString InsertRowsStatement(const Table& table, int rows) {
   for (int i = 0; i < rows; ++i) values << row;
   return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
       .arg(Name(table.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+std::vector<std::size_t> PlacesByName(const Table& table, const std::vector<const Column*>& columns,
+                                      const std::vector<const char*>& names) {
+  std::vector<std::size_t> places;
+  places.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const char* const name = columns[i]->name;
+    // Values are mostly given in the described order: the same place is looked at first.
+    std::size_t at = i < names.size() && std::strcmp(names[i], name) == 0 ? i : names.size();
+    for (std::size_t j = 0; at == names.size() && j < names.size(); ++j)
+      if (std::strcmp(names[j], name) == 0) at = j;
+    if (at == names.size()) throw std::logic_error(std::string("no value for ") + table.name + "." + name);
+    places.push_back(at);
+  }
+  if (places.size() != names.size())
+    throw std::logic_error(std::string("values for columns that ") + table.name + " does not have");
+  return places;
 }
 
 QString ColumnList(const Table& table, const QString& alias) {

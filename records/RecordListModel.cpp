@@ -22,7 +22,7 @@ void RecordListModel::setList(db::Database* database, const db::RecordFilter& fi
   more_ = false;
   try {
     if (database_) {
-      db::RecordListPage page = database_->recordPage(filter_, order_, {}, kPageRows);
+      db::RecordListPage page = db::ReadListPage(*database_, filter_, order_, {}, kPageRows);
       rows_ = std::move(page.rows);
       next_ = page.next;
       more_ = page.more;
@@ -50,7 +50,7 @@ void RecordListModel::fetchMore(const QModelIndex& parent) {
   if (!canFetchMore(parent)) return;
   db::RecordListPage page;
   try {
-    page = database_->recordPage(filter_, order_, next_, kPageRows);
+    page = db::ReadListPage(*database_, filter_, order_, next_, kPageRows);
   } catch (const std::exception& error) {
     more_ = false;
     emit readFailed(QString::fromUtf8(error.what()));

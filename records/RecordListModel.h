@@ -1,4 +1,4 @@
-// The rows of the records list as the page shows them, read from db::Database::recordPage a page at
+// The rows of the records list as the page shows them, read from db::ReadListPage a page at
 // a time: the first page when the list is set, the next one each time the view scrolls to the end
 // of the rows read (canFetchMore/fetchMore), so a database of a million records opens as fast as
 // one of ten. The record number, the saved time in local time, the void column as "作废" or
@@ -8,7 +8,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 
-#include "db/Database.h"
+#include "db/RecordList.h"
 
 namespace records {
 

@@ -37,12 +37,12 @@ constexpr int kExportPage = 500;
 template <typename Write>
 qint64 ForEachRecord(const db::Database& database, const db::RecordFilter& filter, const db::RecordOrder& order,
                      const ExportProgress& progress, Write write) {
-  const qint64 total = progress ? database.recordCount(filter) : 0;
+  const qint64 total = progress ? db::CountRecords(database, filter) : 0;
   if (progress && !progress(0, total)) throw ExportCancelled();
   qint64 written = 0;
   db::ListPosition at;
   for (;;) {
-    const db::RecordPage page = database.fullRecordPage(filter, order, at, kExportPage);
+    const db::RecordPage page = db::ReadFullRecordPage(database, filter, order, at, kExportPage);
     for (const record::VerificationRecord& r : page.rows) {
       write(r);
       ++written;

@@ -31,7 +31,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "db/Database.h"
+#include "db/RecordList.h"
 
 namespace records {
 

@@ -24,6 +24,8 @@
 #include <exception>
 #include <memory>
 
+#include "db/Chain.h"
+#include "db/Records.h"
 #include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
 #include "records/RecordListModel.h"
@@ -229,7 +231,7 @@ void RecordsPage::setDatabase(db::Database* database) {
   unavailableNote_->setVisible(database_ == nullptr);
   content_->setEnabled(database_ != nullptr);
   statusLabel_->clear();
-  if (database_ && !database_->serialSearchIndexed())
+  if (database_ && !db::SerialSearchIndexed(*database_))
     statusLabel_->setText(tr("按被检编号筛选须逐条查找：数据库服务器没有 pg_trgm 扩展（见说明）。"));
   chainWarning_->clear();
   chainWarning_->hide();
@@ -258,7 +260,7 @@ void RecordsPage::checkChain() {
       db::OpenOptions options;
       options.access = db::Access::ReadOnly;
       const std::unique_ptr<db::Database> reader = db::Database::open(location, options);
-      outcome->result = reader->audit(stop.get());
+      outcome->result = db::Audit(*reader, stop.get());
     } catch (const std::exception& error) {
       outcome->error = QString::fromUtf8(error.what());
     }
@@ -369,7 +371,7 @@ void RecordsPage::voidSelected() {
   const QString reason = dialog.reason();
   const QString by = dialog.operatorName();
   if (reason.isEmpty() || by.isEmpty()) return;
-  if (!attempt([&] { database_->voidRecord(id, reason, by); })) return;
+  if (!attempt([&] { db::VoidRecord(*database_, id, reason, by); })) return;
   refresh();
   emit recordVoided(id);
 }

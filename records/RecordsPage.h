@@ -3,7 +3,7 @@
 // one, asking to issue a certificate or notice from one, and exporting the filtered list as CSV or
 // as an Excel workbook.
 //
-// The list reads the database a page at a time (db::Database::recordPage): the first page when it
+// The list reads the database a page at a time (db::ReadListPage): the first page when it
 // is shown, the next as the view scrolls to the end, so a database of a million records opens as
 // fast as one of ten. It shows the record number of each record.
 //
@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "db/Database.h"
+#include "db/RecordList.h"
 #include "platform/DateRange.h"
 
 class QCheckBox;

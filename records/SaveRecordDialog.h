@@ -27,7 +27,7 @@
 #include <functional>
 #include <vector>
 
-#include "db/Database.h"
+#include "db/Equipment.h"
 #include "record/Build.h"
 
 class QComboBox;

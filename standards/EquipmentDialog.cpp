@@ -92,7 +92,7 @@ void EquipmentDialog::reload() { load(selectedId()); }
 
 void EquipmentDialog::load(qint64 id) {
   QList<db::EquipmentItem> list;
-  if (!attempt([&] { list = database_.equipment(showRetiredCheck_->isChecked()); })) {
+  if (!attempt([&] { list = db::ReadEquipment(database_, showRetiredCheck_->isChecked()); })) {
     updateActions();
     return;
   }
@@ -159,7 +159,7 @@ void EquipmentDialog::updateActions() {
 // Every serial in the database but the item's own, retired items included.
 QStringList EquipmentDialog::serialsBut(qint64 id) const {
   QStringList serials;
-  for (const db::EquipmentItem& item : database_.equipment(true))
+  for (const db::EquipmentItem& item : db::ReadEquipment(database_, true))
     if (item.id != id) serials << item.serial;
   return serials;
 }
@@ -170,7 +170,7 @@ void EquipmentDialog::addItem() {
   EquipmentForm form(EquipmentForm::Mode::New, this);
   form.setOtherSerials(serials);
   qint64 id = 0;
-  form.setStore([&](const db::EquipmentItem& item) { return attempt([&] { id = database_.addEquipment(item); }); });
+  form.setStore([&](const db::EquipmentItem& item) { return attempt([&] { id = db::AddEquipment(database_, item); }); });
   if (formRunner_(form) != QDialog::Accepted || id == 0) return;
   load(id);
   emit equipmentChanged();
@@ -187,7 +187,7 @@ void EquipmentDialog::editItem() {
   form.setOtherSerials(serials);
   bool stored = false;
   form.setStore([&](const db::EquipmentItem& changed) {
-    return stored = attempt([&] { database_.updateEquipment(changed); });
+    return stored = attempt([&] { db::UpdateEquipment(database_, changed); });
   });
   if (formRunner_(form) != QDialog::Accepted || !stored) return;
   load(id);
@@ -201,7 +201,7 @@ void EquipmentDialog::retireItem() {
   if (!confirmBox_(tr("停用设备“%1”（编号 %2）？\n停用后保存记录时不再提供它；已保存的检定记录不受影响。")
                        .arg(item->name, item->serial)))
     return;
-  if (!attempt([&] { database_.retireEquipment(id); })) return;
+  if (!attempt([&] { db::RetireEquipment(database_, id); })) return;
   load(id);
   emit equipmentChanged();
 }

@@ -14,7 +14,7 @@
 #include <QList>
 #include <functional>
 
-#include "db/Database.h"
+#include "db/Equipment.h"
 #include "standards/internal/EquipmentForm.h"
 
 class QCheckBox;

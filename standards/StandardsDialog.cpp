@@ -180,7 +180,7 @@ void StandardsDialog::reload() { load(selectedStandardId(), selectedCertificateI
 // is asked for, the certificate in force when the one asked for is not there.
 void StandardsDialog::load(qint64 standardId, qint64 certificateId) {
   QList<db::StandardThermometer> list;
-  if (!attempt([&] { list = database_.standards(showRetiredCheck_->isChecked()); })) {
+  if (!attempt([&] { list = db::ReadStandards(database_, showRetiredCheck_->isChecked()); })) {
     updateActions();
     return;
   }
@@ -309,7 +309,7 @@ void StandardsDialog::updateActions() {
 void StandardsDialog::addStandard() {
   QStringList serials;
   if (!attempt([&] {
-        for (const db::StandardThermometer& standard : database_.standards(true)) serials << standard.serial;
+        for (const db::StandardThermometer& standard : db::ReadStandards(database_, true)) serials << standard.serial;
       }))
     return;
   CertificateDialog form(CertificateDialog::Mode::NewStandard, sep_, this);
@@ -317,7 +317,7 @@ void StandardsDialog::addStandard() {
   form.setConfirmBox(confirmBox_);
   qint64 standardId = 0;
   form.setStore([&](const QString& serial, const db::Certificate& certificate) {
-    return attempt([&] { standardId = database_.addStandard(serial, certificate, form.input().grade); });
+    return attempt([&] { standardId = db::AddStandard(database_, serial, certificate, form.input().grade); });
   });
   if (formRunner_(form) != QDialog::Accepted || standardId == 0) return;
   load(standardId, 0);
@@ -336,7 +336,7 @@ void StandardsDialog::addCertificate() {
   form.setConfirmBox(confirmBox_);
   qint64 certificateId = 0;
   form.setStore([&](const QString&, const db::Certificate& certificate) {
-    return attempt([&] { certificateId = database_.addCertificate(standardId, certificate); });
+    return attempt([&] { certificateId = db::AddCertificate(database_, standardId, certificate); });
   });
   if (formRunner_(form) != QDialog::Accepted || certificateId == 0) return;
   load(standardId, certificateId);
@@ -355,7 +355,7 @@ void StandardsDialog::editCertificate() {
   form.setConfirmBox(confirmBox_);
   bool stored = false;
   form.setStore([&](const QString&, const db::Certificate& changed) {
-    return stored = attempt([&] { database_.updateCertificate(changed); });
+    return stored = attempt([&] { db::UpdateCertificate(database_, changed); });
   });
   if (formRunner_(form) != QDialog::Accepted || !stored) return;
   load(standardId, certificateId);
@@ -368,7 +368,7 @@ void StandardsDialog::setGrade() {
   const qint64 standardId = standard->id;
   const std::optional<QString> grade = gradeAsker_(standard->serial, standard->grade);
   if (!grade || *grade == standard->grade) return;
-  if (!attempt([&] { database_.setStandardGrade(standardId, *grade); })) return;
+  if (!attempt([&] { db::SetStandardGrade(database_, standardId, *grade); })) return;
   load(standardId, selectedCertificateId());
   emit standardsChanged();
 }
@@ -380,7 +380,7 @@ void StandardsDialog::retireStandard() {
   if (!confirmBox_(tr("停用标准器“%1”？\n停用后它不再出现在可选的标准器中；已保存的检定记录不受影响。")
                        .arg(standard->serial)))
     return;
-  if (!attempt([&] { database_.retireStandard(standardId); })) return;
+  if (!attempt([&] { db::RetireStandard(database_, standardId); })) return;
   load(standardId, 0);
   emit standardsChanged();
 }

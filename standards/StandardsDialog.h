@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "standards/internal/CertificateDialog.h"
-#include "db/Database.h"
+#include "db/Standards.h"
 
 class QCheckBox;
 class QLabel;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "db/Station.h"
 #include "instruments/Errors.h"
 
 namespace station {
@@ -11,7 +12,7 @@ instruments::Profile FindProfile(const QString& name, const db::Database* databa
   QStringList names;
   for (const instruments::Profile& p : instruments::BuiltInProfiles()) names << p.name;
   if (database) {
-    for (const db::InstrumentProfileRow& row : database->instrumentProfiles()) {
+    for (const db::InstrumentProfileRow& row : db::ReadInstrumentProfiles(*database)) {
       if (row.name != name) {
         names << row.name;
         continue;
@@ -37,7 +38,7 @@ void KeepProfile(db::Database& database, const instruments::Profile& profile) {
         QStringLiteral("\"%1\" is the name of a built-in profile; keep a changed copy under a name of its own")
             .arg(profile.name)
             .toStdString());
-  database.saveInstrumentProfile(profile.name, instruments::ProfileToText(profile));
+  db::SaveInstrumentProfile(database, profile.name, instruments::ProfileToText(profile));
 }
 
 }  // namespace station

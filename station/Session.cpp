@@ -12,6 +12,7 @@
 #include "calc/MathLib.h"
 #include "calc/Standard.h"
 #include "calc/Tolerances.h"
+#include "db/Station.h"
 #include "laboratory/Settings.h"
 
 namespace station {
@@ -182,7 +183,7 @@ void Session::pauseWith(Work& work, Pause why, const QString& message) {
   pauseMessage_ = message;
   if (work.database && id_ != 0) {
     try {
-      work.database->setStationSessionState(id_, kPaused, message);
+      db::SetStationSessionState(*work.database, id_, kPaused, message);
     } catch (const db::DatabaseError& e) {
       pauseMessage_ += QStringLiteral(" (the pause itself could not be kept: %1)").arg(Utf8(e.what()));
     }
@@ -211,11 +212,11 @@ void Session::run() {
     try {
       work.database = db::Database::open(*options_.database);
       if (id_ == 0)
-        id_ = work.database->addStationSession(QString::fromUtf8(PlanToText(plan_)),
-                                               QString::fromUtf8(SettingsToText(station_, options_)),
-                                               options_.operatorName);
+        id_ = db::AddStationSession(*work.database, QString::fromUtf8(PlanToText(plan_)),
+                                    QString::fromUtf8(SettingsToText(station_, options_)),
+                                    options_.operatorName);
       else
-        work.database->setStationSessionState(id_, kRunning, {});
+        db::SetStationSessionState(*work.database, id_, kRunning, {});
     } catch (const db::DatabaseError& e) {
       return pauseWith(work, Pause::Database, Utf8(e.what()));
     }
@@ -269,7 +270,7 @@ bool Session::prepare(Work& work, int point) {
                                   .arg(PointText(plan_, point));
       if (work.database && id_ != 0) {
         try {
-          work.database->setStationSessionState(id_, kPaused, message);
+          db::SetStationSessionState(*work.database, id_, kPaused, message);
         } catch (const db::DatabaseError&) {
           // Only the message is not kept; nothing was read yet at this point.
         }
@@ -490,7 +491,7 @@ bool Session::take(Work& work) {
     row.refused = reading.refused;
     row.accepted = reading.accepted;
     try {
-      work.database->addStationReading(id_, row);
+      db::AddStationReading(*work.database, id_, row);
     } catch (const db::DatabaseError& e) {
       pauseWith(work, Pause::Database,
                 QStringLiteral("Reading %1 (channel %2, reply %3) could not be kept, so it will be taken again: %4")
@@ -551,7 +552,7 @@ void Session::verifyAll(Work& work) {
     outcomes.push_back(VerifyThermometer(plan_, readings_, i, options_.operatorName, options_.bathDeviationLimit));
   if (work.database) {
     try {
-      work.database->setStationSessionState(id_, kFinished, {});
+      db::SetStationSessionState(*work.database, id_, kFinished, {});
     } catch (const db::DatabaseError& e) {
       return pauseWith(work, Pause::Database, Utf8(e.what()));
     }
@@ -571,7 +572,7 @@ QList<qint64> Session::keepRecords() {
   for (const Outcome& outcome : outcomes_)
     if (outcome.record) prepared.emplace_back(*outcome.record);
   const std::unique_ptr<db::Database> database = db::Database::open(*options_.database);
-  keptRecords_ = database->keepStationRecords(id_, prepared);
+  keptRecords_ = db::KeepStationRecords(*database, id_, prepared);
   return keptRecords_;
 }
 
@@ -656,7 +657,7 @@ std::unique_ptr<Session> Session::Continue(const db::Location& location, qint64 
   std::optional<db::StationSessionRow> row;
   {
     const std::unique_ptr<db::Database> database = db::Database::open(location);
-    row = database->stationSession(id);
+    row = db::ReadStationSession(*database, id);
     if (!row)
       throw SessionError(QStringLiteral("there is no session %1 in %2").arg(id).arg(location.display()).toStdString());
     if (row->state == QLatin1String("kept"))
@@ -664,7 +665,7 @@ std::unique_ptr<Session> Session::Continue(const db::Location& location, qint64 
                              .arg(id)
                              .arg(row->records)
                              .toStdString());
-    rows = database->stationReadings(id);
+    rows = db::ReadStationReadings(*database, id);
   }
   Station station;
   station.meter = meter;

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "db/Station.h"
 #include "instruments/Errors.h"
 #include "station/Profiles.h"
 #include "platform/Platform.h"
@@ -185,7 +186,7 @@ void ProfilesDialog::reload() {
   for (const instruments::Profile& p : instruments::BuiltInProfiles()) entries_.append({p.name, true, p, {}});
   if (database_) {
     try {
-      for (const db::InstrumentProfileRow& row : database_->instrumentProfiles()) {
+      for (const db::InstrumentProfileRow& row : db::ReadInstrumentProfiles(*database_)) {
         Entry entry{row.name, false, std::nullopt, {}};
         try {
           entry.profile = instruments::ParseProfile(row.text);

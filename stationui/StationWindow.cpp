@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/Records.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
 #include "platform/Platform.h"
@@ -354,7 +355,7 @@ void StationWindow::fillProfiles(const QString& select) {
   if (database_)
     platform::TryShowingFailure(
         [&] {
-          for (const db::InstrumentProfileRow& row : database_->instrumentProfiles()) names << row.name;
+          for (const db::InstrumentProfileRow& row : db::ReadInstrumentProfiles(*database_)) names << row.name;
         },
         messageBox_);
   const QSignalBlocker block(profileBox_);
@@ -545,7 +546,7 @@ void StationWindow::continueKept() {
     return;
   }
   QList<db::StationSessionRow> open;
-  if (!platform::TryShowingFailure([&] { open = database_->openStationSessions(); }, messageBox_)) return;
+  if (!platform::TryShowingFailure([&] { open = db::ReadOpenStationSessions(*database_); }, messageBox_)) return;
   if (open.isEmpty()) {
     messageBox_(tr("数据库中没有未完成的检定。"));
     return;
@@ -894,7 +895,7 @@ void StationWindow::openSelected() {
     for (int i = 0; i < index; ++i)
       if (outcomes[static_cast<std::size_t>(i)].record) ++k;
     std::optional<record::VerificationRecord> record;
-    if (!platform::TryShowingFailure([&] { record = database_->record(kept.value(k)); }, messageBox_)) return;
+    if (!platform::TryShowingFailure([&] { record = db::ReadRecord(*database_, kept.value(k)); }, messageBox_)) return;
     if (record) {
       emit openRecordRequested(*record);
       return;

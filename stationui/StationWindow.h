@@ -33,7 +33,7 @@
 #include <memory>
 #include <vector>
 
-#include "db/Database.h"
+#include "db/Station.h"
 #include "instruments/Address.h"
 #include "record/VerificationRecord.h"
 #include "station/Session.h"

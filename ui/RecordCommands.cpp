@@ -12,6 +12,8 @@
 #include "certificates/IssueDialog.h"
 #include "certificates/RegisterDialog.h"
 #include "db/Database.h"
+#include "db/Equipment.h"
+#include "db/Records.h"
 #include "platform/TryShowingFailure.h"
 #include "record/Words.h"
 #include "records/RecordsPage.h"
@@ -82,7 +84,7 @@ void RecordCommands::save() {
   if (runSavedAs_ != 0 && !window_.ask(tr("本次运算已保存为记录 %1，仍要再保存一份吗？").arg(runSavedAs_)))
     return;
   QList<db::EquipmentItem> equipment;
-  if (!attempt([&] { equipment = window_.database()->equipment(); })) return;
+  if (!attempt([&] { equipment = db::ReadEquipment(*window_.database()); })) return;
   const verification::StandardEntry* standard = window_.loadedStandard();
   const calc::StandardCertificate used = window_.currentCertificate();
   const record::Readings readings = window_.readings();
@@ -105,7 +107,7 @@ void RecordCommands::save() {
   record::VerificationRecord record;
   if (!attempt([&] { record = record::FromRun(sheet, standard, used, readings, dialog.details()); })) return;
   qint64 id = 0;
-  if (!attempt([&] { id = window_.database()->saveRecord(record); })) return;
+  if (!attempt([&] { id = db::SaveRecord(*window_.database(), record); })) return;
   lastRecordId_ = id;
   recordInView_ = id;
   runSavedAs_ = id;
@@ -119,7 +121,7 @@ std::optional<record::VerificationRecord> RecordCommands::keptRecord(qint64 id) 
   db::Database* const database = window_.database();
   if (!database) return std::nullopt;
   std::optional<record::VerificationRecord> record;
-  if (!attempt([&] { record = database->record(id); })) return std::nullopt;
+  if (!attempt([&] { record = db::ReadRecord(*database, id); })) return std::nullopt;
   if (!record) window_.showMessage(tr("找不到记录 %1。").arg(id));
   return record;
 }

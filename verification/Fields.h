@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <iterator>
 #include <string_view>
 
 namespace verification {
@@ -96,30 +98,33 @@ inline constexpr std::size_t kFirstNamedResult = 0 VESTREL_NAMED_INPUTS(VESTREL_
 inline constexpr std::size_t kNamedResultCount = 0 VESTREL_NAMED_RESULTS(VESTREL_COUNT_ONE);
 #undef VESTREL_COUNT_ONE
 
-// The entry of a named field; none for a field of the reading grids or the standard's captions.
-constexpr const NamedField* NamedOf(Field field) {
-  for (const NamedField& named : kNamedFields)
-    if (named.field == field) return &named;
-  return nullptr;
+// The field's place in kNamedFields, or kNoNamedField for a field that has no name. A place rather
+// than a pointer: a pointer into the table compared with null is no constant expression where the
+// compiler checks pointers for null (the sanitizers' build).
+inline constexpr std::size_t kNoNamedField = std::size(kNamedFields);
+constexpr std::size_t NamedIndexOf(Field field) {
+  for (std::size_t i = 0; i < std::size(kNamedFields); ++i)
+    if (kNamedFields[i].field == field) return i;
+  return kNoNamedField;
 }
 
 // The field's name in the laboratory's words ("bath_deviation_0"); empty for a field of the reading
 // grids or the standard's captions, which have none.
 constexpr std::string_view DomainName(Field field) {
-  const NamedField* named = NamedOf(field);
-  return named ? named->name : std::string_view();
+  const std::size_t i = NamedIndexOf(field);
+  return i != kNoNamedField ? kNamedFields[i].name : std::string_view();
 }
 
 // Whether a kind holds a number: a reading or a number (a spreadsheet's number cell).
 constexpr bool HoldsNumber(Kind kind) { return kind == Kind::Reading || kind == Kind::Number; }
 // Whether a field is named and holds a number; whether it is named and holds a verdict.
 constexpr bool HoldsNumber(Field field) {
-  const NamedField* named = NamedOf(field);
-  return named && HoldsNumber(named->kind);
+  const std::size_t i = NamedIndexOf(field);
+  return i != kNoNamedField && HoldsNumber(kNamedFields[i].kind);
 }
 constexpr bool HoldsVerdict(Field field) {
-  const NamedField* named = NamedOf(field);
-  return named && named->kind == Kind::Verdict;
+  const std::size_t i = NamedIndexOf(field);
+  return i != kNoNamedField && kNamedFields[i].kind == Kind::Verdict;
 }
 
 namespace fields_detail {

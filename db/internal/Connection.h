@@ -1,5 +1,6 @@
 // What a Database object holds: where the database is, how it was opened, and its connection,
-// which on PostgreSQL is watched and opened anew after the server stopped answering.
+// which on PostgreSQL is watched and opened anew after the server stopped answering. The
+// repositories reach the connection through an Action.
 #pragma once
 
 #include <QSqlQuery>
@@ -34,15 +35,21 @@ struct Database::Impl {
   void Connect();
 };
 
-// One action on the database: a new connection first when the last one was lost, and the
-// connection marked lost when the action fails because the server is gone or did not answer (the
-// watchdog watches each statement, see Session).
+// One action on the database, for the life of the scope: a new connection first when the last one
+// was lost, and the connection marked lost when the action fails because the server is gone or did
+// not answer (the watchdog watches each statement, see Session). Every function of a repository
+// runs its statements through the session of an Action.
 class Action {
  public:
-  Action(Database::Impl& impl);
+  explicit Action(const Database& database);
   ~Action();
   Action(const Action&) = delete;
   Action& operator=(const Action&) = delete;
+
+  const Session& session() const { return impl_.session; }
+  Database::Impl& impl() const { return impl_; }
+  // What a database holds, without an action (nothing is sent to it).
+  static Database::Impl& Of(const Database& database) { return *database.impl_; }
 
  private:
   Database::Impl& impl_;

@@ -3,14 +3,16 @@
 // than keeping the record itself; here the INSERT is prepared once per connection, each value is
 // bound as it is stored (UTF-8 texts as they are, doubles as IEEE doubles on SQLite and as the
 // shortest exact text on PostgreSQL), and PostgreSQL gets the rows of a transaction in a pipeline
-// instead of one round trip each. Everything else stays with Qt SQL.
+// instead of one round trip each. Those interfaces bind by place: a row's values go in the order of
+// the table's description, the order in which CellsByName put the values given by column name.
+// Everything else stays with Qt SQL.
 #pragma once
 
 #include <QByteArray>
 #include <memory>
 #include <vector>
 
-#include "db/internal/Chaining.h"
+#include "db/RowCodec.h"
 #include "db/internal/Session.h"
 
 namespace db {

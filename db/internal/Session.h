@@ -3,6 +3,8 @@
 // DatabaseError that names the place and says what was being done.
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,12 +12,11 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 #include "db/Database.h"
 
 namespace db {
-
-enum class Backend { SQLite, PostgreSQL };
 
 class Watchdog;
 
@@ -24,6 +25,12 @@ class Watchdog;
 class BusyError : public DatabaseError {
  public:
   using DatabaseError::DatabaseError;
+};
+
+// A value bound to the placeholder of its column's name (":column").
+struct NamedValue {
+  const char* column;
+  QVariant value;
 };
 
 struct Session {
@@ -40,10 +47,12 @@ struct Session {
   // Prepares sql, binds values in order and runs it. The query is returned positioned before its
   // first row.
   QSqlQuery Run(const QString& sql, const QList<QVariant>& values, const QString& doing) const;
+  // Prepares sql, binds each value to the placeholder of its column's name and runs it.
+  QSqlQuery RunNamed(const QString& sql, const std::vector<NamedValue>& values, const QString& doing) const;
   // Runs a statement that carries no values (DDL, PRAGMA, BEGIN) without preparing it.
   QSqlQuery RunPlain(const QString& sql, const QString& doing) const;
-  // An INSERT with bound values that returns the new row's id.
-  qint64 Insert(const QString& sql, const QList<QVariant>& values, const QString& doing) const;
+  // An INSERT with values bound by name that returns the new row's id.
+  qint64 Insert(const QString& sql, const std::vector<NamedValue>& values, const QString& doing) const;
   // Refuses a text value that holds a NUL byte (naming it whole, the byte shown as \0).
   void CheckTexts(const QList<QVariant>& values, const QString& doing) const;
   // Runs a prepared query again with its bound values.
@@ -103,6 +112,8 @@ QString LikeContaining(const QString& text);
 
 // Values bound as text, so that a null one is a typed NULL.
 QVariant TextOrNull(const QString& text);
+// A text for a column that is never NULL: a null text is bound as the empty one.
+QVariant TextOrEmpty(const QString& text);
 QVariant DateOrNull(const QDate& date);
 // A UTC time as fixed-width ISO text with milliseconds: text order is time order.
 QString UtcText(const QDateTime& time);

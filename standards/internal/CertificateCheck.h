@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "db/Database.h"
+#include "db/Standards.h"
 
 namespace standards {
 

@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "standards/internal/CertificateCheck.h"
-#include "db/Database.h"
+#include "db/Standards.h"
 
 class QDialogButtonBox;
 class QLabel;

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "db/Database.h"
+#include "db/Equipment.h"
 
 class QComboBox;
 class QLabel;

@@ -20,6 +20,8 @@
 #include "certificates/Numbering.h"
 #include "certificates/Register.h"
 #include "db/Database.h"
+#include "db/Documents.h"
+#include "db/Records.h"
 #include "tests/report/PdfTools.h"
 #include "tests/support/DesignedRecord.h"
 
@@ -216,7 +218,7 @@ class Issuing : public ::testing::Test {
     settings_.laboratory = QStringLiteral("市计量测试院 温度室");
   }
 
-  qint64 Save(const VerificationRecord& record) { return database_->saveRecord(record); }
+  qint64 Save(const VerificationRecord& record) { return db::SaveRecord(*database_, record); }
 
   db::Document Issue(qint64 recordId, qint64 replaces = 0, const QString& reason = QString()) {
     certificates::IssueRequest request;
@@ -231,10 +233,10 @@ class Issuing : public ::testing::Test {
   // Writes the document's PDF and returns its text without white space; each page's in pageTexts.
   QString Pdf(const db::Document& document, int* pages = nullptr, QStringList* pageTexts = nullptr) {
     const QString path = folder_.filePath(certificates::PdfFileName(document));
-    certificates::WritePdf(path, document, *database_->record(document.recordId));
+    certificates::WritePdf(path, document, *db::ReadRecord(*database_, document.recordId));
     const int count = A4PagesWithEmbeddedFonts(path);
     if (pages) *pages = count;
-    EXPECT_EQ(count, certificates::PageCount(document, *database_->record(document.recordId)));
+    EXPECT_EQ(count, certificates::PageCount(document, *db::ReadRecord(*database_, document.recordId)));
     const QString copy = QDir(QStringLiteral(VESTREL_SAMPLE_DIR)).filePath(QFileInfo(path).fileName());
     QFile::remove(copy);
     QFile::copy(path, copy);  // beside the test, for a look at the pages
@@ -299,7 +301,7 @@ TEST_F(Issuing, ACorrectionNamesTheOneItReplacesWhichIsPrintedSuperseded) {
   EXPECT_TRUE(Pdf(correction).contains(QStringLiteral("本证书代替编号2025-00001")));
   EXPECT_FALSE(Pdf(correction).contains(QStringLiteral("已被替代")));
   QStringList pageTexts;
-  const QString old = Pdf(*database_->document(original.id), nullptr, &pageTexts);
+  const QString old = Pdf(*db::ReadDocument(*database_, original.id), nullptr, &pageTexts);
   ASSERT_EQ(pageTexts.size(), 2);
   for (const QString& page : pageTexts)
     EXPECT_TRUE(page.contains(QStringLiteral("已被替代：本证书已由编号2025-00002代替，原因：出厂编号抄错")))
@@ -316,7 +318,7 @@ TEST_F(Issuing, ThePrinterGetsTheSamePages) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   const QString printed = folder_.filePath(QStringLiteral("printed.pdf"));
   printer.setOutputFileName(printed);
-  certificates::PrintOn(printer, notice, *database_->record(notice.recordId));
+  certificates::PrintOn(printer, notice, *db::ReadRecord(*database_, notice.recordId));
   ASSERT_EQ(A4PagesWithEmbeddedFonts(printed), 2);
   for (int page = 1; page <= 2; ++page) {
     const QString text = CompactText(printed, page);
@@ -372,20 +374,20 @@ TEST_F(Issuing, TheStationsSettingsShapeNumberAndValidityAndWrongOnesAreRefused)
   }
 
   // What issuing refuses before it asks the database for a number.
-  const int before = static_cast<int>(database_->documentRegister().size());
+  const int before = static_cast<int>(db::ReadRegister(*database_).size());
   settings_.numberPattern = QStringLiteral("{seq}");
   EXPECT_THROW(Issue(Save(PassingRecord())), certificates::IssueError);
   settings_.numberPattern = QString::fromLatin1(certificates::kDefaultPattern);
   settings_.numberPrefix.clear();
   const qint64 voided = Save(PassingRecord());
-  database_->voidRecord(voided, QStringLiteral("重做"), QStringLiteral("李娜"));
+  db::VoidRecord(*database_, voided, QStringLiteral("重做"), QStringLiteral("李娜"));
   EXPECT_THROW(Issue(voided), certificates::IssueError);
   EXPECT_THROW(Issue(voided + 100), certificates::IssueError);
   certificates::IssueRequest same;
   same.recordId = Save(PassingRecord());
   same.names = {QStringLiteral("张伟"), QStringLiteral(" 张伟"), QStringLiteral("王强")};
   EXPECT_THROW(certificates::Issue(*database_, same, settings_), certificates::IssueError);
-  EXPECT_EQ(database_->documentRegister().size(), before);
+  EXPECT_EQ(db::ReadRegister(*database_).size(), before);
   // The default pattern again: the year's sequence goes on whatever the pattern was.
   EXPECT_EQ(Issue(same.recordId).number, "2025-00002");
 }
@@ -396,7 +398,7 @@ TEST_F(Issuing, TheRegisterAsCsvForProgramsAndForPeople) {
   const db::Document first = Issue(Save(record));
   Issue(Save(FailingRecord()), 0);
   Issue(Save(PassingRecord()), first.id, QStringLiteral("更正"));
-  const QList<db::RegisterEntry> entries = database_->documentRegister();
+  const QList<db::RegisterEntry> entries = db::ReadRegister(*database_);
   const std::string program = certificates::RegisterCsv(entries, certificates::Audience::Program);
   EXPECT_EQ(program.substr(0, program.find("\r\n")),
             "number,kind,issued_on,record,serial,client,verifier,checker,approver,valid_until,replaces,"

@@ -26,6 +26,8 @@
 
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "db/Documents.h"
+#include "db/Records.h"
 #include "tests/support/Database.h"
 #include "tests/report/PdfTools.h"
 
@@ -69,7 +71,7 @@ class IssuingProcesses : public ::testing::TestWithParam<Backend> {
     r.overallVerdict = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
     r.appearance.clear();
     r.insulationVerdict.clear();
-    return database_->saveRecord(r);
+    return db::SaveRecord(*database_, r);
   }
 
   // The program with the station's settings of this test (none unless it writes them).
@@ -135,7 +137,7 @@ TEST_P(IssuingProcesses, FourStationsAtOnceGetEveryNumberOnce) {
     EXPECT_EQ(QString::fromStdString(r.out).count(QLatin1Char('\n')), kEach) << r.out;
   }
 
-  const QList<db::RegisterEntry> entries = database_->documentRegister();
+  const QList<db::RegisterEntry> entries = db::ReadRegister(*database_);
   ASSERT_EQ(entries.size(), kStations * kEach);
   QList<qint64> sequences;
   QSet<QString> numbers;
@@ -170,7 +172,7 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
   const qint64 passed = Save(1);
   const qint64 failed = Save(2, false);
   const qint64 voided = Save(3);
-  database_->voidRecord(voided, QStringLiteral("重做"), QStringLiteral("李娜"));
+  db::VoidRecord(*database_, voided, QStringLiteral("重做"), QStringLiteral("李娜"));
   const QString out = Folder(QStringLiteral("out"));
   const QString one = QString::number(passed), two = QString::number(failed);
 
@@ -212,7 +214,7 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
     EXPECT_EQ(result.status, 64) << r.what << ": " << result.err;
     EXPECT_NE(result.err.find(r.says), std::string::npos) << r.what << ": " << result.err;
   }
-  EXPECT_TRUE(database_->documentRegister().isEmpty());
+  EXPECT_TRUE(db::ReadRegister(*database_).isEmpty());
   EXPECT_TRUE(QDir(out).isEmpty());
 
   // Both records: a certificate and a notice, each with its PDF.
@@ -267,7 +269,7 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
   const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
   EXPECT_EQ(first.value("number").toString(), DefaultNumber(1));
   EXPECT_EQ(first.value("supersede_reason").toString(), "批准人签名有误");
-  EXPECT_EQ(first.value("serial").toString(), database_->record(passed)->serial);
+  EXPECT_EQ(first.value("serial").toString(), db::ReadRecord(*database_, passed)->serial);
   EXPECT_EQ(Cli({"certificate", "list", "--database", location_, "--format", "xlsx"}).status, 64);
 
   // The PDFs again, into another folder; the superseded one with its mark.
@@ -294,8 +296,8 @@ TEST_P(IssuingProcesses, ANumberStaysWithItsDocumentWhenThePdfFails) {
   EXPECT_NE(r.err.find("it is a folder"), std::string::npos) << r.err;
   for (const char* words : {"Unknown error", "XDG_RUNTIME_DIR", "QStandardPaths"})
     EXPECT_EQ(r.err.find(words), std::string::npos) << r.err;
-  ASSERT_EQ(database_->documentRegister().size(), 1);
-  EXPECT_EQ(database_->documentRegister().front().document.number, DefaultNumber(1));
+  ASSERT_EQ(db::ReadRegister(*database_).size(), 1);
+  EXPECT_EQ(db::ReadRegister(*database_).front().document.number, DefaultNumber(1));
   const QString again = Folder(QStringLiteral("again"));
   EXPECT_EQ(Cli({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", again}).status, 0);
   EXPECT_TRUE(pdftest::CompactText(QDir(again).filePath(DefaultNumber(1) + ".pdf")).contains(DefaultNumber(1)));
@@ -330,16 +332,16 @@ TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
   Result r = Issue({id}, out);
   EXPECT_EQ(r.status, 64);
   EXPECT_NE(r.err.find("{year}"), std::string::npos) << r.err;
-  EXPECT_TRUE(database_->documentRegister().isEmpty());
+  EXPECT_TRUE(db::ReadRegister(*database_).isEmpty());
 
   write(QStringLiteral("[laboratory]\nname=温州计量所\n[certificates]\nnumber_prefix=WZ\n"
                        "number_pattern=\"{year}{seq:03}\"\nperiod_months=6\n"));
   r = Issue({id}, out);
   ASSERT_EQ(r.status, 0) << r.err;
   const QString number = QStringLiteral("WZ%1").arg(ThisYear()) + QStringLiteral("001");
-  const std::optional<db::Document> document = database_->documentByNumber(number);
+  const std::optional<db::Document> document = db::ReadDocumentByNumber(*database_, number);
   ASSERT_TRUE(document) << r.out;
-  EXPECT_EQ(document->validUntil, database_->record(id.toLongLong())->verificationDate.addMonths(6).addDays(-1));
+  EXPECT_EQ(document->validUntil, db::ReadRecord(*database_, id.toLongLong())->verificationDate.addMonths(6).addDays(-1));
   EXPECT_TRUE(pdftest::CompactText(QDir(out).filePath(number + ".pdf")).contains(QStringLiteral("温州计量所")));
 }
 
@@ -347,7 +349,7 @@ TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
 TEST_P(IssuingProcesses, TheAuditNamesAChangedDocument) {
   const qint64 id = Save(1);
   ASSERT_EQ(Issue({QString::number(id)}, Folder(QStringLiteral("out"))).status, 0);
-  const qint64 document = database_->documentRegister().front().document.id;
+  const qint64 document = db::ReadRegister(*database_).front().document.id;
   {
     dbtest::Raw raw(scratch_->location());
     raw.Exec(GetParam() == Backend::SQLite ? QStringLiteral("DROP TRIGGER documents_kept_update")

@@ -15,6 +15,10 @@
 
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "db/Equipment.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
+#include "db/Standards.h"
 #include "record/Words.h"
 #include "tests/support/Cli.h"
 #include "tests/support/DesignedRun.h"
@@ -421,7 +425,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
     certificate.w100 = 1.39267;
     certificate.number = "2024-0815";
     certificate.due = QDate(2026, 8, 15);
-    database->addStandard("S-42", certificate);
+    db::AddStandard(*database, "S-42", certificate);
   }
   const std::string input = kHeader + "\nT1,Pt100,A,S-42,," + kDefaultReadings + "\nT2,Pt100,A,7056,25.9476," +
                             kPassingReadings + "\nT3,Pt100,A,S-42,,x," + kPassingReadings.substr(8) + "\n";
@@ -443,14 +447,14 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
 
   // The two verified rows are kept, the one with an error is not.
   auto database = db::Database::open(db::ParseLocation(path));
-  const db::RecordListPage list = database->recordPage({});
+  const db::RecordListPage list = db::ReadListPage(*database, {});
   std::map<std::string, qint64> ids;
   for (const db::RecordListRow& row : list.rows) ids[row.serial.toStdString()] = row.id;
   ASSERT_EQ(ids.size(), 2u);
   ASSERT_EQ(ids.count("T1"), 1u);
   ASSERT_EQ(ids.count("T2"), 1u);
 
-  const std::optional<record::VerificationRecord> t1 = database->record(ids["T1"]);
+  const std::optional<record::VerificationRecord> t1 = db::ReadRecord(*database, ids["T1"]);
   ASSERT_TRUE(t1);
   EXPECT_EQ(t1->operatorName.toStdString(), "李明");
   EXPECT_EQ(t1->standardSerial, "S-42");
@@ -467,7 +471,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
   EXPECT_EQ(t1->fields.value("CheckBox1"), "0");
   EXPECT_EQ(t1->programVersion, "2.1");
 
-  const std::optional<record::VerificationRecord> t2 = database->record(ids["T2"]);
+  const std::optional<record::VerificationRecord> t2 = db::ReadRecord(*database, ids["T2"]);
   ASSERT_TRUE(t2);
   EXPECT_EQ(t2->standardSerial, "7056");
   EXPECT_TRUE(t2->measuredRtpUsed);
@@ -516,7 +520,7 @@ TEST_F(Cli, KeptRowsTakeTheWordsAsTheRecordsPrintThem) {
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   auto database = db::Database::open(db::ParseLocation(path));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const std::optional<record::VerificationRecord> kept = database->record(static_cast<qint64>(i + 1));
+    const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, static_cast<qint64>(i + 1));
     ASSERT_TRUE(kept.has_value());
     const Expected& e = expected[i];
     ASSERT_EQ(kept->serial.toStdString(), e.serial);
@@ -536,21 +540,21 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
     certificate.w100 = 1.39267;
     certificate.number = "2025-0101";
     certificate.due = QDate(2026, 2, 28);
-    database->addStandard("S-OLD", certificate, "二等标准铂电阻温度计");
+    db::AddStandard(*database, "S-OLD", certificate, "二等标准铂电阻温度计");
     db::EquipmentItem bath;
     bath.kind = "bath";
     bath.name = "恒温油槽";
     bath.serial = "B-01";
     bath.certificateNumber = "C-B01";
     bath.due = QDate(2026, 2, 1);
-    database->addEquipment(bath);
+    db::AddEquipment(*database, bath);
     db::EquipmentItem bridge = bath;
     bridge.kind = "bridge";
     bridge.name = "测温电桥";
     bridge.serial = "BR-7";
     bridge.certificateNumber = "C-BR7";
     bridge.due = QDate(2027, 2, 1);
-    database->addEquipment(bridge);
+    db::AddEquipment(*database, bridge);
   }
   const std::string header = kHeader +
                              ",client,client_address,verification_date,place,verification_kind,element_type,"
@@ -601,7 +605,7 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   auto database = db::Database::open(db::ParseLocation(path));
   std::map<std::string, record::VerificationRecord> kept;
   for (qint64 id = 1; id <= 4; ++id) {
-    const std::optional<record::VerificationRecord> record = database->record(id);
+    const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, id);
     ASSERT_TRUE(record) << id;
     kept[record->serial.toStdString()] = *record;
   }
@@ -653,14 +657,14 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
             "时已过期.");
   EXPECT_EQ(rows[2].at("error"), "") << "-4.7999 °C is within 5 °C";
   EXPECT_NE(r.err.find("2 records were kept"), std::string::npos) << r.err;
-  const std::optional<record::VerificationRecord> strictP1 = database->record(5);
+  const std::optional<record::VerificationRecord> strictP1 = db::ReadRecord(*database, 5);
   ASSERT_TRUE(strictP1);
   EXPECT_EQ(strictP1->serial, "P1");
   EXPECT_EQ(strictP1->warnings, "");
   EXPECT_EQ(strictP1->insulationLimit, "600");
   EXPECT_EQ(strictP1->insulationVerdict, "不合格");
-  EXPECT_EQ(database->record(6)->serial, "P9");
-  EXPECT_FALSE(database->record(7).has_value());
+  EXPECT_EQ(db::ReadRecord(*database, 6)->serial, "P9");
+  EXPECT_FALSE(db::ReadRecord(*database, 7).has_value());
 }
 
 TEST_F(Cli, ADatabaseThatCannotBeUsedIsAUsageError) {

@@ -25,6 +25,8 @@
 #include <optional>
 #include <thread>
 
+#include "db/Chain.h"
+#include "db/Records.h"
 #include "db/Database.h"
 #include "tests/support/Cli.h"
 #include "tests/support/Database.h"
@@ -67,7 +69,7 @@ class CliTrust : public ::testing::Test {
 
 TEST_F(CliTrust, VerifyWithoutSaveWritesNothingToTheDatabase) {
   const QString file = path("lab.sqlite");
-  db::Database::open(db::ParseLocation(file))->saveRecord(dbtest::SampleRecord(1));
+  db::SaveRecord(*db::Database::open(db::ParseLocation(file)), dbtest::SampleRecord(1));
   const QByteArray before = dbtest::FileBytes(file);
   const QStringList names = listing();
 
@@ -412,7 +414,7 @@ TEST_F(CliTrust, FourAndEightSimultaneousSaversAllSucceed) {
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
       }
       EXPECT_EQ(RecordCount(db::ParseLocation(file)), 300 * writers);
-      const db::AuditResult audit = db::Database::open(db::ParseLocation(file))->audit();
+      const db::AuditResult audit = db::Audit(*db::Database::open(db::ParseLocation(file)));
       EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
       EXPECT_EQ(audit.entries, 300 * writers);
     }

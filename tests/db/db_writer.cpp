@@ -17,6 +17,9 @@
 #include <functional>
 
 #include "db/Database.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
+#include "db/Standards.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ record::VerificationRecord Record(int i) {
 int Write(const QString& where, long count) {
   const auto database = db::Database::open(db::ParseLocation(where));
   for (long i = 0; count < 0 || i < count; ++i) {
-    out << database->saveRecord(Record(int(i % 1000000))) << '\n';
+    out << db::SaveRecord(*database, Record(int(i % 1000000))) << '\n';
     out.flush();
   }
   return 0;
@@ -53,18 +56,18 @@ int ServerStop() {
   const db::Location location = db::ParseLocation(qEnvironmentVariable("VESTREL_TEST_POSTGRES"));
   const QString stop = qEnvironmentVariable("VESTREL_TEST_POSTGRES_STOP");
   const auto database = db::Database::open(location);
-  const qint64 id = database->saveRecord(Record(1));
+  const qint64 id = db::SaveRecord(*database, Record(1));
   out << "place: " << location.display() << '\n';
   if (QProcess::execute(stop, {}) != 0) {
     out << "cannot stop the server\n";
     return 4;
   }
   const std::pair<const char*, std::function<void()>> actions[] = {
-      {"saveRecord", [&] { database->saveRecord(Record(2)); }},
-      {"record", [&] { database->record(id); }},
-      {"recordPage", [&] { database->recordPage({}); }},
-      {"standards", [&] { database->standards(); }},
-      {"voidRecord", [&] { database->voidRecord(id, QStringLiteral("x"), QStringLiteral("y")); }},
+      {"saveRecord", [&] { db::SaveRecord(*database, Record(2)); }},
+      {"record", [&] { db::ReadRecord(*database, id); }},
+      {"recordPage", [&] { db::ReadListPage(*database, {}); }},
+      {"standards", [&] { db::ReadStandards(*database); }},
+      {"voidRecord", [&] { db::VoidRecord(*database, id, QStringLiteral("x"), QStringLiteral("y")); }},
       {"open", [&] { db::Database::open(location); }},
   };
   int through = 0;

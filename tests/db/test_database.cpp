@@ -16,8 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "db/internal/RecordList.h"
-#include "db/internal/Schema.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
+#include "db/Standards.h"
+#include "db/internal/ListStatement.h"
+#include "db/Schema.h"
 #include "calc/Standard.h"
 #include "tests/support/Database.h"
 
@@ -68,7 +71,7 @@ class DatabaseTest : public ::testing::TestWithParam<Backend> {
     QList<db::RecordListRow> rows;
     db::ListPosition at;
     for (;;) {
-      const db::RecordListPage page = database.recordPage(filter, {column, order}, at, pageRows);
+      const db::RecordListPage page = db::ReadListPage(database, filter, {column, order}, at, pageRows);
       rows += page.rows;
       if (!page.more) break;
       EXPECT_EQ(page.rows.size(), pageRows) << "a page before the last is full";
@@ -103,7 +106,7 @@ TEST_P(DatabaseTest, SeedsTheTwoBuiltInStandardsBitForBitOnce) {
   for (int opening = 0; opening < 2; ++opening) {
     const auto database = Open();
     EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
-    const QList<db::StandardThermometer> standards = database->standards();
+    const QList<db::StandardThermometer> standards = db::ReadStandards(*database);
     ASSERT_EQ(standards.size(), calc::kBuiltInCount);
     const char* const serials[] = {"7056", "900511"};
     for (int i = 0; i < calc::kBuiltInCount; ++i) {
@@ -150,17 +153,17 @@ TEST_P(DatabaseTest, DoublesRoundTripBitForBit) {
   const int count = int(std::size(awkward));
   const auto database = Open();
   const qint64 standard =
-      database->addStandard(QStringLiteral("bits"), MakeCertificate(1, 2, 3, 4));
+      db::AddStandard(*database, QStringLiteral("bits"), MakeCertificate(1, 2, 3, 4));
   QList<qint64> records;
   for (int i = 0; i < count; ++i) {
     const double a8 = awkward[i], b8 = awkward[(i + 1) % count], rtp = awkward[(i + 2) % count],
                  w100 = awkward[(i + 3) % count];
-    database->addCertificate(standard, MakeCertificate(a8, b8, rtp, w100));
+    db::AddCertificate(*database, standard, MakeCertificate(a8, b8, rtp, w100));
     VerificationRecord r = dbtest::SampleRecord(i);
     r.a8 = a8, r.b8 = b8, r.rtp = rtp, r.w100 = w100;
-    records << database->saveRecord(r);
+    records << db::SaveRecord(*database, r);
   }
-  const QList<db::StandardThermometer> standards = database->standards();
+  const QList<db::StandardThermometer> standards = db::ReadStandards(*database);
   const auto it = std::find_if(standards.begin(), standards.end(),
                                [&](const db::StandardThermometer& s) { return s.id == standard; });
   ASSERT_NE(it, standards.end());
@@ -172,7 +175,7 @@ TEST_P(DatabaseTest, DoublesRoundTripBitForBit) {
     EXPECT_EQ(Bits(c.b8), Bits(awkward[(i + 1) % count]));
     EXPECT_EQ(Bits(c.rtp), Bits(awkward[(i + 2) % count]));
     EXPECT_EQ(Bits(c.w100), Bits(awkward[(i + 3) % count]));
-    const std::optional<VerificationRecord> r = database->record(records[i]);
+    const std::optional<VerificationRecord> r = db::ReadRecord(*database, records[i]);
     ASSERT_TRUE(r);
     EXPECT_EQ(Bits(r->a8), Bits(awkward[i]));
     EXPECT_EQ(Bits(r->b8), Bits(awkward[(i + 1) % count]));
@@ -188,9 +191,9 @@ TEST_P(DatabaseTest, StandardsCertificatesAndRetiring) {
   first.calibrated = QDate(2023, 5, 1);
   first.due = QDate(2024, 4, 30);
   first.note = QStringLiteral("中国计量院");
-  const qint64 id = database->addStandard(QStringLiteral("S-1"), first);
+  const qint64 id = db::AddStandard(*database, QStringLiteral("S-1"), first);
 
-  QList<db::StandardThermometer> standards = database->standards();
+  QList<db::StandardThermometer> standards = db::ReadStandards(*database);
   ASSERT_EQ(standards.size(), 3);
   EXPECT_EQ(standards[2].id, id);
   EXPECT_EQ(standards[2].serial, QStringLiteral("S-1"));
@@ -207,15 +210,15 @@ TEST_P(DatabaseTest, StandardsCertificatesAndRetiring) {
   second.number = QStringLiteral("ZS-2024-022");
   second.calibrated = QDate(2024, 5, 2);
   second.due = QDate();
-  const qint64 secondId = database->addCertificate(id, second);
-  standards = database->standards();
+  const qint64 secondId = db::AddCertificate(*database, id, second);
+  standards = db::ReadStandards(*database);
   ASSERT_EQ(standards[2].certificates.size(), 2);
   EXPECT_EQ(standards[2].inForce()->id, secondId);
   EXPECT_TRUE(standards[2].inForce()->due.isNull());
 
-  database->retireStandard(id);
-  EXPECT_EQ(database->standards().size(), 2);
-  const QList<db::StandardThermometer> all = database->standards(true);
+  db::RetireStandard(*database, id);
+  EXPECT_EQ(db::ReadStandards(*database).size(), 2);
+  const QList<db::StandardThermometer> all = db::ReadStandards(*database, true);
   ASSERT_EQ(all.size(), 3);
   EXPECT_TRUE(all[2].retired);
   EXPECT_EQ(all[2].certificates.size(), 2);
@@ -224,19 +227,19 @@ TEST_P(DatabaseTest, StandardsCertificatesAndRetiring) {
   for (const QString& serial :
        {QString(), QStringLiteral("  "), QStringLiteral("7056"), QStringLiteral("S-1")}) {
     SCOPED_TRACE(serial.toStdString());
-    Refusal([&] { database->addStandard(serial, first); });
+    Refusal([&] { db::AddStandard(*database, serial, first); });
   }
-  EXPECT_NE(Refusal([&] { database->addStandard(QStringLiteral("S-1"), first); }).find("retired"),
+  EXPECT_NE(Refusal([&] { db::AddStandard(*database, QStringLiteral("S-1"), first); }).find("retired"),
             std::string::npos);
-  EXPECT_EQ(database->standards(true).size(), 3);
-  Refusal([&] { database->addCertificate(id + 1000, first); });
-  Refusal([&] { database->retireStandard(id + 1000); });
+  EXPECT_EQ(db::ReadStandards(*database, true).size(), 3);
+  Refusal([&] { db::AddCertificate(*database, id + 1000, first); });
+  Refusal([&] { db::RetireStandard(*database, id + 1000); });
 }
 
 TEST_P(DatabaseTest, RefusesNumbersThatAreNotFinite) {
   const auto database = Open();
-  const qint64 standard = database->standards().front().id;
-  const Certificate seeded = *database->standards().front().inForce();
+  const qint64 standard = db::ReadStandards(*database).front().id;
+  const Certificate seeded = *db::ReadStandards(*database).front().inForce();
   const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity()};
   for (int field = 0; field < 4; ++field) {
@@ -248,16 +251,16 @@ TEST_P(DatabaseTest, RefusesNumbersThatAreNotFinite) {
       double* recordTargets[] = {&r.a8, &r.b8, &r.rtp, &r.w100};
       *targets[field] = value;
       *recordTargets[field] = value;
-      Refusal([&] { database->addStandard(QStringLiteral("NF"), c); });
-      Refusal([&] { database->addCertificate(standard, c); });
+      Refusal([&] { db::AddStandard(*database, QStringLiteral("NF"), c); });
+      Refusal([&] { db::AddCertificate(*database, standard, c); });
       c.id = seeded.id;
-      Refusal([&] { database->updateCertificate(c); });
-      Refusal([&] { database->saveRecord(r); });
+      Refusal([&] { db::UpdateCertificate(*database, c); });
+      Refusal([&] { db::SaveRecord(*database, r); });
     }
   }
-  EXPECT_EQ(database->standards(true).size(), 2);
-  EXPECT_EQ(database->standards().front().certificates.size(), 1);
-  EXPECT_EQ(Bits(database->standards().front().inForce()->a8), Bits(seeded.a8));
+  EXPECT_EQ(db::ReadStandards(*database, true).size(), 2);
+  EXPECT_EQ(db::ReadStandards(*database).front().certificates.size(), 1);
+  EXPECT_EQ(Bits(db::ReadStandards(*database).front().inForce()->a8), Bits(seeded.a8));
   EXPECT_TRUE(List(*database, {}).isEmpty());
 }
 
@@ -285,13 +288,13 @@ TEST_P(DatabaseTest, NewestCertificateIsInForce) {
     Certificate certificate = MakeCertificate(1, 2, 3, 4);
     certificate.number = QStringLiteral("0");
     certificate.calibrated = c.dates[0];
-    const qint64 standard = database->addStandard(QString::fromLatin1(c.name), certificate);
+    const qint64 standard = db::AddStandard(*database, QString::fromLatin1(c.name), certificate);
     for (int i = 1; i < c.dates.size(); ++i) {
       certificate.number = QString::number(i);
       certificate.calibrated = c.dates[i];
-      database->addCertificate(standard, certificate);
+      db::AddCertificate(*database, standard, certificate);
     }
-    for (const db::StandardThermometer& s : database->standards()) {
+    for (const db::StandardThermometer& s : db::ReadStandards(*database)) {
       if (s.id != standard) continue;
       QStringList order;
       for (const Certificate& k : s.certificates) order << k.number;
@@ -305,16 +308,16 @@ TEST_P(DatabaseTest, CertificateUsedByARecordCannotBeChanged) {
   const auto database = Open();
   Certificate c = MakeCertificate(-2.0E-4, -2.0E-5, 25.0, 1.3926);
   c.number = QStringLiteral("old");
-  const qint64 standard = database->addStandard(QStringLiteral("U-1"), c);
-  Certificate stored = database->standards().back().certificates.front();
+  const qint64 standard = db::AddStandard(*database, QStringLiteral("U-1"), c);
+  Certificate stored = db::ReadStandards(*database).back().certificates.front();
 
   stored.number = QStringLiteral("corrected");
   stored.rtp = 25.001;
   stored.calibrated = QDate(2024, 1, 9);
   stored.due = QDate(2025, 1, 8);
   stored.note = QStringLiteral("typo in Rtp");
-  database->updateCertificate(stored);
-  Certificate after = database->standards().back().certificates.front();
+  db::UpdateCertificate(*database, stored);
+  Certificate after = db::ReadStandards(*database).back().certificates.front();
   EXPECT_EQ(after.number, stored.number);
   EXPECT_EQ(Bits(after.rtp), Bits(25.001));
   EXPECT_EQ(after.calibrated, stored.calibrated);
@@ -325,53 +328,53 @@ TEST_P(DatabaseTest, CertificateUsedByARecordCannotBeChanged) {
 
   VerificationRecord r = dbtest::WithCertificate(dbtest::SampleRecord(1), stored);
   r.standardSerial = QStringLiteral("U-1");
-  database->saveRecord(r);
-  after = database->standards().back().certificates.front();
+  db::SaveRecord(*database, r);
+  after = db::ReadStandards(*database).back().certificates.front();
   EXPECT_TRUE(after.usedByRecord);
 
   Certificate change = after;
   change.rtp = 99.0;
-  EXPECT_NE(Refusal([&] { database->updateCertificate(change); }).find("record"),
+  EXPECT_NE(Refusal([&] { db::UpdateCertificate(*database, change); }).find("record"),
             std::string::npos);
-  EXPECT_EQ(Bits(database->standards().back().certificates.front().rtp), Bits(25.001));
+  EXPECT_EQ(Bits(db::ReadStandards(*database).back().certificates.front().rtp), Bits(25.001));
   change.id = stored.id + 1000;
-  Refusal([&] { database->updateCertificate(change); });
+  Refusal([&] { db::UpdateCertificate(*database, change); });
 }
 
 TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
   const auto database = Open();
-  const qint64 certificate = database->standards().front().inForce()->id;
+  const qint64 certificate = db::ReadStandards(*database).front().inForce()->id;
 
   VerificationRecord full =
-      dbtest::WithCertificate(dbtest::SampleRecord(7), *database->standards().front().inForce());
+      dbtest::WithCertificate(dbtest::SampleRecord(7), *db::ReadStandards(*database).front().inForce());
   VerificationRecord bare;  // every text empty or null, no certificate row, no dates
   bare.savedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-  const QList<qint64> ids = database->saveRecords({full, bare});
+  const QList<qint64> ids = db::SaveRecords(*database, {full, bare});
   ASSERT_EQ(ids.size(), 2);
   EXPECT_LT(ids[0], ids[1]);
 
   full.id = ids[0];
   bare.id = ids[1];
-  std::optional<VerificationRecord> loaded = database->record(ids[0]);
+  std::optional<VerificationRecord> loaded = db::ReadRecord(*database, ids[0]);
   ASSERT_TRUE(loaded);
   dbtest::ExpectSameRecord(*loaded, full);  // the +08:00 time comes back as the same moment in UTC
   EXPECT_EQ(loaded->savedAt.toString(Qt::ISODateWithMs),
             QStringLiteral("2024-03-05T05:21:22.678Z"));
-  loaded = database->record(ids[1]);
+  loaded = db::ReadRecord(*database, ids[1]);
   ASSERT_TRUE(loaded);
   dbtest::ExpectSameRecord(*loaded, bare);
-  EXPECT_FALSE(database->record(ids[1] + 1000));
+  EXPECT_FALSE(db::ReadRecord(*database, ids[1] + 1000));
 
   // A record naming a certificate that does not exist is refused (foreign keys are on).
   VerificationRecord dangling = full;
   dangling.certificateId = certificate + 1000;
-  Refusal([&] { database->saveRecord(dangling); });
+  Refusal([&] { db::SaveRecord(*database, dangling); });
 
   // Voiding keeps the record and adds who, why and when.
   const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
-  database->voidRecord(ids[0], QStringLiteral("读数抄错"), QStringLiteral("李娜"));
+  db::VoidRecord(*database, ids[0], QStringLiteral("读数抄错"), QStringLiteral("李娜"));
   const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
-  loaded = database->record(ids[0]);
+  loaded = db::ReadRecord(*database, ids[0]);
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(loaded->voided);
   EXPECT_EQ(loaded->voidReason, QStringLiteral("读数抄错"));
@@ -386,10 +389,10 @@ TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
   expected.voidedAt = loaded->voidedAt;
   dbtest::ExpectSameRecord(*loaded, expected);
 
-  Refusal([&] { database->voidRecord(ids[0], QStringLiteral("again"), QStringLiteral("李娜")); });
-  Refusal([&] { database->voidRecord(ids[1], QStringLiteral(" "), QStringLiteral("李娜")); });
+  Refusal([&] { db::VoidRecord(*database, ids[0], QStringLiteral("again"), QStringLiteral("李娜")); });
+  Refusal([&] { db::VoidRecord(*database, ids[1], QStringLiteral(" "), QStringLiteral("李娜")); });
   Refusal(
-      [&] { database->voidRecord(ids[1] + 1000, QStringLiteral("x"), QStringLiteral("李娜")); });
+      [&] { db::VoidRecord(*database, ids[1] + 1000, QStringLiteral("x"), QStringLiteral("李娜")); });
 
   // Not even plain SQL on the connection changes or deletes a kept record or its void.
   for (const char* sql : {"UPDATE records SET serial = 'changed'", "DELETE FROM records",
@@ -397,7 +400,7 @@ TEST_P(DatabaseTest, RecordRoundTripAndVoid) {
     QSqlQuery query(database->connection());
     EXPECT_FALSE(query.exec(QString::fromLatin1(sql))) << sql;
   }
-  loaded = database->record(ids[0]);
+  loaded = db::ReadRecord(*database, ids[0]);
   ASSERT_TRUE(loaded);
   dbtest::ExpectSameRecord(*loaded, expected);
   const QList<db::RecordListRow> rows = List(*database, {});
@@ -412,13 +415,13 @@ TEST_P(DatabaseTest, SaveRecordsIsOneTransaction) {
   QList<VerificationRecord> batch = {dbtest::SampleRecord(1), dbtest::SampleRecord(2),
                                      dbtest::SampleRecord(3)};
   batch[2].certificateId = 424242;  // no such certificate: the third insert fails
-  Refusal([&] { database->saveRecords(batch); });
+  Refusal([&] { db::SaveRecords(*database, batch); });
   EXPECT_TRUE(List(*database, {}).isEmpty());
 
   batch[2].certificateId = 0;
-  const QList<qint64> ids = database->saveRecords(batch);
+  const QList<qint64> ids = db::SaveRecords(*database, batch);
   ASSERT_EQ(ids.size(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(database->record(ids[i])->serial, batch[i].serial);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(db::ReadRecord(*database, ids[i])->serial, batch[i].serial);
 }
 
 TEST_P(DatabaseTest, HostileTextIsStoredVerbatim) {
@@ -443,16 +446,16 @@ TEST_P(DatabaseTest, HostileTextIsStoredVerbatim) {
     Certificate c = MakeCertificate(1, 2, 3, 4);
     c.number = text;
     c.note = text;
-    database->addStandard(text, c);
+    db::AddStandard(*database, text, c);
     VerificationRecord r = dbtest::SampleRecord(1);
     r.serial = text;
     r.note = text;
     r.operatorName = text;
     r.fields[QStringLiteral("Edit1")] = text;
     r.fields[text] = text;
-    records << database->saveRecord(r);
+    records << db::SaveRecord(*database, r);
   }
-  const QList<db::StandardThermometer> standards = database->standards();
+  const QList<db::StandardThermometer> standards = db::ReadStandards(*database);
   ASSERT_EQ(standards.size(), 2 + texts.size());
   for (int i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(i);
@@ -460,7 +463,7 @@ TEST_P(DatabaseTest, HostileTextIsStoredVerbatim) {
     EXPECT_EQ(s.serial, texts[i]);
     EXPECT_EQ(s.inForce()->number, texts[i]);
     EXPECT_EQ(s.inForce()->note, texts[i]);
-    const std::optional<VerificationRecord> r = database->record(records[i]);
+    const std::optional<VerificationRecord> r = db::ReadRecord(*database, records[i]);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->serial, texts[i]);
     EXPECT_EQ(r->note, texts[i]);
@@ -503,9 +506,9 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
     r.overallVerdict = i % 3 ? QStringLiteral("合格") : QStringLiteral("不合格");
     r.operatorName =
         QStringList{QStringLiteral("Li"), QStringLiteral("Wang"), QStringLiteral("Zhao")}[i % 3];
-    id << database->saveRecord(r);
+    id << db::SaveRecord(*database, r);
   }
-  database->voidRecord(id[2], QStringLiteral("wrong class"), QStringLiteral("Li"));
+  db::VoidRecord(*database, id[2], QStringLiteral("wrong class"), QStringLiteral("Li"));
 
   struct FilterCase {
     const char* name;
@@ -543,7 +546,7 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
     const int n = int(id.indexOf(rows[i].id));
     ASSERT_GE(n, 0);
     SCOPED_TRACE(saved[n].serial);
-    const std::optional<VerificationRecord> r = database->record(rows[i].id);
+    const std::optional<VerificationRecord> r = db::ReadRecord(*database, rows[i].id);
     ASSERT_TRUE(r);
     EXPECT_EQ(rows[i].serial, r->serial);
     EXPECT_EQ(rows[i].savedAt, db::UtcText(r->savedAt));
@@ -593,7 +596,7 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
 // A schema change is one more entry of the migration list: it applies in one transaction, or not
 // at all; a database at a later version than the program's is refused and left untouched.
 TEST_P(DatabaseTest, MigrationsAreOneTransactionAndNewerSchemaIsRefused) {
-  Open()->saveRecord(dbtest::SampleRecord(1));
+  db::SaveRecord(*Open(), dbtest::SampleRecord(1));
   const int current = Database::currentSchemaVersion();
   const int next = current + 1;
 
@@ -684,16 +687,16 @@ TEST_P(DatabaseTest, DatabasesOpenedInOtherThreadsWorkSideBySide) {
       try {
         const auto database = Open();
         for (int i = 0; i < kEach; ++i) {
-          database->saveRecord(dbtest::SampleRecord(t * 100 + i));
+          db::SaveRecord(*database, dbtest::SampleRecord(t * 100 + i));
           ++saved;
         }
-        if (database->standards().size() != 2) failures[t] = "standards";
+        if (db::ReadStandards(*database).size() != 2) failures[t] = "standards";
       } catch (const DatabaseError& error) {
         failures[t] = error.what();
       }
     });
   }
-  for (int i = 0; i < kEach; ++i) here->saveRecord(dbtest::SampleRecord(1000 + i));
+  for (int i = 0; i < kEach; ++i) db::SaveRecord(*here, dbtest::SampleRecord(1000 + i));
   for (std::thread& thread : threads) thread.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(saved, kThreads * kEach);
@@ -718,7 +721,7 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
     r.savedAt = start.addSecs(qint64(i) * 600);
     many << r;
   }
-  const QList<qint64> ids = database->saveRecords(many);
+  const QList<qint64> ids = db::SaveRecords(*database, many);
   ASSERT_EQ(ids.size(), 100000);
 
   struct Page {
@@ -750,7 +753,7 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
     });
     ASSERT_FALSE(expected.isEmpty());
 
-    const db::RecordListPage first = database->recordPage(page.filter, {page.column, Qt::DescendingOrder}, {}, 50);
+    const db::RecordListPage first = db::ReadListPage(*database, page.filter, {page.column, Qt::DescendingOrder}, {}, 50);
     ASSERT_EQ(first.rows.size(), std::min<qsizetype>(50, expected.size()));
     EXPECT_EQ(first.more, expected.size() > 50);
     for (int k = 0; k < first.rows.size(); ++k) {
@@ -762,7 +765,7 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
       ASSERT_EQ(all.size(), expected.size());
       for (int k = 0; k < all.size(); ++k) ASSERT_EQ(all[k].id, ids[expected[k]]) << k;
     }
-    EXPECT_EQ(database->recordCount(page.filter), expected.size());
+    EXPECT_EQ(db::CountRecords(*database, page.filter), expected.size());
   }
 
   if (GetParam() == Backend::SQLite) {
@@ -785,7 +788,7 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
     for (const Plan& plan : plans) {
       SCOPED_TRACE(plan.name);
       db::ListPosition after;
-      if (plan.afterARow) after = database->recordPage(plan.filter, {plan.column, Qt::AscendingOrder}, {}, 10).next;
+      if (plan.afterARow) after = db::ReadListPage(*database, plan.filter, {plan.column, Qt::AscendingOrder}, {}, 10).next;
       const db::PageStatement statement =
           db::RecordPageStatement(Backend::SQLite, plan.filter, {plan.column, Qt::AscendingOrder}, after, 50);
       QSqlQuery explain(database->connection());

@@ -11,8 +11,11 @@
 #include <functional>
 #include <ostream>
 
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
+#include "db/Chain.h"
+#include "db/Documents.h"
+#include "db/Records.h"
+#include "db/Schema.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 namespace db {
@@ -45,7 +48,7 @@ class DocumentTest : public ::testing::TestWithParam<Backend> {
     record::VerificationRecord r = dbtest::SampleRecord(n);
     if (!client.isNull()) r.client = client;
     if (!serial.isNull()) r.serial = serial;
-    return database_->saveRecord(r);
+    return db::SaveRecord(*database_, r);
   }
 
   static Document Draft(qint64 recordId, const QDate& issuedOn) {
@@ -64,7 +67,7 @@ class DocumentTest : public ::testing::TestWithParam<Backend> {
   }
 
   Document Issue(const Document& draft, const QString& reason = QString()) {
-    return database_->issueDocument(draft, Number, reason);
+    return db::IssueDocument(*database_, draft, Number, reason);
   }
 
   // Runs fn, which must throw DatabaseError naming the place; returns the message.
@@ -83,7 +86,7 @@ class DocumentTest : public ::testing::TestWithParam<Backend> {
 
   QList<qint64> Sequences(int year) {
     QList<qint64> found;
-    for (const db::RegisterEntry& e : database_->documentRegister())
+    for (const db::RegisterEntry& e : db::ReadRegister(*database_))
       if (e.document.year == year) found << e.document.sequence;
     return found;
   }
@@ -109,7 +112,7 @@ TEST_P(DocumentTest, NumbersFollowEachOtherInTheirYearAndRefusalsTakeNone) {
 
   // Read back by id and by number: everything the draft said, as it was stored.
   for (const std::optional<Document>& stored :
-       {database_->document(first.id), database_->documentByNumber(QStringLiteral("T2025-1"))}) {
+       {db::ReadDocument(*database_, first.id), db::ReadDocumentByNumber(*database_, QStringLiteral("T2025-1"))}) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->id, first.id);
     EXPECT_EQ(stored->kind, QString::fromLatin1(db::kCertificateKind));
@@ -127,11 +130,11 @@ TEST_P(DocumentTest, NumbersFollowEachOtherInTheirYearAndRefusalsTakeNone) {
     EXPECT_EQ(stored->replaces, 0);
     EXPECT_FALSE(stored->superseded);
   }
-  EXPECT_FALSE(database_->document(first.id + 100));
-  EXPECT_FALSE(database_->documentByNumber(QStringLiteral("T2025-99")));
+  EXPECT_FALSE(db::ReadDocument(*database_, first.id + 100));
+  EXPECT_FALSE(db::ReadDocumentByNumber(*database_, QStringLiteral("T2025-99")));
 
   // Each refusal issues nothing and takes no number.
-  database_->voidRecord(records[3], QStringLiteral("读数抄错"), QStringLiteral("李娜"));
+  db::VoidRecord(*database_, records[3], QStringLiteral("读数抄错"), QStringLiteral("李娜"));
   struct Case {
     const char* what;
     std::function<void()> issue;
@@ -159,13 +162,13 @@ TEST_P(DocumentTest, NumbersFollowEachOtherInTheirYearAndRefusalsTakeNone) {
       {"no day of issue", [&] { Issue(Draft(records[4], QDate())); }, "no day of issue"},
       {"an empty number",
        [&] {
-         database_->issueDocument(Draft(records[4], QDate(2025, 5, 1)),
+         db::IssueDocument(*database_, Draft(records[4], QDate(2025, 5, 1)),
                                   [](int, qint64) { return QStringLiteral(" "); });
        },
        "empty number"},
       {"a number given before",
        [&] {
-         database_->issueDocument(Draft(records[4], QDate(2025, 5, 1)),
+         db::IssueDocument(*database_, Draft(records[4], QDate(2025, 5, 1)),
                                   [](int, qint64) { return QStringLiteral("T2026-1"); });
        },
        "given before"},
@@ -181,7 +184,7 @@ TEST_P(DocumentTest, NumbersFollowEachOtherInTheirYearAndRefusalsTakeNone) {
     const std::string message = Refusal(c.issue);
     EXPECT_NE(message.find(c.says), std::string::npos) << c.what << ": " << message;
   }
-  EXPECT_EQ(database_->documentRegister().size(), 3) << "a refusal issued something";
+  EXPECT_EQ(db::ReadRegister(*database_).size(), 3) << "a refusal issued something";
   EXPECT_EQ(Issue(Draft(records[4], QDate(2025, 5, 1))).number, "T2025-3");
   EXPECT_EQ(Sequences(2025), (QList<qint64>{1, 2, 3}));
   EXPECT_EQ(Sequences(2026), (QList<qint64>{1}));
@@ -203,7 +206,7 @@ TEST_P(DocumentTest, ACorrectionSupersedesTheDocumentItReplacesAndBothAreKept) {
   EXPECT_EQ(correction.number, "T2025-2");
   EXPECT_EQ(correction.replacesNumber, original.number);
 
-  const std::optional<Document> old = database_->document(original.id);
+  const std::optional<Document> old = db::ReadDocument(*database_, original.id);
   ASSERT_TRUE(old);
   EXPECT_TRUE(old->superseded);
   EXPECT_EQ(old->replacedBy, correction.id);
@@ -212,7 +215,7 @@ TEST_P(DocumentTest, ACorrectionSupersedesTheDocumentItReplacesAndBothAreKept) {
   EXPECT_GE(old->supersededAt, before);
   EXPECT_LE(old->supersededAt, after);
   EXPECT_EQ(old->verifier, original.verifier);  // the superseded document itself is unchanged
-  const std::optional<Document> now = database_->document(correction.id);
+  const std::optional<Document> now = db::ReadDocument(*database_, correction.id);
   ASSERT_TRUE(now);
   EXPECT_EQ(now->replaces, original.id);
   EXPECT_EQ(now->replacesNumber, original.number);
@@ -231,18 +234,18 @@ TEST_P(DocumentTest, ACorrectionSupersedesTheDocumentItReplacesAndBothAreKept) {
   sameRecord.replaces = correction.id;
   const Document third = Issue(sameRecord, QStringLiteral("批准人签错"));
   EXPECT_EQ(third.number, "T2025-3");
-  EXPECT_TRUE(database_->document(correction.id)->superseded);
+  EXPECT_TRUE(db::ReadDocument(*database_, correction.id)->superseded);
 
   // The record whose document was replaced may be voided now; the one with a document in force may
   // not, for the client holds that document.
-  database_->voidRecord(wrong, QStringLiteral("出厂编号抄错"), QStringLiteral("王强"));
-  EXPECT_NE(Refusal([&] { database_->voidRecord(right, QStringLiteral("x"), QStringLiteral("王强")); })
+  db::VoidRecord(*database_, wrong, QStringLiteral("出厂编号抄错"), QStringLiteral("王强"));
+  EXPECT_NE(Refusal([&] { db::VoidRecord(*database_, right, QStringLiteral("x"), QStringLiteral("王强")); })
                 .find(third.number.toStdString()),
             std::string::npos);
-  EXPECT_FALSE(database_->record(right)->voided);
+  EXPECT_FALSE(db::ReadRecord(*database_, right)->voided);
 
   // The register shows all three, each with its state.
-  const QList<db::RegisterEntry> entries = database_->documentRegister();
+  const QList<db::RegisterEntry> entries = db::ReadRegister(*database_);
   ASSERT_EQ(entries.size(), 3);
   EXPECT_TRUE(entries[0].document.superseded);
   EXPECT_TRUE(entries[1].document.superseded);
@@ -260,7 +263,7 @@ TEST_P(DocumentTest, TheRegisterFiltersByNumberClientSerialDaysAndRecord) {
 
   const auto numbers = [&](const db::DocumentFilter& filter) {
     QStringList found;
-    for (const db::RegisterEntry& e : database_->documentRegister(filter)) found << e.document.number;
+    for (const db::RegisterEntry& e : db::ReadRegister(*database_, filter)) found << e.document.number;
     return found;
   };
   db::DocumentFilter f;
@@ -285,7 +288,7 @@ TEST_P(DocumentTest, TheRegisterFiltersByNumberClientSerialDaysAndRecord) {
   f.recordId = c;
   EXPECT_EQ(numbers(f), (QStringList{"T2025-3"}));
 
-  const QList<db::RegisterEntry> all = database_->documentRegister();
+  const QList<db::RegisterEntry> all = db::ReadRegister(*database_);
   ASSERT_EQ(all.size(), 3);
   EXPECT_EQ(all[1].client, "华东 计量");
   EXPECT_EQ(all[1].serial, "PT-B1");
@@ -309,9 +312,9 @@ TEST_P(DocumentTest, IssuedRowsAreNeverChangedOrDeleted) {
     QSqlQuery query(database_->connection());
     EXPECT_FALSE(query.exec(sql)) << sql.toStdString();
   }
-  EXPECT_EQ(database_->documentRegister().size(), 2);
-  EXPECT_EQ(database_->document(original.id)->approver, original.approver);
-  EXPECT_TRUE(database_->audit().intact);
+  EXPECT_EQ(db::ReadRegister(*database_).size(), 2);
+  EXPECT_EQ(db::ReadDocument(*database_, original.id)->approver, original.approver);
+  EXPECT_TRUE(db::Audit(*database_).intact);
 }
 
 // The audit walks documents and supersessions with the records: a row changed behind the
@@ -335,9 +338,9 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
     draft.replaces = original.id;
     const Document correction = Issue(draft, QStringLiteral("更正"));
     // Its document replaced, the wrong record is voided.
-    database_->voidRecord(first, QStringLiteral("编号错"), QStringLiteral("李娜"));
+    db::VoidRecord(*database_, first, QStringLiteral("编号错"), QStringLiteral("李娜"));
     SaveRecord(3);
-    db::AuditResult audit = database_->audit();
+    db::AuditResult audit = db::Audit(*database_);
     EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
     EXPECT_EQ(audit.entries, 3 + 1 + 2 + 1);  // records, void, documents, supersession
 
@@ -354,7 +357,7 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
                    .arg(QLatin1String(c.table), QString::fromUtf8(c.set), key)
                    .arg(changed));
     }
-    audit = database_->audit();
+    audit = db::Audit(*database_);
     EXPECT_FALSE(audit.intact);
     EXPECT_EQ(audit.problem.toStdString(),
               QStringLiteral("%1 %2 (entry %3 of the chain) does not match its hash: it was changed after it was kept")
@@ -430,12 +433,12 @@ TEST_P(DocumentTest, AVersionThreeDatabaseIsBroughtForwardAndKeepsItsRecords) {
 
   database_ = Database::open(location());
   EXPECT_EQ(database_->schemaVersion(), Database::currentSchemaVersion());
-  const std::optional<record::VerificationRecord> kept = database_->record(1);
+  const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database_, 1);
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->serial, "OLD-1");
-  EXPECT_TRUE(database_->audit().intact) << database_->audit().problem.toStdString();
+  EXPECT_TRUE(db::Audit(*database_).intact) << db::Audit(*database_).problem.toStdString();
   EXPECT_EQ(Issue(Draft(1, QDate(2025, 1, 2))).number, "T2025-1");
-  EXPECT_TRUE(database_->audit().intact);
+  EXPECT_TRUE(db::Audit(*database_).intact);
 
   dbtest::Scratch fresh(GetParam());
   Database::open(fresh.location());

@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <ostream>
 
+#include "db/Chain.h"
+#include "db/Equipment.h"
+#include "db/Records.h"
 #include "db/StandardEntries.h"
+#include "db/Standards.h"
 #include "db/internal/Chaining.h"
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
+#include "db/Schema.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 namespace db {
@@ -65,7 +69,7 @@ class EquipmentTest : public ::testing::TestWithParam<Backend> {
 
 TEST_P(EquipmentTest, ItemsAreKeptChangedAndRetiredNeverDeleted) {
   const std::unique_ptr<Database> database = Database::open(location());
-  EXPECT_TRUE(database->equipment(true).isEmpty());
+  EXPECT_TRUE(db::ReadEquipment(*database, true).isEmpty());
 
   EquipmentItem bath = Item(QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("B-01"),
                             QStringLiteral("JZ-2026-0031"), QDate(2027, 1, 31));
@@ -73,10 +77,10 @@ TEST_P(EquipmentTest, ItemsAreKeptChangedAndRetiredNeverDeleted) {
                            QString(), QDate());
   EquipmentItem bridge = Item(QStringLiteral("bridge"), QStringLiteral("测温电桥 \"F700\""), QStringLiteral("BR-7"),
                               QStringLiteral("JZ-2025-0112"), QDate(2026, 2, 1));
-  bath.id = database->addEquipment(bath);
-  ice.id = database->addEquipment(ice);
-  bridge.id = database->addEquipment(bridge);
-  QList<EquipmentItem> listed = database->equipment();
+  bath.id = db::AddEquipment(*database, bath);
+  ice.id = db::AddEquipment(*database, ice);
+  bridge.id = db::AddEquipment(*database, bridge);
+  QList<EquipmentItem> listed = db::ReadEquipment(*database);
   ASSERT_EQ(listed.size(), 3);
   ExpectSame(listed[0], bath);
   ExpectSame(listed[1], ice);
@@ -86,14 +90,14 @@ TEST_P(EquipmentTest, ItemsAreKeptChangedAndRetiredNeverDeleted) {
   bridge.certificateNumber = QStringLiteral("JZ-2026-0200");
   bridge.due = QDate(2027, 2, 1);
   bridge.model = QString();
-  database->updateEquipment(bridge);
-  database->retireEquipment(ice.id);
+  db::UpdateEquipment(*database, bridge);
+  db::RetireEquipment(*database, ice.id);
   ice.retired = true;
-  listed = database->equipment();
+  listed = db::ReadEquipment(*database);
   ASSERT_EQ(listed.size(), 2);
   ExpectSame(listed[0], bath);
   ExpectSame(listed[1], bridge);
-  listed = database->equipment(true);
+  listed = db::ReadEquipment(*database, true);
   ASSERT_EQ(listed.size(), 3);
   ExpectSame(listed[1], ice);
 
@@ -102,39 +106,39 @@ TEST_P(EquipmentTest, ItemsAreKeptChangedAndRetiredNeverDeleted) {
   EquipmentItem noName = Item(QStringLiteral("meter"), QStringLiteral("  "), QStringLiteral("M-1"), {}, {});
   EquipmentItem noSerial = Item(QStringLiteral("meter"), QStringLiteral("数字表"), QString(), {}, {});
   EquipmentItem takenByRetired = Item(QStringLiteral("meter"), QStringLiteral("数字表"), ice.serial, {}, {});
-  EXPECT_THROW(database->addEquipment(noName), DatabaseError);
-  EXPECT_THROW(database->addEquipment(noSerial), DatabaseError);
-  EXPECT_THROW(database->addEquipment(takenByRetired), DatabaseError);
+  EXPECT_THROW(db::AddEquipment(*database, noName), DatabaseError);
+  EXPECT_THROW(db::AddEquipment(*database, noSerial), DatabaseError);
+  EXPECT_THROW(db::AddEquipment(*database, takenByRetired), DatabaseError);
   EquipmentItem clash = bath;
   clash.serial = bridge.serial;
-  EXPECT_THROW(database->updateEquipment(clash), DatabaseError);
+  EXPECT_THROW(db::UpdateEquipment(*database, clash), DatabaseError);
   EquipmentItem missing = bath;
   missing.id = 999;
   missing.serial = QStringLiteral("NEW");
-  EXPECT_THROW(database->updateEquipment(missing), DatabaseError);
-  EXPECT_THROW(database->retireEquipment(999), DatabaseError);
-  listed = database->equipment(true);
+  EXPECT_THROW(db::UpdateEquipment(*database, missing), DatabaseError);
+  EXPECT_THROW(db::RetireEquipment(*database, 999), DatabaseError);
+  listed = db::ReadEquipment(*database, true);
   ASSERT_EQ(listed.size(), 3);
   ExpectSame(listed[0], bath);
   ExpectSame(listed[2], bridge);
 
   // Another station sees the same.
   const std::unique_ptr<Database> other = Database::open(location());
-  ASSERT_EQ(other->equipment(true).size(), 3);
-  ExpectSame(other->equipment(true)[2], bridge);
+  ASSERT_EQ(db::ReadEquipment(*other, true).size(), 3);
+  ExpectSame(db::ReadEquipment(*other, true)[2], bridge);
 }
 
 TEST_P(EquipmentTest, TheStandardsGradeIsKeptAndGoesToTheEngine) {
   const std::unique_ptr<Database> database = Database::open(location());
-  for (const db::StandardThermometer& s : database->standards()) EXPECT_EQ(s.grade, "") << s.serial.toStdString();
+  for (const db::StandardThermometer& s : db::ReadStandards(*database)) EXPECT_EQ(s.grade, "") << s.serial.toStdString();
   db::Certificate c;
   c.a8 = -2e-4;
   c.b8 = -3e-5;
   c.rtp = 25.5;
   c.w100 = 1.3926;
-  const qint64 id = database->addStandard(QStringLiteral("S-1"), c, QStringLiteral("一等标准铂电阻温度计"));
-  database->setStandardGrade(database->standards().front().id, QStringLiteral("二等标准铂电阻温度计"));
-  const QList<db::StandardThermometer> standards = database->standards();
+  const qint64 id = db::AddStandard(*database, QStringLiteral("S-1"), c, QStringLiteral("一等标准铂电阻温度计"));
+  db::SetStandardGrade(*database, db::ReadStandards(*database).front().id, QStringLiteral("二等标准铂电阻温度计"));
+  const QList<db::StandardThermometer> standards = db::ReadStandards(*database);
   ASSERT_EQ(standards.size(), 3);
   EXPECT_EQ(standards[0].grade, "二等标准铂电阻温度计");
   EXPECT_EQ(standards[1].grade, "");
@@ -144,10 +148,10 @@ TEST_P(EquipmentTest, TheStandardsGradeIsKeptAndGoesToTheEngine) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].grade, "二等标准铂电阻温度计");
   EXPECT_EQ(entries[2].grade, "一等标准铂电阻温度计");
-  database->retireStandard(id);
-  database->setStandardGrade(id, QString());
-  EXPECT_EQ(database->standards(true)[2].grade, "");
-  EXPECT_THROW(database->setStandardGrade(999, QStringLiteral("x")), DatabaseError);
+  db::RetireStandard(*database, id);
+  db::SetStandardGrade(*database, id, QString());
+  EXPECT_EQ(db::ReadStandards(*database, true)[2].grade, "");
+  EXPECT_THROW(db::SetStandardGrade(*database, 999, QStringLiteral("x")), DatabaseError);
 }
 
 // ---- the migration from version 3 ----------------------------------------------------------------
@@ -169,13 +173,13 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
 
   const std::unique_ptr<Database> database = Database::open(location());
   EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
-  const db::AuditResult audit = database->audit();
+  const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 2);
-  const std::optional<record::VerificationRecord> kept = database->record(old.id);
+  const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, old.id);
   ASSERT_TRUE(kept.has_value());
   dbtest::ExpectSameRecord(*kept, old);
-  const QList<db::StandardThermometer> standards = database->standards();
+  const QList<db::StandardThermometer> standards = db::ReadStandards(*database);
   ASSERT_EQ(standards.size(), 3);
   for (const db::StandardThermometer& s : standards) {
     EXPECT_EQ(s.grade, "");
@@ -185,11 +189,11 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
   EXPECT_TRUE(standards[2].certificates.front().usedByRecord);
 
   // The new table and column take rows like those of a new database.
-  database->setStandardGrade(standards[2].id, QStringLiteral("二等标准铂电阻温度计"));
+  db::SetStandardGrade(*database, standards[2].id, QStringLiteral("二等标准铂电阻温度计"));
   EquipmentItem bath = Item(QStringLiteral("bath"), QStringLiteral("水槽"), QStringLiteral("B-1"), QStringLiteral("C-1"), QDate(2027, 1, 1));
-  bath.id = database->addEquipment(bath);
-  ExpectSame(database->equipment().front(), bath);
-  EXPECT_EQ(database->standards()[2].grade, "二等标准铂电阻温度计");
+  bath.id = db::AddEquipment(*database, bath);
+  ExpectSame(db::ReadEquipment(*database).front(), bath);
+  EXPECT_EQ(db::ReadStandards(*database)[2].grade, "二等标准铂电阻温度计");
 
   // Every table of the migrated database has the shape of the same table in a new one.
   dbtest::Scratch fresh(GetParam());

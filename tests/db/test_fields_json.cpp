@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-#include "db/internal/Chaining.h"
+#include "db/RowCodec.h"
 
 namespace {
 

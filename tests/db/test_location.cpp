@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "db/Database.h"
+#include "db/Standards.h"
 
 using db::DatabaseError;
 using db::Location;
@@ -206,7 +207,7 @@ TEST(dbLocation, OptionThenEnvironmentThenDefaultFile) {
   ASSERT_FALSE(QFileInfo::exists(QFileInfo(defaultFile).path()));
   const auto database = db::Database::open(db::ChooseLocation(QString()));
   EXPECT_TRUE(QFileInfo(defaultFile).isFile());
-  EXPECT_EQ(database->standards().size(), 2);
+  EXPECT_EQ(db::ReadStandards(*database).size(), 2);
 }
 
 // A server that does not answer: the message names it and never holds the password libpq was given.

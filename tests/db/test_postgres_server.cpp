@@ -11,6 +11,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "db/Chain.h"
+#include "db/Documents.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
+#include "db/Standards.h"
+#include "db/Station.h"
 #include "tests/support/Database.h"
 
 namespace {
@@ -76,7 +82,7 @@ void StoppedBackendIsDropped(const db::Location& location) {
   db::OpenOptions options;
   options.actionTimeoutMs = 1500;
   const auto database = db::Database::open(location, options);
-  database->saveRecord(dbtest::SampleRecord(1));
+  db::SaveRecord(*database, dbtest::SampleRecord(1));
   qint64 backend = 0;
   {
     QSqlQuery q(database->connection());
@@ -93,7 +99,7 @@ void StoppedBackendIsDropped(const db::Location& location) {
     QElapsedTimer timer;
     timer.start();
     try {
-      database->saveRecord(dbtest::SampleRecord(2));
+      db::SaveRecord(*database, dbtest::SampleRecord(2));
       ADD_FAILURE() << "saved on a stopped backend";
     } catch (const db::DatabaseError& error) {
       message = error.what();
@@ -116,9 +122,9 @@ void StoppedBackendIsDropped(const db::Location& location) {
   EXPECT_EQ(message.find("QSql"), std::string::npos) << message;
 
   // The next action opens a new connection and goes through; what failed was not kept.
-  const qint64 id = database->saveRecord(dbtest::SampleRecord(3));
+  const qint64 id = db::SaveRecord(*database, dbtest::SampleRecord(3));
   EXPECT_GT(id, 0);
-  const db::AuditResult audit = database->audit();
+  const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 2);
 
@@ -133,14 +139,14 @@ void StoppedBackendIsDropped(const db::Location& location) {
     Stopped stopped(backend);
     ASSERT_TRUE(stopped.stopped()) << "cannot stop the backend " << backend;
     try {
-      database->recordPage({});
+      db::ReadListPage(*database, {});
       ADD_FAILURE() << "read a page from a stopped backend";
     } catch (const db::DatabaseError& error) {
       message = error.what();
     }
   }
   EXPECT_NE(message.find("did not answer within 1.5 s"), std::string::npos) << message;
-  EXPECT_EQ(database->recordPage({}).rows.size(), 2);
+  EXPECT_EQ(db::ReadListPage(*database, {}).rows.size(), 2);
 }
 
 TEST(dbPostgresServer, StoppedBackendIsDroppedOverTheSocket) {
@@ -210,7 +216,7 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   // The station cannot make the schema: the owner's first start does.
   EXPECT_THROW(db::Database::open(asStation), db::DatabaseError);
   // The extension the superuser installed gives the owner's schema its serial index.
-  EXPECT_TRUE(db::Database::open(asOwner)->serialSearchIndexed());
+  EXPECT_TRUE(db::SerialSearchIndexed(*db::Database::open(asOwner)));
   // Before the owner grants the stations their rights, the station is told it may not keep records.
   try {
     db::Database::open(asStation);
@@ -225,19 +231,19 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   }
 
   const auto database = db::Database::open(asStation);
-  EXPECT_TRUE(database->serialSearchIndexed());
-  const db::Certificate certificate = *database->standards().front().inForce();
-  const qint64 kept = database->saveRecord(dbtest::WithCertificate(dbtest::SampleRecord(1), certificate));
-  const qint64 other = database->saveRecords({dbtest::SampleRecord(2), dbtest::SampleRecord(3)}).front();
-  database->voidRecord(other, QStringLiteral("重复"), QStringLiteral("王工"));
+  EXPECT_TRUE(db::SerialSearchIndexed(*database));
+  const db::Certificate certificate = *db::ReadStandards(*database).front().inForce();
+  const qint64 kept = db::SaveRecord(*database, dbtest::WithCertificate(dbtest::SampleRecord(1), certificate));
+  const qint64 other = db::SaveRecords(*database, {dbtest::SampleRecord(2), dbtest::SampleRecord(3)}).front();
+  db::VoidRecord(*database, other, QStringLiteral("重复"), QStringLiteral("王工"));
   db::Certificate next = certificate;
   next.number = QStringLiteral("N-1");
-  const qint64 standard = database->addStandard(QStringLiteral("S-1"), next);
-  db::Certificate unused = database->standards().back().certificates.front();
+  const qint64 standard = db::AddStandard(*database, QStringLiteral("S-1"), next);
+  db::Certificate unused = db::ReadStandards(*database).back().certificates.front();
   unused.note = QStringLiteral("corrected");
-  database->updateCertificate(unused);
-  database->addCertificate(standard, next);
-  database->retireStandard(standard);
+  db::UpdateCertificate(*database, unused);
+  db::AddCertificate(*database, standard, next);
+  db::RetireStandard(*database, standard);
   // Issuing a certificate and correcting it; a station's session and its readings.
   db::Document draft;
   draft.kind = QString::fromLatin1(db::kNoticeKind);
@@ -247,10 +253,10 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   draft.checker = QStringLiteral("李娜");
   draft.approver = QStringLiteral("王强");
   const auto number = [](int year, qint64 sequence) { return QStringLiteral("R%1-%2").arg(year).arg(sequence); };
-  const db::Document issued = database->issueDocument(draft, number);
+  const db::Document issued = db::IssueDocument(*database, draft, number);
   draft.replaces = issued.id;
-  database->issueDocument(draft, number, QStringLiteral("批准人签错"));
-  const qint64 session = database->addStationSession(QStringLiteral("{\"plan\":1}"), QStringLiteral("{}"),
+  db::IssueDocument(*database, draft, number, QStringLiteral("批准人签错"));
+  const qint64 session = db::AddStationSession(*database, QStringLiteral("{\"plan\":1}"), QStringLiteral("{}"),
                                                      QStringLiteral("王工"));
   db::StationReadingRow reading;
   reading.number = 1;
@@ -260,10 +266,10 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   reading.role = QStringLiteral("thermometer");
   reading.value = 100.0123;
   reading.reply = QStringLiteral("+1.000123E+02");
-  database->addStationReading(session, reading);
-  EXPECT_EQ(database->stationReadings(session).size(), 1);
-  EXPECT_TRUE(database->audit().intact);
-  EXPECT_EQ(database->audit().entries, 7);  // three records, a void, two documents, a supersession
+  db::AddStationReading(*database, session, reading);
+  EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
+  EXPECT_TRUE(db::Audit(*database).intact);
+  EXPECT_EQ(db::Audit(*database).entries, 7);  // three records, a void, two documents, a supersession
 
   dbtest::Raw raw(asStation);
   for (const char* sql : {"UPDATE records SET serial = 'x'", "DELETE FROM voids", "TRUNCATE records CASCADE",
@@ -276,8 +282,8 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
     EXPECT_EQ(q.lastError().nativeErrorCode(), QStringLiteral("42501"))
         << sql << ": " << q.lastError().databaseText().toStdString();
   }
-  EXPECT_EQ(database->record(kept)->serial, QStringLiteral("PT-000001"));
-  EXPECT_TRUE(database->record(other)->voided);
+  EXPECT_EQ(db::ReadRecord(*database, kept)->serial, QStringLiteral("PT-000001"));
+  EXPECT_TRUE(db::ReadRecord(*database, other)->voided);
 }
 
 }  // namespace

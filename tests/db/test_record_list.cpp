@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <ostream>
 
-#include "db/internal/Tables.h"
+#include "db/Chain.h"
+#include "db/RecordList.h"
+#include "db/Records.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 namespace db {
@@ -26,7 +29,7 @@ QList<db::RecordListRow> List(const Database& database, const db::RecordFilter& 
   QList<db::RecordListRow> rows;
   db::ListPosition at;
   for (;;) {
-    const db::RecordListPage page = database.recordPage(filter, order, at, pageRows);
+    const db::RecordListPage page = db::ReadListPage(database, filter, order, at, pageRows);
     rows += page.rows;
     if (!page.more) return rows;
     if (rows.size() > 10000) {
@@ -61,7 +64,7 @@ class RecordListTest : public ::testing::TestWithParam<Backend> {
 // signs are plain characters there), by reading the records below.
 TEST_P(RecordListTest, SerialTextIsFoundLiterallyThroughItsIndexOrWithout) {
   const std::unique_ptr<Database> database = Database::open(location());
-  EXPECT_TRUE(database->serialSearchIndexed());
+  EXPECT_TRUE(db::SerialSearchIndexed(*database));
   const QStringList serials = {"AB%123", "AB_123", "ABX123", "O'Brien\"77", "ab-1000",
                                "温度计-甲", "温度计乙", "x\"\"y",  "Pt100!x*",  "NEAR 42"};
   QList<VerificationRecord> records;
@@ -70,7 +73,7 @@ TEST_P(RecordListTest, SerialTextIsFoundLiterallyThroughItsIndexOrWithout) {
     r.serial = serials[i];
     records << r;
   }
-  database->saveRecords(records);
+  db::SaveRecords(*database, records);
 
   struct Case {
     const char* typed;
@@ -101,9 +104,9 @@ TEST_P(RecordListTest, SerialTextIsFoundLiterallyThroughItsIndexOrWithout) {
     QStringList expected = c.expected;
     expected.sort();
     EXPECT_EQ(Serials(List(*database, filter)), expected);
-    EXPECT_EQ(database->recordCount(filter), expected.size());
+    EXPECT_EQ(db::CountRecords(*database, filter), expected.size());
   }
-  EXPECT_EQ(database->recordCount({}), serials.size());
+  EXPECT_EQ(db::CountRecords(*database, {}), serials.size());
 }
 
 // A batch of many records is kept in one transaction, many rows a statement: every record as it
@@ -117,21 +120,21 @@ TEST_P(RecordListTest, ALargeBatchIsKeptWholeAndFoundByItsSerials) {
     SCOPED_TRACE(refused);
     QList<VerificationRecord> bad = batch;
     bad[refused].certificateId = 424242;  // no such certificate
-    EXPECT_THROW(database->saveRecords(bad), db::DatabaseError);
-    EXPECT_EQ(database->recordCount({}), 0);
+    EXPECT_THROW(db::SaveRecords(*database, bad), db::DatabaseError);
+    EXPECT_EQ(db::CountRecords(*database, {}), 0);
   }
-  const QList<qint64> ids = database->saveRecords(batch);
+  const QList<qint64> ids = db::SaveRecords(*database, batch);
   ASSERT_EQ(ids.size(), batch.size());
   for (int i = 0; i < batch.size(); ++i) {
     SCOPED_TRACE(i);
     VerificationRecord expected = batch[i];
     expected.id = ids[i];
-    dbtest::ExpectSameRecord(*database->record(ids[i]), expected);
+    dbtest::ExpectSameRecord(*db::ReadRecord(*database, ids[i]), expected);
     const QList<db::RecordListRow> found = List(*database, {batch[i].serial, {}, {}});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].id, ids[i]);
   }
-  const db::AuditResult audit = database->audit();
+  const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, batch.size());
 }
@@ -146,8 +149,8 @@ TEST_P(RecordListTest, PagesOfWholeRecordsFollowTheList) {
     r.serial += QLatin1String(i < 4 ? "-A" : "-B");
     records << r;
   }
-  const QList<qint64> ids = database->saveRecords(records);
-  database->voidRecord(ids[2], QStringLiteral("重复"), QStringLiteral("李娜"));
+  const QList<qint64> ids = db::SaveRecords(*database, records);
+  db::VoidRecord(*database, ids[2], QStringLiteral("重复"), QStringLiteral("李娜"));
 
   const db::RecordFilter filters[] = {{}, {QStringLiteral("0-B"), {}, {}}};
   const db::RecordOrder orders[] = {{1, Qt::DescendingOrder}, {2, Qt::AscendingOrder}, {8, Qt::DescendingOrder}};
@@ -158,16 +161,16 @@ TEST_P(RecordListTest, PagesOfWholeRecordsFollowTheList) {
       QList<VerificationRecord> whole;
       db::ListPosition at;
       for (;;) {
-        const db::RecordPage page = database->fullRecordPage(filter, order, at, 3);
+        const db::RecordPage page = db::ReadFullRecordPage(*database, filter, order, at, 3);
         whole += page.rows;
         if (!page.more || whole.size() > rows.size()) break;
         at = page.next;
       }
       ASSERT_EQ(whole.size(), rows.size());
-      EXPECT_EQ(qint64(rows.size()), database->recordCount(filter));
+      EXPECT_EQ(qint64(rows.size()), db::CountRecords(*database, filter));
       for (int i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(whole[i].id, rows[i].id) << i;
-        dbtest::ExpectSameRecord(whole[i], *database->record(rows[i].id));
+        dbtest::ExpectSameRecord(whole[i], *db::ReadRecord(*database, rows[i].id));
       }
     }
   }
@@ -180,10 +183,10 @@ TEST_P(RecordListTest, AVersion4DatabaseGetsItsSerialSearchInTheShapeOfANewOne) 
   const VerificationRecord old = dbtest::MakeOlderDatabase(location(), 4);
   const std::unique_ptr<Database> database = Database::open(location());
   EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
-  EXPECT_TRUE(database->serialSearchIndexed());
+  EXPECT_TRUE(db::SerialSearchIndexed(*database));
   VerificationRecord later = dbtest::SampleRecord(9);
   later.serial = QStringLiteral("LATER-9");
-  const qint64 laterId = database->saveRecord(later);
+  const qint64 laterId = db::SaveRecord(*database, later);
 
   db::RecordFilter filter;
   filter.serialContains = old.serial.mid(1).toLower();
@@ -195,7 +198,7 @@ TEST_P(RecordListTest, AVersion4DatabaseGetsItsSerialSearchInTheShapeOfANewOne) 
   filter.serialContains = QStringLiteral("ater-");
   ASSERT_EQ(List(*database, filter).size(), 1);
   EXPECT_EQ(List(*database, filter)[0].id, laterId);
-  const db::AuditResult audit = database->audit();
+  const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
   EXPECT_EQ(audit.entries, 3);
 
@@ -257,11 +260,11 @@ TEST(RecordListPostgres, WithoutPgTrgmTheFilterReadsEveryRecordUntilTheOwnerMake
   filter.serialContains = QStringLiteral("Trg-00");
   {
     const std::unique_ptr<Database> database = Database::open(asOwner);
-    EXPECT_FALSE(database->serialSearchIndexed());
+    EXPECT_FALSE(db::SerialSearchIndexed(*database));
     for (const QString& serial : serials) {
       VerificationRecord r = dbtest::SampleRecord(1);
       r.serial = serial;
-      database->saveRecord(r);
+      db::SaveRecord(*database, r);
     }
     EXPECT_EQ(Serials(List(*database, filter)), (QStringList{"TRG-001", "trg-002"}));
   }
@@ -270,7 +273,7 @@ TEST(RecordListPostgres, WithoutPgTrgmTheFilterReadsEveryRecordUntilTheOwnerMake
     superuser.Exec(QStringLiteral("CREATE EXTENSION pg_trgm"));
   }
   const std::unique_ptr<Database> database = Database::open(asOwner);
-  EXPECT_TRUE(database->serialSearchIndexed());
+  EXPECT_TRUE(db::SerialSearchIndexed(*database));
   EXPECT_EQ(Serials(List(*database, filter)), (QStringList{"TRG-001", "trg-002"}));
   EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
 }

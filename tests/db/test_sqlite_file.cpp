@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <functional>
 
+#include "db/Records.h"
+#include "db/Standards.h"
 #include "tests/support/Database.h"
 
 using db::Database;
@@ -55,7 +57,7 @@ QList<qint64> PrintedIds(const QByteArray& output) {
 // A database of ours with a record, as bytes.
 QByteArray OurFileBytes(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("ours.sqlite"));
-  Database::open(db::ParseLocation(path))->saveRecord(dbtest::SampleRecord(1));
+  db::SaveRecord(*Database::open(db::ParseLocation(path)), dbtest::SampleRecord(1));
   return dbtest::FileBytes(path);
 }
 
@@ -153,7 +155,7 @@ TEST(dbSqliteFile, EmptyFileAndMissingFoldersBecomeADatabase) {
   const QString nested = folder.filePath(QStringLiteral("a/b/c/vestrel.sqlite"));
   for (const QString& path : {empty, nested}) {
     SCOPED_TRACE(path.toStdString());
-    EXPECT_EQ(Database::open(db::ParseLocation(path))->standards().size(), 2);
+    EXPECT_EQ(db::ReadStandards(*Database::open(db::ParseLocation(path))).size(), 2);
     EXPECT_GT(QFileInfo(path).size(), 0);
   }
 }
@@ -185,7 +187,7 @@ TEST(dbSqliteFile, PlacesThatCannotBeWrittenAreRefusedByName) {
   const QString existingInRo = roWithFile + QStringLiteral("/vestrel.sqlite");
   const QString existingRo = roFile + QStringLiteral("/vestrel.sqlite");
   for (const QString& f : {existingInRo, existingRo})
-    Database::open(db::ParseLocation(f))->saveRecord(dbtest::SampleRecord(2));
+    db::SaveRecord(*Database::open(db::ParseLocation(f)), dbtest::SampleRecord(2));
   ASSERT_EQ(chmod(QFile::encodeName(roFolder).constData(), 0555), 0);
   ASSERT_EQ(chmod(QFile::encodeName(roWithFile).constData(), 0555), 0);
   ASSERT_EQ(chmod(QFile::encodeName(roFile).constData(), 0777), 0);
@@ -245,12 +247,12 @@ TEST(dbSqliteFile, TwoProcessesWriteToOneFileAtOnce) {
   EXPECT_EQ(ids.size(), 2 * kEach);
 
   const auto database = Database::open(db::ParseLocation(path));
-  EXPECT_EQ(database->standards(true).size(), 2);  // seeded once
+  EXPECT_EQ(db::ReadStandards(*database, true).size(), 2);  // seeded once
   QSqlQuery count(database->connection());
   ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM records")));
   ASSERT_TRUE(count.next());
   EXPECT_EQ(count.value(0).toInt(), 2 * kEach);
-  for (const qint64 id : ids) EXPECT_TRUE(database->record(id)) << id;
+  for (const qint64 id : ids) EXPECT_TRUE(db::ReadRecord(*database, id)) << id;
 }
 
 TEST(dbSqliteFile, WriterKilledInTheMiddleLosesNothingCommitted) {
@@ -278,13 +280,13 @@ TEST(dbSqliteFile, WriterKilledInTheMiddleLosesNothingCommitted) {
   ASSERT_TRUE(check.next());
   EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
   for (const qint64 id : committed) {
-    const std::optional<record::VerificationRecord> record = database->record(id);
+    const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, id);
     ASSERT_TRUE(record) << id;
     EXPECT_TRUE(record->serial.startsWith(QLatin1Char('W'))) << id;
     EXPECT_EQ(record->fields.size(), 40);
   }
   // And the file takes new records.
-  EXPECT_GT(database->saveRecord(dbtest::SampleRecord(3)), committed.back());
+  EXPECT_GT(db::SaveRecord(*database, dbtest::SampleRecord(3)), committed.back());
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "db/internal/Tables.h"
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/Station.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 using db::Backend;
@@ -80,7 +83,7 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
   qint64 id = 0;
   {
     const std::unique_ptr<Database> database = Database::open(location());
-    id = database->saveRecord(sample);
+    id = db::SaveRecord(*database, sample);
   }
   {
     dbtest::Raw raw(location());
@@ -94,16 +97,16 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
   {
     const std::unique_ptr<Database> database = Database::open(location());
     EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
-    std::optional<record::VerificationRecord> kept = database->record(id);
+    std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, id);
     ASSERT_TRUE(kept.has_value());
     record::VerificationRecord expected = sample;
     expected.id = id;
     dbtest::ExpectSameRecord(*kept, expected);
-    EXPECT_TRUE(database->audit().intact);
+    EXPECT_TRUE(db::Audit(*database).intact);
     // The new tables work in the migrated database.
-    const qint64 session = database->addStationSession(QStringLiteral("{}"), QStringLiteral("{}"), QStringLiteral("李"));
-    database->addStationReading(session, Reading(1, 138.501));
-    EXPECT_EQ(database->stationReadings(session).size(), 1);
+    const qint64 session = db::AddStationSession(*database, QStringLiteral("{}"), QStringLiteral("{}"), QStringLiteral("李"));
+    db::AddStationReading(*database, session, Reading(1, 138.501));
+    EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
   }
   dbtest::Scratch fresh(GetParam());
   Database::open(fresh.location());
@@ -116,35 +119,35 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
 
 TEST_P(StationTables, ProfilesAreKeptByNameAndReplaced) {
   const std::unique_ptr<Database> database = Database::open(location());
-  EXPECT_TRUE(database->instrumentProfiles().isEmpty());
-  database->saveInstrumentProfile(QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 1}\n"));
-  database->saveInstrumentProfile(QStringLiteral("bridge 2"), QByteArray("{\"name\": \"bridge 2\"}"));
-  database->saveInstrumentProfile(QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 2}\n"));
-  const QList<db::InstrumentProfileRow> profiles = database->instrumentProfiles();
+  EXPECT_TRUE(db::ReadInstrumentProfiles(*database).isEmpty());
+  db::SaveInstrumentProfile(*database, QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 1}\n"));
+  db::SaveInstrumentProfile(*database, QStringLiteral("bridge 2"), QByteArray("{\"name\": \"bridge 2\"}"));
+  db::SaveInstrumentProfile(*database, QStringLiteral("lab-scanner"), QByteArray("{\"name\": \"lab-scanner\", \"v\": 2}\n"));
+  const QList<db::InstrumentProfileRow> profiles = db::ReadInstrumentProfiles(*database);
   ASSERT_EQ(profiles.size(), 2);
   EXPECT_EQ(profiles[0].name, QStringLiteral("bridge 2"));
   EXPECT_EQ(profiles[1].name, QStringLiteral("lab-scanner"));
   EXPECT_EQ(profiles[1].text, QByteArray("{\"name\": \"lab-scanner\", \"v\": 2}\n"));
   EXPECT_TRUE(profiles[1].savedAt.isValid());
-  Refusal([&] { database->saveInstrumentProfile(QStringLiteral(" "), QByteArray("{}")); });
-  Refusal([&] { database->saveInstrumentProfile(QStringLiteral("empty"), QByteArray()); });
-  EXPECT_EQ(database->instrumentProfiles().size(), 2);
+  Refusal([&] { db::SaveInstrumentProfile(*database, QStringLiteral(" "), QByteArray("{}")); });
+  Refusal([&] { db::SaveInstrumentProfile(*database, QStringLiteral("empty"), QByteArray()); });
+  EXPECT_EQ(db::ReadInstrumentProfiles(*database).size(), 2);
 }
 
 // A session's readings are numbered without gaps and kept unchanged; its records are kept with its
 // end in one step, once, and the session is closed then.
 TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
   const std::unique_ptr<Database> database = Database::open(location());
-  const qint64 id = database->addStationSession(QStringLiteral("{\"plan\": 1}"), QStringLiteral("{\"settings\": 2}"),
+  const qint64 id = db::AddStationSession(*database, QStringLiteral("{\"plan\": 1}"), QStringLiteral("{\"settings\": 2}"),
                                                 QStringLiteral("王芳"));
   const double values[] = {25.948600000000003, 138.50100000000001, 4.9406564584124654e-324};
-  for (int i = 0; i < 3; ++i) database->addStationReading(id, Reading(i + 1, values[i]));
-  EXPECT_NE(Refusal([&] { database->addStationReading(id, Reading(5, 1)); }).find("the next reading of the session is number 4"),
+  for (int i = 0; i < 3; ++i) db::AddStationReading(*database, id, Reading(i + 1, values[i]));
+  EXPECT_NE(Refusal([&] { db::AddStationReading(*database, id, Reading(5, 1)); }).find("the next reading of the session is number 4"),
             std::string::npos);
-  Refusal([&] { database->addStationReading(id, Reading(3, 1)); });
-  Refusal([&] { database->addStationReading(id + 100, Reading(1, 1)); });
+  Refusal([&] { db::AddStationReading(*database, id, Reading(3, 1)); });
+  Refusal([&] { db::AddStationReading(*database, id + 100, Reading(1, 1)); });
 
-  const QList<db::StationReadingRow> readings = database->stationReadings(id);
+  const QList<db::StationReadingRow> readings = db::ReadStationReadings(*database, id);
   ASSERT_EQ(readings.size(), 3);
   for (int i = 0; i < 3; ++i) {
     const db::StationReadingRow expected = Reading(i + 1, values[i]);
@@ -158,8 +161,8 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
     EXPECT_EQ(readings[i].reply, expected.reply);
   }
 
-  database->setStationSessionState(id, QStringLiteral("paused"), QStringLiteral("tcp://127.0.0.1:5025, channel 3: no reply"));
-  std::optional<db::StationSessionRow> row = database->stationSession(id);
+  db::SetStationSessionState(*database, id, QStringLiteral("paused"), QStringLiteral("tcp://127.0.0.1:5025, channel 3: no reply"));
+  std::optional<db::StationSessionRow> row = db::ReadStationSession(*database, id);
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->plan, QStringLiteral("{\"plan\": 1}"));
   EXPECT_EQ(row->settings, QStringLiteral("{\"settings\": 2}"));
@@ -170,8 +173,8 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
   EXPECT_TRUE(row->startedAt.isValid());
   EXPECT_GE(row->updatedAt, row->startedAt);
   EXPECT_TRUE(row->records.isEmpty());
-  Refusal([&] { database->setStationSessionState(id, QStringLiteral("kept"), {}); });
-  EXPECT_FALSE(database->stationSession(id + 100).has_value());
+  Refusal([&] { db::SetStationSessionState(*database, id, QStringLiteral("kept"), {}); });
+  EXPECT_FALSE(db::ReadStationSession(*database, id + 100).has_value());
 
   {
     // Readings are kept rows: never changed or deleted, whoever writes to the database.
@@ -183,8 +186,8 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
     EXPECT_EQ(Count(raw, "station_readings"), 3);
   }
 
-  const qint64 other = database->addStationSession(QStringLiteral("{}"), QStringLiteral("{}"), QString());
-  QList<db::StationSessionRow> open = database->openStationSessions();
+  const qint64 other = db::AddStationSession(*database, QStringLiteral("{}"), QStringLiteral("{}"), QString());
+  QList<db::StationSessionRow> open = db::ReadOpenStationSessions(*database);
   ASSERT_EQ(open.size(), 2);
   EXPECT_EQ(open[0].id, other) << "newest first";
   EXPECT_EQ(open[1].id, id);
@@ -192,25 +195,25 @@ TEST_P(StationTables, SessionsKeepTheirReadingsInOrderAndTheirRecordsOnce) {
   std::vector<db::PreparedRecord> records;
   records.emplace_back(dbtest::SampleRecord(1));
   records.emplace_back(dbtest::SampleRecord(2));
-  const QList<qint64> ids = database->keepStationRecords(id, records);
+  const QList<qint64> ids = db::KeepStationRecords(*database, id, records);
   ASSERT_EQ(ids.size(), 2);
-  row = database->stationSession(id);
+  row = db::ReadStationSession(*database, id);
   EXPECT_EQ(row->state, QStringLiteral("kept"));
   EXPECT_EQ(row->records, QStringLiteral("%1,%2").arg(ids[0]).arg(ids[1]));
-  EXPECT_TRUE(database->record(ids[1]).has_value());
+  EXPECT_TRUE(db::ReadRecord(*database, ids[1]).has_value());
 
   // Closed: no second set of records, no more readings, no other state.
-  const std::string again = Refusal([&] { database->keepStationRecords(id, records); });
+  const std::string again = Refusal([&] { db::KeepStationRecords(*database, id, records); });
   EXPECT_NE(again.find(QStringLiteral("numbers %1,%2").arg(ids[0]).arg(ids[1]).toStdString()), std::string::npos) << again;
-  Refusal([&] { database->addStationReading(id, Reading(4, 1)); });
-  Refusal([&] { database->setStationSessionState(id, QStringLiteral("running"), {}); });
-  open = database->openStationSessions();
+  Refusal([&] { db::AddStationReading(*database, id, Reading(4, 1)); });
+  Refusal([&] { db::SetStationSessionState(*database, id, QStringLiteral("running"), {}); });
+  open = db::ReadOpenStationSessions(*database);
   ASSERT_EQ(open.size(), 1);
   EXPECT_EQ(open[0].id, other) << "a session whose records were kept is no longer open";
   dbtest::Raw raw(location());
   EXPECT_EQ(Count(raw, "records"), 2);
   EXPECT_EQ(Count(raw, "station_readings"), 3);
-  EXPECT_TRUE(database->audit().intact);
+  EXPECT_TRUE(db::Audit(*database).intact);
 }
 
 INSTANTIATE_TEST_SUITE_P(db, StationTables, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

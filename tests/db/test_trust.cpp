@@ -12,9 +12,12 @@
 #include <set>
 #include <string>
 
+#include "db/Chain.h"
+#include "db/Records.h"
 #include "db/StandardEntries.h"
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
+#include "db/Schema.h"
+#include "db/Standards.h"
+#include "db/Tables.h"
 #include "tests/support/Database.h"
 
 using db::Backend;
@@ -69,14 +72,14 @@ void ExpectAllRefused(const dbtest::Raw& raw, const std::vector<std::string>& st
 // and its UPSERT.
 TEST_P(TrustTest, KeptRowsAndUsedCertificatesResistEveryStatement) {
   const auto database = Open();
-  const db::Certificate certificate = *database->standards().front().inForce();
+  const db::Certificate certificate = *db::ReadStandards(*database).front().inForce();
   const VerificationRecord kept =
       dbtest::WithCertificate(dbtest::SampleRecord(1), certificate);
-  const qint64 id = database->saveRecord(kept);
-  const qint64 other = database->saveRecord(dbtest::SampleRecord(2));
-  database->voidRecord(other, QStringLiteral("读数抄错"), QStringLiteral("李娜"));
-  const VerificationRecord before = *database->record(id);
-  const VerificationRecord voidBefore = *database->record(other);
+  const qint64 id = db::SaveRecord(*database, kept);
+  const qint64 other = db::SaveRecord(*database, dbtest::SampleRecord(2));
+  db::VoidRecord(*database, other, QStringLiteral("读数抄错"), QStringLiteral("李娜"));
+  const VerificationRecord before = *db::ReadRecord(*database, id);
+  const VerificationRecord voidBefore = *db::ReadRecord(*database, other);
 
   const std::string record = std::to_string(id);
   const std::string certificateId = std::to_string(certificate.id);
@@ -113,17 +116,17 @@ TEST_P(TrustTest, KeptRowsAndUsedCertificatesResistEveryStatement) {
     // A hand-typed session of SQLite has no foreign keys and no recursive triggers switched on.
     ExpectAllRefused(raw, statements);
   }
-  dbtest::ExpectSameRecord(*database->record(id), before);
-  dbtest::ExpectSameRecord(*database->record(other), voidBefore);
-  const db::Certificate after = *database->standards().front().inForce();
+  dbtest::ExpectSameRecord(*db::ReadRecord(*database, id), before);
+  dbtest::ExpectSameRecord(*db::ReadRecord(*database, other), voidBefore);
+  const db::Certificate after = *db::ReadStandards(*database).front().inForce();
   EXPECT_EQ(dbtest::Bits(after.rtp), dbtest::Bits(certificate.rtp));
   EXPECT_TRUE(after.usedByRecord);
-  EXPECT_TRUE(database->audit().intact) << database->audit().problem.toStdString();
+  EXPECT_TRUE(db::Audit(*database).intact) << db::Audit(*database).problem.toStdString();
 
   // A certificate no record uses may still be corrected, by the program or by hand.
   db::Certificate unused = certificate;
   unused.rtp = 25.5;
-  const qint64 standard = database->addStandard(QStringLiteral("U-9"), unused);
+  const qint64 standard = db::AddStandard(*database, QStringLiteral("U-9"), unused);
   dbtest::Raw raw(location());
   raw.Exec(QStringLiteral("UPDATE certificates SET note = 'checked' WHERE standard_id = %1").arg(standard));
 }
@@ -133,16 +136,16 @@ TEST_P(TrustTest, KeptRowsAndUsedCertificatesResistEveryStatement) {
 TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   const auto database = Open();
   QList<qint64> ids;
-  for (int n = 1; n <= 5; ++n) ids << database->saveRecord(dbtest::SampleRecord(n));
-  database->voidRecord(ids[1], QStringLiteral("重复"), QStringLiteral("王工"));
-  db::AuditResult result = database->audit();
+  for (int n = 1; n <= 5; ++n) ids << db::SaveRecord(*database, dbtest::SampleRecord(n));
+  db::VoidRecord(*database, ids[1], QStringLiteral("重复"), QStringLiteral("王工"));
+  db::AuditResult result = db::Audit(*database);
   ASSERT_TRUE(result.intact) << result.problem.toStdString();
   EXPECT_EQ(result.entries, 6);
   EXPECT_FALSE(result.stopped);
   // Asked to stop (the records page closing while it checks a long chain): it ends at once and
   // says it did not finish.
   const std::atomic<bool> stop{true};
-  const db::AuditResult stopped = database->audit(&stop);
+  const db::AuditResult stopped = db::Audit(*database, &stop);
   EXPECT_TRUE(stopped.stopped);
   EXPECT_EQ(stopped.entries, 0);
 
@@ -151,7 +154,7 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
     db::DropTriggers(raw.session(), QStringLiteral("tamper"));
     raw.Exec(QStringLiteral("UPDATE records SET serial = 'PT-000003' || '' WHERE id = %1").arg(ids[2]));
   }
-  result = database->audit();
+  result = db::Audit(*database);
   EXPECT_TRUE(result.intact) << "a write of the same value changes nothing: "
                              << result.problem.toStdString();
   {
@@ -159,7 +162,7 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
     dbtest::Raw raw(location());
     raw.Exec(QStringLiteral("UPDATE records SET serial = 'PT-000005' WHERE id = %1").arg(ids[3]));
   }
-  result = database->audit();
+  result = db::Audit(*database);
   EXPECT_FALSE(result.intact);
   EXPECT_NE(result.problem.indexOf(QStringLiteral("record %1 ").arg(ids[3])), -1)
       << result.problem.toStdString();
@@ -172,7 +175,7 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
     raw.Exec(QStringLiteral("UPDATE records SET serial = 'PT-000004' WHERE id = %1").arg(ids[3]));
     raw.Exec(QStringLiteral("UPDATE voids SET reason = '重复了' WHERE record_id = %1").arg(ids[1]));
   }
-  result = database->audit();
+  result = db::Audit(*database);
   EXPECT_FALSE(result.intact);
   EXPECT_NE(result.problem.indexOf(QStringLiteral("void %1 ").arg(ids[1])), -1)
       << result.problem.toStdString();
@@ -183,11 +186,11 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   {
     dbtest::Raw raw(location());
     raw.Exec(QStringLiteral("UPDATE voids SET reason = '重复' WHERE record_id = %1").arg(ids[1]));
-    ASSERT_TRUE(database->audit().intact);
+    ASSERT_TRUE(db::Audit(*database).intact);
     raw.Exec(QStringLiteral("DELETE FROM records WHERE id = %1").arg(ids[4]));
     raw.Exec(QStringLiteral("DELETE FROM records WHERE id = %1").arg(ids[2]));
   }
-  result = database->audit();
+  result = db::Audit(*database);
   EXPECT_FALSE(result.intact);
   EXPECT_NE(result.problem.indexOf(QStringLiteral("missing")), -1) << result.problem.toStdString();
   EXPECT_NE(result.problem.indexOf(QStringLiteral("record %1").arg(ids[3])), -1)
@@ -272,15 +275,15 @@ TEST_P(TrustTest, VersionOneDatabaseIsBroughtForwardKeepingEveryRow) {
     const auto database = Open();
     EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
     for (int id = 1; id <= 3; ++id) {
-      const std::optional<VerificationRecord> r = database->record(id);
+      const std::optional<VerificationRecord> r = db::ReadRecord(*database, id);
       ASSERT_TRUE(r);
       EXPECT_EQ(r->serial, QStringLiteral("OLD-%1").arg(id));
       EXPECT_EQ(r->savedAt, first.addSecs(id * 3600));
       EXPECT_EQ(r->fields.value(QStringLiteral("Edit1")), QStringLiteral("100.0"));
       EXPECT_EQ(r->client, QString());
     }
-    EXPECT_TRUE(database->record(1)->voided);
-    const db::AuditResult audit = database->audit();
+    EXPECT_TRUE(db::ReadRecord(*database, 1)->voided);
+    const db::AuditResult audit = db::Audit(*database);
     EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
     EXPECT_EQ(audit.entries, 4);
     // record 1 (09:00 + 1 h), the void (10:30), record 2, record 3.
@@ -305,10 +308,10 @@ TEST_P(TrustTest, VersionOneDatabaseIsBroughtForwardKeepingEveryRow) {
 // the record is kept.
 TEST_P(TrustTest, CertificateChangedAfterTheRunLoadedItIsRefused) {
   const auto station = Open();
-  db::Certificate values = *station->standards().front().inForce();
+  db::Certificate values = *db::ReadStandards(*station).front().inForce();
   values.number = QStringLiteral("C-1");
   values.due = QDate(2030, 1, 1);
-  const qint64 standard = station->addStandard(QStringLiteral("S-7"), values);
+  const qint64 standard = db::AddStandard(*station, QStringLiteral("S-7"), values);
   const std::vector<verification::StandardEntry> loaded = db::StandardEntries(*station, ".");
   const verification::StandardEntry& entry = loaded.back();
   ASSERT_EQ(entry.serial, "S-7");
@@ -327,14 +330,14 @@ TEST_P(TrustTest, CertificateChangedAfterTheRunLoadedItIsRefused) {
   // Another station corrects the (still unused) certificate meanwhile.
   {
     const auto other = Open();
-    db::Certificate corrected = other->standards().back().certificates.back();
+    db::Certificate corrected = db::ReadStandards(*other).back().certificates.back();
     corrected.rtp = 25.9501;
-    other->updateCertificate(corrected);
+    db::UpdateCertificate(*other, corrected);
   }
-  const std::string message = Refusal([&] { station->saveRecord(r); });
+  const std::string message = Refusal([&] { db::SaveRecord(*station, r); });
   EXPECT_NE(message.find("changed after the run loaded it"), std::string::npos) << message;
   EXPECT_NE(message.find("S-7"), std::string::npos) << message;
-  EXPECT_EQ(station->audit().entries, 0);
+  EXPECT_EQ(db::Audit(*station).entries, 0);
 
   // By hand, a record whose values differ from its certificate is refused by the database itself.
   {
@@ -350,8 +353,8 @@ TEST_P(TrustTest, CertificateChangedAfterTheRunLoadedItIsRefused) {
                             .arg(standard)));
   }
   r.rtp = 25.9501;
-  EXPECT_GT(station->saveRecord(r), 0);
-  EXPECT_TRUE(station->audit().intact);
+  EXPECT_GT(db::SaveRecord(*station, r), 0);
+  EXPECT_TRUE(db::Audit(*station).intact);
 }
 
 // A text with a NUL byte is refused whole on both backends (PostgreSQL could not store it, a driver
@@ -360,11 +363,11 @@ TEST_P(TrustTest, NulByteIsRefusedAndShown) {
   const auto database = Open();
   VerificationRecord r = dbtest::SampleRecord(4);
   r.serial = QStringLiteral("PT-") + QChar(0) + QStringLiteral("-tail");
-  const std::string message = Refusal([&] { database->saveRecord(r); });
+  const std::string message = Refusal([&] { db::SaveRecord(*database, r); });
   EXPECT_NE(message.find("PT-\\0-tail"), std::string::npos) << message;
-  EXPECT_EQ(database->audit().entries, 0);
+  EXPECT_EQ(db::Audit(*database).entries, 0);
   r.serial = QStringLiteral("PT-4");
-  EXPECT_GT(database->saveRecord(r), 0);
+  EXPECT_GT(db::SaveRecord(*database, r), 0);
 }
 
 // Opened to read only, the database is read and never written; a database that does not exist is
@@ -376,17 +379,17 @@ TEST_P(TrustTest, ReadOnlyOpeningWritesNothing) {
     EXPECT_NE(missing.find(location().file.toStdString()), std::string::npos) << missing;
     EXPECT_FALSE(QFileInfo::exists(location().file));
   }
-  Open()->saveRecord(dbtest::SampleRecord(1));
+  db::SaveRecord(*Open(), dbtest::SampleRecord(1));
   const QByteArray before = sqlite() ? dbtest::FileBytes(location().file) : QByteArray();
   {
     const auto reader = Open(db::Access::ReadOnly);
-    EXPECT_EQ(reader->standards().size(), 2);
-    EXPECT_TRUE(reader->record(1));
-    EXPECT_TRUE(reader->audit().intact);
-    const std::string message = Refusal([&] { reader->saveRecord(dbtest::SampleRecord(2)); });
+    EXPECT_EQ(db::ReadStandards(*reader).size(), 2);
+    EXPECT_TRUE(db::ReadRecord(*reader, 1));
+    EXPECT_TRUE(db::Audit(*reader).intact);
+    const std::string message = Refusal([&] { db::SaveRecord(*reader, dbtest::SampleRecord(2)); });
     EXPECT_FALSE(message.empty());
   }
-  EXPECT_EQ(Open()->audit().entries, 1);
+  EXPECT_EQ(db::Audit(*Open()).entries, 1);
   if (sqlite()) {
     EXPECT_EQ(dbtest::FileBytes(location().file), before);
   }

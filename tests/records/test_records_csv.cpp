@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "csv/CsvReader.h"
+#include "db/Records.h"
 #include "records/RecordsCsv.h"
 #include "records/RecordsPage.h"
 #include "tests/records/RecordsTestSupport.h"
@@ -62,7 +63,7 @@ class RecordsCsvTest : public ::testing::Test {
   qint64 Save(const QString& serial, const char* utc, const QString& note) {
     record::VerificationRecord r = Record(serial, Utc(utc));
     r.note = note;
-    return store_.db().saveRecord(r);
+    return db::SaveRecord(store_.db(), r);
   }
   recordstest::TempDatabase store_;
 };
@@ -96,8 +97,8 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
       Record(QStringLiteral("=CSV-HYPERLINK(\"x\")"), Utc("2024-04-01T01:02:03Z"));
   formula.overallVerdict = QStringLiteral("不合格");
   formula.note = QStringLiteral("line one\nline two");
-  const qint64 formulaId = store_.db().saveRecord(formula);
-  store_.db().voidRecord(formulaId, QStringLiteral("编号录错, 应为 \"CSV-9\""), QStringLiteral("李四"));
+  const qint64 formulaId = db::SaveRecord(store_.db(), formula);
+  db::VoidRecord(store_.db(), formulaId, QStringLiteral("编号录错, 应为 \"CSV-9\""), QStringLiteral("李四"));
 
   records::RecordsPage page;
   QStringList errors;
@@ -193,10 +194,10 @@ TEST_F(RecordsCsvTest, ThePageExportsAWorkbookWithTheSameCellsAndNumbersWhereThe
     r.ambient = QString::fromUtf8(cases[i].ambient);
     r.humidity = QString::fromUtf8(cases[i].humidity);
     r.note = QString::fromUtf8(cases[i].note);
-    r.id = store_.db().saveRecord(r);
+    r.id = db::SaveRecord(store_.db(), r);
     saved.push_back(r);
   }
-  store_.db().voidRecord(saved[2].id, QStringLiteral("=编号录错"), QStringLiteral("李四"));
+  db::VoidRecord(store_.db(), saved[2].id, QStringLiteral("=编号录错"), QStringLiteral("李四"));
 
   records::RecordsPage page;
   QStringList errors;
@@ -308,7 +309,7 @@ TEST_F(RecordsCsvTest, TheExportShowsItsProgressAndCancelLeavesTheFileAsItWas) {
   const QDateTime start = Utc("2024-01-01T00:00:00Z");
   constexpr int kCount = 1234;
   for (int i = 0; i < kCount; ++i) many << Record(QStringLiteral("LONG-%1").arg(i), start.addSecs(60 * i));
-  store_.db().saveRecords(many);
+  db::SaveRecords(store_.db(), many);
   const QString path = store_.folder() + QStringLiteral("/long.csv");
   const QByteArray earlier("an earlier export\n");
   {
@@ -435,7 +436,7 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
                   QStringLiteral("C-88"), QDate(2026, 2, 1), false}};
   r.warnings = QStringLiteral("第一条\n第二条");
   r.overallVerdict = QStringLiteral("不合格");
-  store_.db().saveRecord(r);
+  db::SaveRecord(store_.db(), r);
 
   const QStringList header = records::RecordsCsvHeader();
   EXPECT_TRUE(header.contains(QStringLiteral("标准器证书编号")));
@@ -520,8 +521,8 @@ TEST_F(RecordsCsvTest, StoredWordsReadAsBeforeAndPrintByTheirNames) {
     r.wiring = QString::fromUtf8(w.wiring);
     r.equipment = {{QString::fromUtf8(w.equipment), QString(), QStringLiteral("M"), QStringLiteral("S-%1").arg(&w - kept),
                     QStringLiteral("C"), QDate(2027, 1, 1), true}};
-    const qint64 id = store_.db().saveRecord(r);
-    const std::optional<record::VerificationRecord> back = store_.db().record(id);
+    const qint64 id = db::SaveRecord(store_.db(), r);
+    const std::optional<record::VerificationRecord> back = db::ReadRecord(store_.db(), id);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->verificationKind, r.verificationKind);
     EXPECT_EQ(back->elementType, r.elementType);

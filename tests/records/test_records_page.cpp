@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/Records.h"
 #include "records/RecordsPage.h"
 #include "tests/records/RecordsTestSupport.h"
 #include "records/internal/VoidRecordDialog.h"
@@ -53,7 +54,7 @@ class RecordsPageTest : public ::testing::Test {
   }
 
   qint64 Save(const QString& serial, const char* utc) {
-    return store_.db().saveRecord(Record(serial, Utc(utc)));
+    return db::SaveRecord(store_.db(), Record(serial, Utc(utc)));
   }
   template <typename T>
   T* Find(const char* name) const {
@@ -241,7 +242,7 @@ TEST_F(RecordsPageTest, OpeningAsksForTheRecordByDoubleClickAndByTheButton) {
 TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {
   const qint64 kept = Save(QStringLiteral("KEEP"), "2024-01-01T00:00:00Z");
   const qint64 wrong = Save(QStringLiteral("WRONG"), "2024-01-02T00:00:00Z");
-  const record::VerificationRecord before = *store_.db().record(wrong);
+  const record::VerificationRecord before = *db::ReadRecord(store_.db(), wrong);
   page_->setDatabase(&store_.db());
   QSignalSpy voided(page_.get(), &RecordsPage::recordVoided);
   auto* voidButton = Find<QPushButton>("RecordVoidButton");
@@ -251,7 +252,7 @@ TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {
   ASSERT_TRUE(page_->selectRecord(wrong));
   page_->setVoidRunner([](records::VoidRecordDialog&) { return int(QDialog::Rejected); });
   voidButton->click();
-  EXPECT_FALSE(store_.db().record(wrong)->voided);
+  EXPECT_FALSE(db::ReadRecord(store_.db(), wrong)->voided);
 
   // Both the reason and the name are needed before OK can be pressed.
   page_->setVoidRunner([](records::VoidRecordDialog& dialog) {
@@ -274,7 +275,7 @@ TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {
 
   ASSERT_EQ(voided.count(), 1);
   EXPECT_EQ(voided.at(0).at(0).toLongLong(), wrong);
-  const record::VerificationRecord after = *store_.db().record(wrong);
+  const record::VerificationRecord after = *db::ReadRecord(store_.db(), wrong);
   EXPECT_TRUE(after.voided);
   EXPECT_EQ(after.voidReason, "读数录错");
   EXPECT_EQ(after.voidedBy, "李四");
@@ -302,7 +303,7 @@ TEST_F(RecordsPageTest, ADatabaseRefusalIsShownAndChangesNothing) {
   page_->setDatabase(&store_.db());
   ASSERT_TRUE(page_->selectRecord(id));
   // Voided elsewhere after the list was read: the page still offers it.
-  store_.db().voidRecord(id, QStringLiteral("first reason"), QStringLiteral("甲"));
+  db::VoidRecord(store_.db(), id, QStringLiteral("first reason"), QStringLiteral("甲"));
   page_->setVoidRunner([](records::VoidRecordDialog& dialog) {
     dialog.setReason(QStringLiteral("second reason"));
     dialog.setOperatorName(QStringLiteral("乙"));
@@ -316,7 +317,7 @@ TEST_F(RecordsPageTest, ADatabaseRefusalIsShownAndChangesNothing) {
   EXPECT_TRUE(errors_.first().contains(QStringLiteral("void"))) << errors_.first().toStdString();
   errors_.clear();
   EXPECT_EQ(voided.count(), 0);
-  const record::VerificationRecord stored = *store_.db().record(id);
+  const record::VerificationRecord stored = *db::ReadRecord(store_.db(), id);
   EXPECT_EQ(stored.voidReason, "first reason");
   EXPECT_EQ(stored.voidedBy, "甲");
 }
@@ -327,7 +328,7 @@ TEST_F(RecordsPageTest, ALongListIsReadAsTheViewScrolls) {
   constexpr int kCount = 3000;
   for (int i = 0; i < kCount; ++i)
     many << Record(QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')), start.addSecs(60 * i));
-  const QList<qint64> ids = store_.db().saveRecords(many);
+  const QList<qint64> ids = db::SaveRecords(store_.db(), many);
   page_->setDatabase(&store_.db());
   QCoreApplication::processEvents();
 
@@ -427,7 +428,7 @@ TEST(RecordsPageWithoutDatabase, IsDisabledWithANoteAndFillsItsParent) {
   EXPECT_EQ(page->selectedRecordId(), 0);
 
   recordstest::TempDatabase store;
-  store.db().saveRecord(Record(QStringLiteral("ONE"), Utc("2024-01-01T00:00:00Z")));
+  db::SaveRecord(store.db(), Record(QStringLiteral("ONE"), Utc("2024-01-01T00:00:00Z")));
   page->setDatabase(&store.db());
   EXPECT_FALSE(note->isVisible());
   EXPECT_TRUE(table->isEnabled());
@@ -440,7 +441,7 @@ TEST(RecordsPageWithoutDatabase, IsDisabledWithANoteAndFillsItsParent) {
 
 TEST(RecordsPageHeaders, EveryHeaderShowsItsWholeTextInChineseAndInEnglish) {
   recordstest::TempDatabase store;
-  store.db().saveRecord(Record(QStringLiteral("ONE"), Utc("2024-01-01T00:00:00Z")));
+  db::SaveRecord(store.db(), Record(QStringLiteral("ONE"), Utc("2024-01-01T00:00:00Z")));
   struct Case {
     language::Language language;
     const char* standardHeader;  // shows which language the headers are in

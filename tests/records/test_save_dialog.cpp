@@ -17,7 +17,11 @@
 #include <memory>
 #include <ostream>
 
+#include "db/Chain.h"
+#include "db/Equipment.h"
+#include "db/Records.h"
 #include "db/StandardEntries.h"
+#include "db/Standards.h"
 #include "laboratory/Settings.h"
 #include "record/Build.h"
 #include "records/SaveRecordDialog.h"
@@ -53,7 +57,7 @@ class SaveDialogTest : public ::testing::TestWithParam<db::Backend> {
     certificate.w100 = 1.39267;
     certificate.number = QStringLiteral("JZ-S1");
     certificate.due = QDate(2026, 2, 28);
-    database_->addStandard(QStringLiteral("S-1"), certificate, QStringLiteral("二等标准铂电阻温度计"));
+    db::AddStandard(*database_, QStringLiteral("S-1"), certificate, QStringLiteral("二等标准铂电阻温度计"));
     db::EquipmentItem bath;
     bath.kind = QStringLiteral("bath");
     bath.name = QStringLiteral("恒温油槽");
@@ -61,7 +65,7 @@ class SaveDialogTest : public ::testing::TestWithParam<db::Backend> {
     bath.serial = QStringLiteral("B-01");
     bath.certificateNumber = QStringLiteral("C-B01");
     bath.due = QDate(2026, 2, 1);
-    database_->addEquipment(bath);
+    db::AddEquipment(*database_, bath);
     db::EquipmentItem bridge = bath;
     bridge.kind = QStringLiteral("bridge");
     bridge.name = QStringLiteral("测温电桥");
@@ -69,7 +73,7 @@ class SaveDialogTest : public ::testing::TestWithParam<db::Backend> {
     bridge.serial = QStringLiteral("BR-7");
     bridge.certificateNumber = QStringLiteral("C-BR7");
     bridge.due = QDate(2027, 2, 1);
-    database_->addEquipment(bridge);
+    db::AddEquipment(*database_, bridge);
 
     // The window's default readings with a comma for the decimal symbol, against S-1.
     engine_.setStandards(db::StandardEntries(*database_, ","));
@@ -93,7 +97,7 @@ class SaveDialogTest : public ::testing::TestWithParam<db::Backend> {
     auto dialog = std::make_unique<SaveRecordDialog>();
     dialog->setDecimalSeparator(QStringLiteral(","));
     dialog->setWiring(QStringLiteral("four-wire"));
-    dialog->setEquipmentChoices(database_->equipment());
+    dialog->setEquipmentChoices(db::ReadEquipment(*database_));
     dialog->setWarningsOf([this](const record::Details& details) {
       return record::WarningsOf(sheet_, standard(), engine_.currentCertificate(), details);
     });
@@ -170,8 +174,8 @@ TEST_P(SaveDialogTest, TheDetailsTypedComeBackFromTheDatabase) {
 
   const record::VerificationRecord built = record::FromRun(sheet_, standard(), engine_.currentCertificate(),
                                                            record::Readings::FourWire, dialog->details());
-  const qint64 id = database_->saveRecord(built);
-  const std::optional<record::VerificationRecord> r = database_->record(id);
+  const qint64 id = db::SaveRecord(*database_, built);
+  const std::optional<record::VerificationRecord> r = db::ReadRecord(*database_, id);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->serial, "PT-2026-0917");
   EXPECT_EQ(r->client, "某化工厂");
@@ -199,7 +203,7 @@ TEST_P(SaveDialogTest, TheDetailsTypedComeBackFromTheDatabase) {
   EXPECT_EQ(r->equipment[1].serial, "BR-7");
   EXPECT_TRUE(r->equipment[1].inForce);
   EXPECT_EQ(r->warnings.split(QLatin1Char('\n')).size(), 3) << r->warnings.toStdString();
-  EXPECT_TRUE(database_->audit().intact);
+  EXPECT_TRUE(db::Audit(*database_).intact);
 
   // The station remembers the place, the checker and the equipment for the next record.
   std::unique_ptr<SaveRecordDialog> next = Dialog();

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "db/Database.h"
+#include "db/Equipment.h"
 #include "standards/EquipmentDialog.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -87,7 +88,7 @@ TEST_F(EquipmentDialogTest, ItemsAreAddedChangedAndRetiredAsTyped) {
   click("addButton");
   ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
   EXPECT_EQ(changes, 2);
-  QList<db::EquipmentItem> items = database->equipment();
+  QList<db::EquipmentItem> items = db::ReadEquipment(*database);
   ASSERT_EQ(items.size(), 2);
   EXPECT_EQ(items[0].kind, "bath");  // a kind of the list is kept as its word
   EXPECT_EQ(items[0].name, "恒温油槽");
@@ -105,7 +106,7 @@ TEST_F(EquipmentDialogTest, ItemsAreAddedChangedAndRetiredAsTyped) {
   click("editButton");
   ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
   EXPECT_EQ(shown, (QStringList{"恒温油槽", "B-01", "JZ-2026-31", "2027-01-31"}));
-  items = database->equipment();
+  items = db::ReadEquipment(*database);
   EXPECT_EQ(items[0].certificateNumber, "JZ-2027-05");
   EXPECT_EQ(items[0].due, QDate(2028, 1, 31));
 
@@ -115,11 +116,11 @@ TEST_F(EquipmentDialogTest, ItemsAreAddedChangedAndRetiredAsTyped) {
   click("retireButton");
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions.front().contains(QStringLiteral("Z-1")));
-  EXPECT_EQ(database->equipment().size(), 2);
+  EXPECT_EQ(db::ReadEquipment(*database).size(), 2);
   confirm = true;
   click("retireButton");
-  EXPECT_EQ(database->equipment().size(), 1);
-  EXPECT_EQ(database->equipment(true).size(), 2);
+  EXPECT_EQ(db::ReadEquipment(*database).size(), 1);
+  EXPECT_EQ(db::ReadEquipment(*database, true).size(), 2);
   EXPECT_EQ(column(3), QStringList{"B-01"});
   dialog->findChild<QCheckBox*>(QStringLiteral("showRetiredCheck"))->setChecked(true);
   EXPECT_EQ(column(3), (QStringList{"B-01", "Z-1"}));
@@ -137,7 +138,7 @@ TEST_F(EquipmentDialogTest, AnItemWithoutItsCertificateOrWithATakenSerialIsRefus
   retired.serial = QStringLiteral("M-9");
   retired.certificateNumber = QStringLiteral("C-1");
   retired.due = QDate(2027, 1, 1);
-  database->retireEquipment(database->addEquipment(retired));
+  db::RetireEquipment(*database, db::AddEquipment(*database, retired));
   const Typing good{QStringLiteral("电桥"), QStringLiteral("测温电桥"), QStringLiteral("F700"), QStringLiteral("BR-7"),
                     QStringLiteral("C-7"), QStringLiteral("2027-03-01")};
   struct Case {
@@ -160,7 +161,7 @@ TEST_F(EquipmentDialogTest, AnItemWithoutItsCertificateOrWithATakenSerialIsRefus
     click("addButton");
     EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.says))) << refusal.toStdString();
   }
-  EXPECT_EQ(database->equipment(true).size(), 1);
+  EXPECT_EQ(db::ReadEquipment(*database, true).size(), 1);
   EXPECT_EQ(changes, 0);
 }
 
@@ -175,7 +176,7 @@ TEST_F(EquipmentDialogTest, ExpiredAndSoonDueCertificatesStandOut) {
     item.serial = QString::fromLatin1(serial);
     item.certificateNumber = QStringLiteral("C");
     item.due = due;
-    database->addEquipment(item);
+    db::AddEquipment(*database, item);
   }
   dialog->reload();
   const QStringList status = column(6);

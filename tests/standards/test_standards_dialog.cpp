@@ -19,6 +19,8 @@
 #include <optional>
 #include <ostream>
 
+#include "db/Records.h"
+#include "db/Standards.h"
 #include "standards/internal/CertificateDialog.h"
 #include "db/Database.h"
 #include "numbertext/NumberText.h"
@@ -132,7 +134,7 @@ class StandardsDialogTest : public ::testing::Test {
   QStringList listedSerials() const { return column("standardsTable", 0); }
 
   std::optional<db::StandardThermometer> stored(const QString& serial) const {
-    for (const db::StandardThermometer& s : database->standards(true))
+    for (const db::StandardThermometer& s : db::ReadStandards(*database, true))
       if (s.serial == serial) return s;
     return std::nullopt;
   }
@@ -162,7 +164,7 @@ class StandardsDialogTest : public ::testing::Test {
     record.w100 = certificate.w100;
     record.overallVerdict = QStringLiteral("合格");
     record.programVersion = QStringLiteral("2.1");
-    database->saveRecord(record);
+    db::SaveRecord(*database, record);
   }
 
   static db::Certificate SomeCertificate(const QString& number) {
@@ -243,7 +245,7 @@ TEST_F(StandardsDialogTest, ARefusedFormStoresNothing) {
     std::function<void(Typing&)> change;
     const char* named;
   };
-  database->retireStandard(stored(QStringLiteral("900511"))->id);
+  db::RetireStandard(*database, stored(QStringLiteral("900511"))->id);
   const Case cases[] = {
       {"Rtp zero", [](Typing& t) { t.rtp = QStringLiteral("0"); }, "Rtp"},
       {"W100 one", [](Typing& t) { t.w100 = QStringLiteral("1"); }, "W100"},
@@ -252,7 +254,7 @@ TEST_F(StandardsDialogTest, ARefusedFormStoresNothing) {
       {"blank serial", [](Typing& t) { t.serial = QStringLiteral("  "); }, "序列号"},
       {"serial of a retired standard", [](Typing& t) { t.serial = QStringLiteral("900511"); }, "序列号"},
   };
-  const int before = static_cast<int>(database->standards(true).size());
+  const int before = static_cast<int>(db::ReadStandards(*database, true).size());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     typing = GoodTyping(QStringLiteral("PRT-NEW"));
@@ -261,7 +263,7 @@ TEST_F(StandardsDialogTest, ARefusedFormStoresNothing) {
     EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.named))) << refusal.toStdString();
   }
   EXPECT_EQ(formsOpened, static_cast<int>(std::size(cases)));
-  EXPECT_EQ(database->standards(true).size(), before);
+  EXPECT_EQ(db::ReadStandards(*database, true).size(), before);
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(errors.isEmpty());
 }
@@ -314,7 +316,7 @@ TEST_F(StandardsDialogTest, AChangeKeepsEveryNumberTheOperatorDidNotTouch) {
 }
 
 TEST_F(StandardsDialogTest, ACertificateARecordUsedCannotBeChanged) {
-  const qint64 id = database->addStandard(QStringLiteral("PRT-USED"), SomeCertificate(QStringLiteral("U-1")));
+  const qint64 id = db::AddStandard(*database, QStringLiteral("PRT-USED"), SomeCertificate(QStringLiteral("U-1")));
   const db::StandardThermometer used = *stored(QStringLiteral("PRT-USED"));
   saveRecordWith(used, used.certificates.front());
   dialog->reload();
@@ -338,7 +340,7 @@ TEST_F(StandardsDialogTest, ADatabaseErrorIsShownAndNothingElseHappens) {
   // Another station takes the serial while the form is open: the database refuses it.
   typing = GoodTyping(QStringLiteral("PRT-RACE"));
   beforeOk = [this](CertificateDialog&) {
-    database->addStandard(QStringLiteral("PRT-RACE"), SomeCertificate(QStringLiteral("other station")));
+    db::AddStandard(*database, QStringLiteral("PRT-RACE"), SomeCertificate(QStringLiteral("other station")));
   };
   click("addStandardButton");
   ASSERT_EQ(errors.size(), 1);
@@ -375,7 +377,7 @@ TEST_F(StandardsDialogTest, RetiringAsksFirstAndTheStandardIsNoLongerListed) {
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(stored(QStringLiteral("900511"))->retired);
   EXPECT_EQ(listedSerials(), QStringList{QStringLiteral("7056")});
-  for (const db::StandardThermometer& s : database->standards())
+  for (const db::StandardThermometer& s : db::ReadStandards(*database))
     EXPECT_NE(s.serial, QStringLiteral("900511"));
 
   // Shown on request, and then nothing more can be done with it but look.
@@ -418,7 +420,7 @@ TEST_F(StandardsDialogTest, SerialsAndNotesAreStoredAndShownAsTyped) {
     EXPECT_EQ(column("certificatesTable", 0), QStringList{text});
     EXPECT_EQ(column("certificatesTable", 7), QStringList{*typing.note});
   }
-  EXPECT_EQ(database->standards().size(), 2 + added);
+  EXPECT_EQ(db::ReadStandards(*database).size(), 2 + added);
   EXPECT_EQ(changes, added);
   EXPECT_TRUE(errors.isEmpty());
 
@@ -426,7 +428,7 @@ TEST_F(StandardsDialogTest, SerialsAndNotesAreStoredAndShownAsTyped) {
   typing = GoodTyping(QStringLiteral("o'brien \"NR. 5\"; X "));
   click("addStandardButton");
   EXPECT_TRUE(refusal.contains(QStringLiteral("O'Brien"))) << refusal.toStdString();
-  EXPECT_EQ(database->standards().size(), 2 + added);
+  EXPECT_EQ(db::ReadStandards(*database).size(), 2 + added);
 }
 
 // A new certificate is one the laboratory can trace: without its number or its due date the form
@@ -517,9 +519,9 @@ TEST_F(StandardsDialogTest, ExpiredAndSoonDueStandardsStandOutAndTheGradeIsKept)
   soon.due = today.addDays(30);
   db::Certificate later = SomeCertificate(QStringLiteral("L-1"));
   later.due = today.addDays(31);
-  database->addStandard(QStringLiteral("PRT-EXPIRED"), expired);
-  database->addStandard(QStringLiteral("PRT-SOON"), soon);
-  database->addStandard(QStringLiteral("PRT-LATER"), later);
+  db::AddStandard(*database, QStringLiteral("PRT-EXPIRED"), expired);
+  db::AddStandard(*database, QStringLiteral("PRT-SOON"), soon);
+  db::AddStandard(*database, QStringLiteral("PRT-LATER"), later);
   dialog->reload();
 
   auto* table = find<QTableWidget>("standardsTable");

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "csv/CsvReader.h"
+#include "db/Chain.h"
 #include "db/Database.h"
+#include "db/Records.h"
+#include "db/Station.h"
 #include "numbertext/NumberText.h"
 #include "station/Profiles.h"
 #include "tests/station/Station.h"
@@ -157,17 +160,17 @@ TEST_F(StationCli, APausedSessionIsContinuedUntilItsRecordsAreKept) {
     ExpectSameAsVerify(read(out), expected.out);
 
     const std::unique_ptr<db::Database> db = db::Database::open(db::ParseLocation(database));
-    const std::optional<db::StationSessionRow> session = db->stationSession(1);
+    const std::optional<db::StationSessionRow> session = db::ReadStationSession(*db, 1);
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->state, QStringLiteral("kept"));
     EXPECT_EQ(session->operatorName, QStringLiteral("张工"));
     const station::Plan plan = stationtest::PlanOf(kTruth, 2);
     // Every reading taken is kept; a row a fault interrupted was taken again, so there may be more.
-    const QList<db::StationReadingRow> readings = db->stationReadings(1);
+    const QList<db::StationReadingRow> readings = db::ReadStationReadings(*db, 1);
     ASSERT_GE(readings.size(), station::StepCount(plan));
     std::set<qint64> inRecords;
     for (const QString& id : session->records.split(QLatin1Char(','))) {
-      const std::optional<record::VerificationRecord> record = db->record(id.toLongLong());
+      const std::optional<record::VerificationRecord> record = db::ReadRecord(*db, id.toLongLong());
       ASSERT_TRUE(record.has_value());
       EXPECT_EQ(record->operatorName, QStringLiteral("张工"));
       for (const QJsonValue& item : QJsonDocument::fromJson(record->rawReadings.toUtf8()).array()) {
@@ -177,7 +180,7 @@ TEST_F(StationCli, APausedSessionIsContinuedUntilItsRecordsAreKept) {
       }
     }
     EXPECT_EQ(inRecords.size(), static_cast<std::size_t>(station::StepCount(plan)));
-    EXPECT_TRUE(db->audit().intact);
+    EXPECT_TRUE(db::Audit(*db).intact);
 
     const Result again = RunCli({"session", "--resume", "1", "--instrument", a, "--bath", a, "--database", database, "--save"});
     EXPECT_EQ(again.status, 64);
@@ -344,12 +347,12 @@ TEST_F(StationCli, ARefusedRowEndsTheRunWith75AndTheSessionContinuedGivesWhatVer
 
     const std::unique_ptr<db::Database> db = db::Database::open(db::ParseLocation(database));
     int refused = 0;
-    for (const db::StationReadingRow& reading : db->stationReadings(1)) {
+    for (const db::StationReadingRow& reading : db::ReadStationReadings(*db, 1)) {
       EXPECT_TRUE(reading.reply.endsWith(QStringLiteral(" OHM"))) << reading.reply.toStdString();
       refused += reading.refused.startsWith(QStringLiteral("the standard moved within the row")) ? 1 : 0;
     }
     EXPECT_EQ(refused, 3);
-    EXPECT_TRUE(db->audit().intact);
+    EXPECT_TRUE(db::Audit(*db).intact);
   }
 }
 
@@ -381,13 +384,13 @@ TEST_F(StationCli, AcceptOutliersKeepsADriftedThermometerMarkedInItsRecord) {
   ASSERT_EQ(r.status, 1) << r.err;
   ExpectSameAsVerify(read(out), expected.out);
   const std::unique_ptr<db::Database> db = db::Database::open(db::ParseLocation(database));
-  const QStringList records = db->stationSession(1)->records.split(QLatin1Char(','));
+  const QStringList records = db::ReadStationSession(*db, 1)->records.split(QLatin1Char(','));
   ASSERT_EQ(records.size(), 2);
-  EXPECT_EQ(db->record(records[0].toLongLong())->acceptedOutliers, QString());
-  const QString accepted = db->record(records[1].toLongLong())->acceptedOutliers;
+  EXPECT_EQ(db::ReadRecord(*db, records[0].toLongLong())->acceptedOutliers, QString());
+  const QString accepted = db::ReadRecord(*db, records[1].toLongLong())->acceptedOutliers;
   EXPECT_EQ(accepted.count(QLatin1Char('\n')), 5) << accepted.toStdString();  // two readings at each of the three points
   EXPECT_TRUE(accepted.contains(QStringLiteral("(100 °C, channel 2, row 2): 140.0320 Ω lies outside the window"))) << accepted.toStdString();
-  EXPECT_TRUE(db->audit().intact);
+  EXPECT_TRUE(db::Audit(*db).intact);
 }
 
 // A channel that would carry commands of its own is refused before a connection is even opened.

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "calc/Fault.h"
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/Station.h"
 #include "instruments/Instrument.h"
 #include "numbertext/NumberText.h"
 #include "station/Session.h"
@@ -80,7 +83,7 @@ void ExpectRecordsHoldEveryReadingOnce(const station::Plan& plan, const QList<st
   std::set<qint64> numbers;
   qsizetype entries = 0;
   for (int i = 0; i < ids.size(); ++i) {
-    const std::optional<record::VerificationRecord> record = database.record(ids[i]);
+    const std::optional<record::VerificationRecord> record = db::ReadRecord(database, ids[i]);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->serial, plan.thermometers[i].serial);
     EXPECT_EQ(record->wiring, QStringLiteral("four-wire"));
@@ -103,7 +106,7 @@ void ExpectRecordsHoldEveryReadingOnce(const station::Plan& plan, const QList<st
   }
   EXPECT_EQ(entries, station::StepCount(plan));
   EXPECT_EQ(numbers.size(), static_cast<std::size_t>(station::StepCount(plan)));
-  EXPECT_TRUE(database.audit().intact);
+  EXPECT_TRUE(db::Audit(database).intact);
 }
 
 class StationSession : public ::testing::Test {
@@ -189,7 +192,7 @@ TEST_F(StationSession, FaultsPauseWithTheInstrumentsMessageAndTheSessionGoesOn) 
 
     const QList<qint64> ids = session.keepRecords();
     const std::unique_ptr<db::Database> database = db::Database::open(scratch.location());
-    const QList<db::StationReadingRow> kept = database->stationReadings(session.id());
+    const QList<db::StationReadingRow> kept = db::ReadStationReadings(*database, session.id());
     ASSERT_EQ(kept.size(), session.readings().size());
     for (qsizetype i = 0; i < kept.size(); ++i) {
       EXPECT_EQ(kept[i].number, session.readings()[i].number);
@@ -197,7 +200,7 @@ TEST_F(StationSession, FaultsPauseWithTheInstrumentsMessageAndTheSessionGoesOn) 
       EXPECT_EQ(kept[i].takenAt, session.readings()[i].time);
     }
     ExpectRecordsHoldEveryReadingOnce(plan, session.readings(), ids, *database);
-    EXPECT_EQ(database->stationSession(session.id())->state, QStringLiteral("kept"));
+    EXPECT_EQ(db::ReadStationSession(*database, session.id())->state, QStringLiteral("kept"));
     EXPECT_THROW(session.keepRecords(), station::SessionError);
   }
 }
@@ -244,7 +247,7 @@ TEST_P(StationSessionKept, ContinuesAfterARestartFromWhatTheDatabaseKept) {
     id = first.id();
     before = first.readings().size();
     ASSERT_GT(before, 0);
-    EXPECT_EQ(db::Database::open(scratch.location())->stationSession(id)->state, QStringLiteral("paused"));
+    EXPECT_EQ(db::ReadStationSession(*db::Database::open(scratch.location()), id)->state, QStringLiteral("paused"));
   }
   int restarts = 0;
   QList<qint64> ids;

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/Station.h"
 #include "station/Session.h"
 #include "tests/station/Station.h"
 #include "tests/support/Database.h"
@@ -88,7 +91,7 @@ class StationTrust : public ::testing::TestWithParam<bool> {
     const QList<qint64> ids = session.keepRecords();
     ASSERT_EQ(ids.size(), plan.thermometers.size());
     const std::unique_ptr<db::Database> database = db::Database::open(scratch_.location());
-    const QList<db::StationReadingRow> kept = database->stationReadings(session.id());
+    const QList<db::StationReadingRow> kept = db::ReadStationReadings(*database, session.id());
     ASSERT_EQ(kept.size(), session.readings().size());
     for (qsizetype i = 0; i < kept.size(); ++i) {
       const station::Reading& r = session.readings()[i];
@@ -100,7 +103,7 @@ class StationTrust : public ::testing::TestWithParam<bool> {
     }
     qsizetype inRecords = 0;
     for (const qint64 id : ids) {
-      const std::optional<record::VerificationRecord> record = database->record(id);
+      const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, id);
       ASSERT_TRUE(record.has_value());
       for (const QJsonValue& item : QJsonDocument::fromJson(record->rawReadings.toUtf8()).array()) {
         const qint64 number = static_cast<qint64>(item.toObject().value(QStringLiteral("number")).toDouble());
@@ -111,7 +114,7 @@ class StationTrust : public ::testing::TestWithParam<bool> {
       }
     }
     EXPECT_EQ(inRecords, station::StepCount(plan));
-    EXPECT_TRUE(database->audit().intact);
+    EXPECT_TRUE(db::Audit(*database).intact);
   }
   // How many readings were refused when taken (their own rule, not their row's).
   static int RefusedAsTaken(const QList<station::Reading>& readings, const QString& rule) {

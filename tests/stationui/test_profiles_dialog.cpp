@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "db/Station.h"
 #include "station/Profiles.h"
 #include "stationui/ProfilesDialog.h"
 
@@ -72,7 +73,7 @@ TEST_F(ProfilesDialogTest, ACopyIsEditedCheckedAndStored) {
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("select_channel"))) << messages[0].toStdString();
   EXPECT_FALSE(dialog.storeEdited());
-  EXPECT_TRUE(database_->instrumentProfiles().isEmpty());
+  EXPECT_TRUE(db::ReadInstrumentProfiles(*database_).isEmpty());
 
   edit(dialog, "SelectChannelEdit")->setText(QStringLiteral("ROUT:SCAN (@{channel})"));
   messages.clear();

@@ -14,6 +14,7 @@
 
 #include "db/Database.h"
 #include "db/StandardEntries.h"
+#include "db/Station.h"
 #include "instruments/Profile.h"
 #include "stationui/StationWindow.h"
 #include "tests/support/Database.h"
@@ -50,8 +51,8 @@ TEST(StationWindowDatabase, AFailingDatabaseIsShownAndTheWindowGoesOnWithWhatIsB
       raw.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(QLatin1String(table)));
   }
   const QString standardsFailure = FailureOf([&] { db::StandardEntries(*database, "."); });
-  const QString profilesFailure = FailureOf([&] { database->instrumentProfiles(); });
-  const QString sessionsFailure = FailureOf([&] { database->openStationSessions(); });
+  const QString profilesFailure = FailureOf([&] { db::ReadInstrumentProfiles(*database); });
+  const QString sessionsFailure = FailureOf([&] { db::ReadOpenStationSessions(*database); });
   for (const QString& failure : {standardsFailure, profilesFailure, sessionsFailure})
     ASSERT_FALSE(failure.isEmpty()) << "the database did not fail";
 

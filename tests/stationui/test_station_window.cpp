@@ -31,6 +31,9 @@
 #include <memory>
 #include <set>
 
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/Station.h"
 #include "instruments/Instrument.h"
 #include "stationui/StationWindow.h"
 #include "stationui/TemperatureChart.h"
@@ -138,7 +141,7 @@ class StationWindowTest : public ::testing::Test {
     ASSERT_EQ(ids.size(), thermometers);
     std::set<qint64> numbers;
     for (int i = 0; i < thermometers; ++i) {
-      const std::optional<record::VerificationRecord> r = database_->record(ids[i]);
+      const std::optional<record::VerificationRecord> r = db::ReadRecord(*database_, ids[i]);
       ASSERT_TRUE(r.has_value());
       EXPECT_EQ(r->serial, plan.thermometers[i].serial);
       EXPECT_EQ(r->operatorName, QStringLiteral("王芳"));
@@ -155,7 +158,7 @@ class StationWindowTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(static_cast<qint64>(numbers.size()), thermometers * station::kPointCount * count * 3);
-    EXPECT_TRUE(database_->audit().intact);
+    EXPECT_TRUE(db::Audit(*database_).intact);
   }
 
   QTemporaryDir folder_;
@@ -332,7 +335,7 @@ TEST_F(StationWindowTest, ClosingTheProgramMidSessionAsksAndPausesTheSession) {
   EXPECT_FALSE(form.isVisible() || w->isVisible());
   ASSERT_TRUE(paused.wait(kWaitMs));
   EXPECT_EQ(w->session()->pause(), station::Session::Pause::Stopped);
-  EXPECT_EQ(database_->stationSession(w->session()->id())->state, QStringLiteral("paused"));
+  EXPECT_EQ(db::ReadStationSession(*database_, w->session()->id())->state, QStringLiteral("paused"));
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
@@ -385,12 +388,12 @@ TEST_F(StationWindowTest, AFaultPausesAndTheSessionGoesOnAlsoAfterARestart) {
     EXPECT_TRUE(find<QPushButton>(first, "ResumeButton")->isEnabled());
     id = first.session()->id();
     ASSERT_NE(id, 0);
-    const qsizetype before = database_->stationReadings(id).size();
+    const qsizetype before = db::ReadStationReadings(*database_, id).size();
 
     // Continue goes on from the failed step, until the next fault.
     click(first, "ResumeButton");
     ASSERT_TRUE(paused.wait(kWaitMs));
-    EXPECT_GT(database_->stationReadings(id).size(), before);
+    EXPECT_GT(db::ReadStationReadings(*database_, id).size(), before);
   }
 
   StationWindow second(database_);
@@ -413,7 +416,7 @@ TEST_F(StationWindowTest, AFaultPausesAndTheSessionGoesOnAlsoAfterARestart) {
   click(second, "KeepButton");
   ASSERT_EQ(kept.size(), 1) << messages.join('|').toStdString();
   expectRecordsWithRawReadings(kept.first().first().value<QList<qint64>>(), thermometers, count);
-  EXPECT_EQ(database_->stationSession(id)->state, QStringLiteral("kept"));
+  EXPECT_EQ(db::ReadStationSession(*database_, id)->state, QStringLiteral("kept"));
 }
 
 // Without a bath controller the window asks the operator to move the load at each point and goes
@@ -512,8 +515,8 @@ TEST_F(StationWindowTest, ADriftedThermometerIsRefusedUntilTheOperatorAcceptsIts
   ASSERT_EQ(kept.size(), 1) << messages.join('|').toStdString();
   const QList<qint64> ids = kept.first().first().value<QList<qint64>>();
   ASSERT_EQ(ids.size(), 2);
-  EXPECT_EQ(database_->record(ids[0])->acceptedOutliers, QString());
-  const QStringList accepted = database_->record(ids[1])->acceptedOutliers.split(QLatin1Char('\n'));
+  EXPECT_EQ(db::ReadRecord(*database_, ids[0])->acceptedOutliers, QString());
+  const QStringList accepted = db::ReadRecord(*database_, ids[1])->acceptedOutliers.split(QLatin1Char('\n'));
   EXPECT_EQ(accepted.size(), 3) << "its reading at each point";
   for (const QString& line : accepted) EXPECT_TRUE(line.contains(QStringLiteral(", channel 2, row 1): "))) << line.toStdString();
 }

@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "db/Chain.h"
+#include "db/RowCodec.h"
+#include "db/Schema.h"
+#include "db/Standards.h"
+#include "db/Tables.h"
 #include "db/internal/Chaining.h"
-#include "db/internal/Schema.h"
-#include "db/internal/Tables.h"
+#include "db/internal/StoredRows.h"
 
 namespace dbtest {
 namespace {
@@ -306,20 +310,32 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
   dbtest::Raw raw(location);
   const db::Session& s = raw.session();
   const QString doing = QStringLiteral("make a database of an older version");
-  const auto insert = [&](const QString& sql, const QList<QVariant>& values) { return s.Insert(sql, values, doing); };
+  const auto insert = [&](const QString& sql, const std::vector<db::NamedValue>& values) {
+    return s.Insert(sql, values, doing);
+  };
   s.Retrying([&] {
     db::Transaction t(s, doing);
     for (const QString& statement : db::VersionOneStatements(s.backend)) s.RunPlain(statement, doing);
     const QString now = QStringLiteral("2024-01-02T03:04:05.000Z");
     qint64 certificate = 0;
     for (const char* serial : {"7056", "900511", "S-3"}) {
-      const qint64 standard = insert(QStringLiteral("INSERT INTO standards (serial, retired, created_at) VALUES (?, ?, ?)"),
-                                     {QString::fromLatin1(serial), 0, now});
+      const qint64 standard =
+          insert(QStringLiteral("INSERT INTO standards (serial, retired, created_at) "
+                                "VALUES (:serial, :retired, :created_at)"),
+                 {{"serial", QString::fromLatin1(serial)}, {"retired", 0}, {"created_at", now}});
       certificate = insert(QStringLiteral("INSERT INTO certificates (standard_id, a8, b8, rtp, w100, number, "
-                                          "calibrated, due, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {standard, s.Real(-2e-4), s.Real(-3e-5), s.Real(25.5), s.Real(1.3926),
-                            QStringLiteral("N-%1").arg(QLatin1String(serial)), db::DateOrNull(QDate(2024, 1, 1)),
-                            db::DateOrNull(QDate(2025, 1, 1)), QStringLiteral("备注"), now});
+                                          "calibrated, due, note, created_at) VALUES (:standard_id, :a8, :b8, "
+                                          ":rtp, :w100, :number, :calibrated, :due, :note, :created_at)"),
+                           {{"standard_id", standard},
+                            {"a8", s.Real(-2e-4)},
+                            {"b8", s.Real(-3e-5)},
+                            {"rtp", s.Real(25.5)},
+                            {"w100", s.Real(1.3926)},
+                            {"number", QStringLiteral("N-%1").arg(QLatin1String(serial))},
+                            {"calibrated", db::DateOrNull(QDate(2024, 1, 1))},
+                            {"due", db::DateOrNull(QDate(2025, 1, 1))},
+                            {"note", QStringLiteral("备注")},
+                            {"created_at", now}});
     }
     for (const db::Migration& migration : db::Migrations()) {
       if (migration.version > version) continue;
@@ -356,10 +372,7 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
       }));
       cells.pop_back();
     }
-    QSqlQuery row(s.connection);
-    EXPECT_TRUE(row.prepare(db::InsertStatement(records)));
-    db::BindRow(row, s, made.record.id, cells, head.number, head.hash);
-    s.Exec(row, doing);
+    db::InsertChainedRow(s, records, made.record.id, cells, head.number, head.hash, doing);
     made.record.voided = true;
     made.record.voidReason = made.voidReason;
     made.record.voidedBy = QStringLiteral("李四");
@@ -367,10 +380,7 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
     const db::Cells voidCells = db::VoidCells(made.voidReason, made.record.voidedBy, made.record.voidedAt);
     ++head.number;
     head.hash = db::ChainHash(head.hash, "void", made.record.id, head.number, db::Digest(db::VoidsTable(), voidCells));
-    QSqlQuery voidRow(s.connection);
-    EXPECT_TRUE(voidRow.prepare(db::InsertStatement(db::VoidsTable())));
-    db::BindRow(voidRow, s, made.record.id, voidCells, head.number, head.hash);
-    s.Exec(voidRow, doing);
+    db::InsertChainedRow(s, db::VoidsTable(), made.record.id, voidCells, head.number, head.hash, doing);
     t.Commit();
   });
   EXPECT_EQ(db::SchemaVersionOf(s, 99), version);

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "db/Database.h"
+#include "db/Standards.h"
 #include "db/internal/Session.h"
+#include "record/VerificationRecord.h"
 
 namespace dbtest {
 

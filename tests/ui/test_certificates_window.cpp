@@ -14,6 +14,8 @@
 #include "certificates/IssueDialog.h"
 #include "certificates/RegisterDialog.h"
 #include "db/Database.h"
+#include "db/Documents.h"
+#include "db/Records.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "tests/report/PdfTools.h"
@@ -74,7 +76,7 @@ TEST_F(CertificatesWindowTest, AnIssuedDocumentIsNewsNotAWarning) {
   ASSERT_TRUE(noticeDrawnInRed()) << form->statusNotice().toStdString();
   action("IssueCertificateAction")->trigger();
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-  const QList<db::RegisterEntry> issued = database_->documentRegister();
+  const QList<db::RegisterEntry> issued = db::ReadRegister(*database_);
   ASSERT_EQ(issued.size(), 1);
   EXPECT_TRUE(form->statusNotice().contains(issued[0].document.number)) << form->statusNotice().toStdString();
   EXPECT_FALSE(noticeDrawnInRed());
@@ -91,7 +93,7 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
   const qint64 first = SaveARun();
   action("IssueCertificateAction")->trigger();
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-  QList<db::RegisterEntry> issued = database_->documentRegister();
+  QList<db::RegisterEntry> issued = db::ReadRegister(*database_);
   ASSERT_EQ(issued.size(), 1);
   const db::Document& notice = issued[0].document;
   EXPECT_EQ(notice.recordId, first);
@@ -110,8 +112,8 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
   EXPECT_EQ(shown_, (QStringList{"/", "张伟/李娜"}));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_TRUE(messages[0].contains(QStringLiteral("another person"))) << messages[0].toStdString();
-  EXPECT_EQ(database_->documentRegister().size(), 1);
-  certificates::IssueDialog dialog(*database_->record(first), nullptr, names_);
+  EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
+  certificates::IssueDialog dialog(*db::ReadRecord(*database_, first), nullptr, names_);
   EXPECT_EQ(dialog.problem(), QStringLiteral("核验员不能与检定员为同一人。"));
   EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>(QStringLiteral("IssueButtons"))->button(QDialogButtonBox::Ok)->isEnabled());
   EXPECT_EQ(QSettings().value(QStringLiteral("certificates/checker")).toString(), QStringLiteral("李娜"));
@@ -120,7 +122,7 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
 TEST_F(CertificatesWindowTest, TheRecordsPageIssuesFromTheSelectedRecordThatIsNotVoid) {
   const qint64 voided = SaveARun();
   const qint64 kept = SaveARun();
-  database_->voidRecord(voided, QStringLiteral("读数抄错"), QStringLiteral("李娜"));
+  db::VoidRecord(*database_, voided, QStringLiteral("读数抄错"), QStringLiteral("李娜"));
   records::RecordsPage* page = form->recordsPage();
   page->refresh();
   auto* button = page->findChild<QPushButton*>(QStringLiteral("RecordIssueButton"));
@@ -130,7 +132,7 @@ TEST_F(CertificatesWindowTest, TheRecordsPageIssuesFromTheSelectedRecordThatIsNo
   ASSERT_TRUE(page->selectRecord(kept));
   ASSERT_TRUE(button->isEnabled());
   button->click();
-  const QList<db::RegisterEntry> issued = database_->documentRegister();
+  const QList<db::RegisterEntry> issued = db::ReadRegister(*database_);
   ASSERT_EQ(issued.size(), 1);
   EXPECT_EQ(issued[0].document.recordId, kept);
   EXPECT_EQ(issued[0].serial, QStringLiteral("PT-2"));
@@ -141,7 +143,7 @@ TEST_F(CertificatesWindowTest, TheRegisterFiltersExportsAndCorrects) {
     SaveARun();
     action("IssueCertificateAction")->trigger();
   }
-  ASSERT_EQ(database_->documentRegister().size(), 3);
+  ASSERT_EQ(db::ReadRegister(*database_).size(), 3);
   bool ran = false;
   form->setRegisterRunner([&](certificates::RegisterDialog& dialog) {
     ran = true;
@@ -173,7 +175,7 @@ TEST_F(CertificatesWindowTest, TheRegisterFiltersExportsAndCorrects) {
     const db::Document correction = dialog.entries()[3].document;
     EXPECT_EQ(correction.replaces, old.id);
     EXPECT_EQ(correction.approver, QStringLiteral("赵敏"));
-    EXPECT_TRUE(database_->document(old.id)->superseded);
+    EXPECT_TRUE(db::ReadDocument(*database_, old.id)->superseded);
     EXPECT_TRUE(CompactText(folder_.filePath(correction.number + QStringLiteral(".pdf")))
                     .contains(QStringLiteral("代替编号") + old.number));
     ASSERT_TRUE(dialog.selectNumber(old.number));

@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "csv/CsvReader.h"
+#include "db/Chain.h"
 #include "db/Database.h"
 #include "records/SaveRecordDialog.h"
 #include "platform/Platform.h"
@@ -241,7 +242,7 @@ TEST_F(CrossCheck, TheWindowAndTheCommandLineKeepTheSameRecord) {
   EXPECT_EQ(window.at("serial").toString(), "X-2026-07");
   EXPECT_EQ(window.at("operator_name").toString(), "张工");
   EXPECT_EQ(commandLine.at("operator_name").toString(), "李工");
-  EXPECT_TRUE(database->audit().intact);
+  EXPECT_TRUE(db::Audit(*database).intact);
   form->useDatabase(nullptr);
 }
 

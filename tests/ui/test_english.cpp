@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include "db/Database.h"
+#include "db/Records.h"
+#include "db/Standards.h"
 #include "translations/Language.h"
 #include "platform/Platform.h"
 #include "records/RecordsPage.h"
@@ -70,7 +72,7 @@ TEST(English, CaptionsVerdictsAndRangesInEnglishRecordsKeepDataWords) {
   });
   form.saveRecord();
   ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-  const std::optional<record::VerificationRecord> record = database->record(form.lastRecordId());
+  const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, form.lastRecordId());
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->fields.value("Edit17"), "合格");
   EXPECT_EQ(record->fields.value("Edit31"), "不合格");
@@ -135,7 +137,7 @@ TEST(English, FieldsAreNamedByTheirEnglishCaptions) {
   });
   form.findChild<QPushButton*>("Button1")->click();
   form.saveRecord();
-  const std::optional<record::VerificationRecord> saved = database->record(form.lastRecordId());
+  const std::optional<record::VerificationRecord> saved = db::ReadRecord(*database, form.lastRecordId());
   ASSERT_TRUE(saved.has_value());
   db::Certificate recalibrated;
   recalibrated.a8 = -2.5e-4;
@@ -143,7 +145,7 @@ TEST(English, FieldsAreNamedByTheirEnglishCaptions) {
   recalibrated.rtp = 25.9480;
   recalibrated.w100 = 1.39267;
   recalibrated.calibrated = QDate(2026, 11, 2);
-  database->addCertificate(database->standards().front().id, recalibrated);
+  db::AddCertificate(*database, db::ReadStandards(*database).front().id, recalibrated);
   form.reloadStandards();
   form.openRecord(*saved);
   ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();

@@ -39,6 +39,9 @@
 #include <thread>
 
 #include "db/Database.h"
+#include "db/Equipment.h"
+#include "db/Records.h"
+#include "db/Standards.h"
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
@@ -119,7 +122,7 @@ TEST_F(RecordsWindowTest, AddedStandardJoinsTheListAndItsDueDateIsShown) {
   certificate.number = QStringLiteral("CAL-17");
   certificate.calibrated = QDate(2024, 3, 1);
   certificate.due = QDate(2025, 3, 1);
-  database_->addStandard(QStringLiteral("S-17"), certificate);
+  db::AddStandard(*database_, QStringLiteral("S-17"), certificate);
   form->reloadStandards();
 
   auto* box = find<QComboBox>("ComboBox3");
@@ -158,7 +161,7 @@ TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
   expired.number = QStringLiteral("CAL-9");
   expired.calibrated = QDate(2023, 3, 1);
   expired.due = QDate(2024, 3, 1);
-  database_->addStandard(QStringLiteral("S-9"), expired);
+  db::AddStandard(*database_, QStringLiteral("S-9"), expired);
   form->reloadStandards();
   auto* box = find<QComboBox>("ComboBox3");
   box->setCurrentIndex(2);
@@ -171,7 +174,7 @@ TEST_F(RecordsWindowTest, SavedRecordIsNewsNotAWarning) {
 TEST_F(RecordsWindowTest, SaveOnlyFromACompleteUnchangedRun) {
   auto storedCount = [this] {
     int n = 0;
-    for (qint64 id = 1; id < 10; ++id) n += database_->record(id).has_value();
+    for (qint64 id = 1; id < 10; ++id) n += db::ReadRecord(*database_, id).has_value();
     return n;
   };
   action("SaveRecordAction")->trigger();
@@ -210,7 +213,7 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   action("SaveRecordAction")->trigger();
   const qint64 id = form->lastRecordId();
   ASSERT_GT(id, 0);
-  const std::optional<record::VerificationRecord> record = database_->record(id);
+  const std::optional<record::VerificationRecord> record = db::ReadRecord(*database_, id);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->serial, "PT-2026-001");
   EXPECT_EQ(record->standardSerial, "7056");
@@ -237,7 +240,7 @@ TEST_F(RecordsWindowTest, StandardsCaptionsShowWholeWithMoreDigits) {
   certificate.b8 = -2.8e-5;
   certificate.rtp = 25.94761;
   certificate.w100 = 1.392506;
-  database_->addStandard(QStringLiteral("S-6"), certificate);
+  db::AddStandard(*database_, QStringLiteral("S-6"), certificate);
   form->reloadStandards();
   form->show();
   auto* box = find<QComboBox>("ComboBox3");
@@ -258,7 +261,7 @@ TEST_F(RecordsWindowTest, StandardsCaptionsShowWholeWithMoreDigits) {
 TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
   click("Button1");
   action("SaveRecordAction")->trigger();
-  const std::optional<record::VerificationRecord> saved = database_->record(form->lastRecordId());
+  const std::optional<record::VerificationRecord> saved = db::ReadRecord(*database_, form->lastRecordId());
   ASSERT_TRUE(saved.has_value());
 
   db::Certificate recalibrated;
@@ -267,7 +270,7 @@ TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
   recalibrated.rtp = 25.9480;
   recalibrated.w100 = 1.39267;
   recalibrated.calibrated = QDate(2026, 11, 2);
-  database_->addCertificate(database_->standards().front().id, recalibrated);
+  db::AddCertificate(*database_, db::ReadStandards(*database_).front().id, recalibrated);
   form->reloadStandards();
 
   form->openRecord(*saved);
@@ -276,7 +279,7 @@ TEST_F(RecordsWindowTest, ReopenAfterANewCertificateNamesTheDifferingFields) {
   const QString bath = QStringLiteral("0℃ △ti*: %1 → %2").arg(saved->fields.value("Edit10"), text("Edit10"));
   EXPECT_TRUE(messages.front().contains(bath)) << messages.front().toStdString();
   EXPECT_FALSE(messages.front().contains("Edit")) << messages.front().toStdString();
-  const std::optional<record::VerificationRecord> after = database_->record(saved->id);
+  const std::optional<record::VerificationRecord> after = db::ReadRecord(*database_, saved->id);
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->fields, saved->fields);
   EXPECT_EQ(after->a8, saved->a8);
@@ -345,7 +348,7 @@ TEST_F(RecordsWindowTest, TheMenusRecordsExportIsThePagesExport) {
     r.serial = QString::fromLatin1(serial);
     r.sensor = QStringLiteral("Pt100");
     r.overallVerdict = QStringLiteral("合格");
-    database_->saveRecord(r);
+    db::SaveRecord(*database_, r);
   }
   records::RecordsPage* page = form->recordsPage();
   page->findChild<QLineEdit*>("RecordSerialFilter")->setText("menu");
@@ -417,7 +420,7 @@ TEST_F(RecordsWindowTest, SaveAsksAboutWarningsAndKeepsTheDetailsOfTheOriginalRe
   bath.serial = QStringLiteral("B-01");
   bath.certificateNumber = QStringLiteral("C-1");
   bath.due = QDate::currentDate().addYears(1);
-  database_->addEquipment(bath);
+  db::AddEquipment(*database_, bath);
   QStringList questions;
   bool answer = false;
   QString wiringOffered;
@@ -432,7 +435,7 @@ TEST_F(RecordsWindowTest, SaveAsksAboutWarningsAndKeepsTheDetailsOfTheOriginalRe
     dialog.setElementType(QStringLiteral("film"));
     dialog.setAppearance(QStringLiteral("合格"));
     dialog.setInsulation(QStringLiteral("200"));
-    dialog.setChosenEquipment({database_->equipment().front().id});
+    dialog.setChosenEquipment({db::ReadEquipment(*database_).front().id});
     dialog.setConfirmBox([&](const QString& question) {
       questions << question;
       return answer;
@@ -453,7 +456,7 @@ TEST_F(RecordsWindowTest, SaveAsksAboutWarningsAndKeepsTheDetailsOfTheOriginalRe
   answer = true;
   action("SaveRecordAction")->trigger();
   ASSERT_GT(form->lastRecordId(), 0) << messages.join('|').toStdString();
-  const std::optional<record::VerificationRecord> r = database_->record(form->lastRecordId());
+  const std::optional<record::VerificationRecord> r = db::ReadRecord(*database_, form->lastRecordId());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->client, "某化工厂");
   EXPECT_EQ(r->checker, "李工");
@@ -572,12 +575,12 @@ class RecordCommandsTest : public RecordsWindowTest {
   QList<qint64> storedIds() const {
     QList<qint64> ids;
     for (qint64 id = 1; id <= 40; ++id)
-      if (database_->record(id)) ids << id;
+      if (db::ReadRecord(*database_, id)) ids << id;
     return ids;
   }
   // The record stored under id, or a failed test.
   record::VerificationRecord stored(qint64 id) const {
-    const std::optional<record::VerificationRecord> record = database_->record(id);
+    const std::optional<record::VerificationRecord> record = db::ReadRecord(*database_, id);
     if (!record) ADD_FAILURE() << "no record " << id;
     return record.value_or(record::VerificationRecord{});
   }
@@ -696,7 +699,7 @@ TEST_F(RecordCommandsTest, AVoidRecordIsGivenOnlyWhenTheOperatorSaysSo) {
   click("Button1");
   const qint64 id = saveAs(*form, "V-3");
   ASSERT_GT(id, 0);
-  database_->voidRecord(id, QStringLiteral("读数抄错"), QStringLiteral("李工"));
+  db::VoidRecord(*database_, id, QStringLiteral("读数抄错"), QStringLiteral("李工"));
   for (const bool yes : {false, true}) {
     for (const char* command : {"ExportPdfAction", "PrintAction"}) {
       SCOPED_TRACE(std::string(command) + (yes ? " answered yes" : " answered no"));
@@ -1078,10 +1081,10 @@ TEST_P(StoppedBackendTest, ASaveEndsWithAMessageAndTheNextOneWorksOnANewConnecti
   ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
   const qint64 second = form->lastRecordId();
   EXPECT_GT(second, first);
-  const std::optional<record::VerificationRecord> kept = form->database()->record(second);
+  const std::optional<record::VerificationRecord> kept = db::ReadRecord(*form->database(), second);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->fields.value("Edit6"), "146.2802");
-  EXPECT_FALSE(form->database()->record(second + 1).has_value());
+  EXPECT_FALSE(db::ReadRecord(*form->database(), second + 1).has_value());
   EXPECT_NE(BackendPid(form->database()->connection()), stoppedPid);
   form->useDatabase(nullptr);
 }

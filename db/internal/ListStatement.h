@@ -1,4 +1,4 @@
-// The statement behind Database::recordPage, for the tests that look at how the database runs it.
+// The statement behind ReadListPage, for the tests that look at how the database runs it.
 #pragma once
 
 #include <QList>
@@ -6,7 +6,7 @@
 #include <QVariant>
 
 #include "db/Database.h"
-#include "db/internal/Session.h"
+#include "db/RecordList.h"
 
 namespace db {
 
@@ -15,7 +15,7 @@ struct PageStatement {
   QList<QVariant> values;
 };
 
-// The SELECT of a page of the records list with its bound values, as recordPage runs it.
+// The SELECT of a page of the records list with its bound values, as ReadListPage runs it.
 PageStatement RecordPageStatement(Backend backend, const RecordFilter& filter, const RecordOrder& order,
                                   const ListPosition& after, int limit);
 

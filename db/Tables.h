@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "db/internal/Session.h"
+#include "db/Database.h"
 
 namespace db {
 
@@ -114,15 +114,19 @@ QString SqliteSearchTableStatement(const Table& table, const Index& index);
 QString SqliteSearchRebuildStatement(const Index& index);
 // The records table's index that serves the serial filter.
 const Index& RecordsSerialSearch();
-// Drops the triggers of our tables (they are made again from the descriptions).
-void DropTriggers(const Session& session, const QString& doing);
 
-// "INSERT INTO t (c1, c2, …) VALUES (?, ?, …)" over every column in the described order; without
-// the key column when the database gives the id.
+// "INSERT INTO t (c1, c2, …) VALUES (:c1, :c2, …)" over every column in the described order, each
+// value bound to its column's name; without the key column when the database gives the id.
 QString InsertStatement(const Table& table, bool withKey = true);
-// The INSERT of several rows in one statement (every column, the key included), their values one
-// row after another.
+// The INSERT of rows in one statement (every column, the key included) for SQLite's and libpq's
+// own interfaces, which bind by place: "?" for each value, the rows' values one row after another,
+// each row's in the described order.
 QString InsertRowsStatement(const Table& table, int rows);
+// Where each of columns stands among names (the names a caller gave its values by), in the order
+// of columns. Every one of the columns must be named once and nothing else named (a program's
+// fault otherwise: std::logic_error naming the table and the column).
+std::vector<std::size_t> PlacesByName(const Table& table, const std::vector<const Column*>& columns,
+                                      const std::vector<const char*>& names);
 // "a.c1, a.c2, …": every column, for a SELECT that reads them by name.
 QString ColumnList(const Table& table, const QString& alias);
 

@@ -1,12 +1,16 @@
 // The verification station's part of the database: the laboratory's instrument profiles, the
 // sessions and their kept readings, and the records of a session kept with its end.
+#include "db/Station.h"
+
 #include <QSqlError>
 #include <QStringList>
 #include <QSysInfo>
 #include <cmath>
 
+#include "db/Tables.h"
 #include "db/internal/Connection.h"
-#include "db/internal/Tables.h"
+#include "db/internal/RecordSaving.h"
+#include "db/internal/StoredRows.h"
 
 namespace db {
 namespace {
@@ -32,9 +36,9 @@ QString Now() { return UtcText(QDateTime::currentDateTimeUtc()); }
 
 }  // namespace
 
-QList<InstrumentProfileRow> Database::instrumentProfiles() const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<InstrumentProfileRow> ReadInstrumentProfiles(const Database& database) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM instrument_profiles p ORDER BY p.name")
                           .arg(ColumnList(InstrumentProfilesTable(), QStringLiteral("p"))),
                       {}, QStringLiteral("read the instrument profiles"));
@@ -45,9 +49,9 @@ QList<InstrumentProfileRow> Database::instrumentProfiles() const {
   return list;
 }
 
-void Database::saveInstrumentProfile(const QString& name, const QByteArray& text) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SaveInstrumentProfile(Database& database, const QString& name, const QByteArray& text) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep the instrument profile %1").arg(Quoted(name));
   if (name.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("a profile needs a name"));
   if (text.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the profile's text is empty"));
@@ -60,32 +64,40 @@ void Database::saveInstrumentProfile(const QString& name, const QByteArray& text
       s.Run(QStringLiteral("UPDATE instrument_profiles SET profile = ?, saved_at = ? WHERE id = ?"),
             {profile, Now(), existing.value(0)}, doing);
     } else {
-      s.Insert(InsertStatement(InstrumentProfilesTable(), false), {name, profile, Now()}, doing);
+      InsertRow(s, InstrumentProfilesTable(), {{"name", name}, {"profile", profile}, {"saved_at", Now()}}, doing);
     }
     transaction.Commit();
   });
 }
 
-qint64 Database::addStationSession(const QString& plan, const QString& settings, const QString& operatorName) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+qint64 AddStationSession(Database& database, const QString& plan, const QString& settings,
+                         const QString& operatorName) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep a new station session");
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
     const QString now = Now();
-    id = s.Insert(InsertStatement(StationSessionsTable(), false),
-                  {plan, settings, QStringLiteral("running"), QStringLiteral(""), operatorName.isNull() ? QStringLiteral("") : operatorName,
-                   QSysInfo::machineHostName(), now, now, QStringLiteral("")},
-                  doing);
+    id = InsertRow(s, StationSessionsTable(),
+                   {{"plan", plan},
+                    {"settings", settings},
+                    {"state", QStringLiteral("running")},
+                    {"message", QStringLiteral("")},
+                    {"operator_name", TextOrEmpty(operatorName)},
+                    {"station", QSysInfo::machineHostName()},
+                    {"started_at", now},
+                    {"updated_at", now},
+                    {"records", QStringLiteral("")}},
+                   doing);
     transaction.Commit();
   });
   return id;
 }
 
-void Database::setStationSessionState(qint64 id, const QString& state, const QString& message) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void SetStationSessionState(Database& database, qint64 id, const QString& state, const QString& message) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("mark session %1 %2").arg(id).arg(state);
   if (state != QLatin1String("running") && state != QLatin1String("paused") && state != QLatin1String("finished"))
     s.Fail(doing, QStringLiteral("a session is running, paused or finished"));
@@ -93,14 +105,14 @@ void Database::setStationSessionState(qint64 id, const QString& state, const QSt
     Transaction transaction(s, doing);
     LockOpenSession(s, id, doing);
     s.Run(QStringLiteral("UPDATE station_sessions SET state = ?, message = ?, updated_at = ? WHERE id = ?"),
-          {state, message.isNull() ? QStringLiteral("") : message, Now(), id}, doing);
+          {state, TextOrEmpty(message), Now(), id}, doing);
     transaction.Commit();
   });
 }
 
-void Database::addStationReading(qint64 sessionId, const StationReadingRow& r) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+void AddStationReading(Database& database, qint64 sessionId, const StationReadingRow& r) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep reading %1 of session %2").arg(r.number).arg(sessionId);
   if (!std::isfinite(r.value)) s.Fail(doing, QStringLiteral("the value is not a finite number"));
   s.Retrying([&] {
@@ -111,11 +123,19 @@ void Database::addStationReading(qint64 sessionId, const StationReadingRow& r) {
     const qint64 expected = last.next() ? last.value(0).toLongLong() + 1 : 1;
     if (r.number != expected)
       s.Fail(doing, QStringLiteral("the next reading of the session is number %1").arg(expected));
-    s.Insert(InsertStatement(StationReadingsTable(), false),
-             {sessionId, r.number, UtcText(r.takenAt), r.point, r.channel, r.reading, r.role, s.Real(r.value),
-              r.reply.isNull() ? QStringLiteral("") : r.reply, r.refused.isNull() ? QStringLiteral("") : r.refused,
-              r.accepted.isNull() ? QStringLiteral("") : r.accepted},
-             doing);
+    InsertRow(s, StationReadingsTable(),
+              {{"session_id", sessionId},
+               {"number", r.number},
+               {"taken_at", UtcText(r.takenAt)},
+               {"point", r.point},
+               {"channel", r.channel},
+               {"reading", r.reading},
+               {"role", r.role},
+               {"value", s.Real(r.value)},
+               {"reply", TextOrEmpty(r.reply)},
+               {"refused", TextOrEmpty(r.refused)},
+               {"accepted", TextOrEmpty(r.accepted)}},
+              doing);
     transaction.Commit();
   });
 }
@@ -139,9 +159,9 @@ StationSessionRow SessionFrom(const Columns& c) {
 
 }  // namespace
 
-std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+std::optional<StationSessionRow> ReadStationSession(const Database& database, qint64 id) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.id = ?")
                           .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
                       {id}, QStringLiteral("read session %1").arg(id));
@@ -150,9 +170,9 @@ std::optional<StationSessionRow> Database::stationSession(qint64 id) const {
   return SessionFrom(c);
 }
 
-QList<StationSessionRow> Database::openStationSessions() const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<StationSessionRow> ReadOpenStationSessions(const Database& database) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_sessions s WHERE s.state <> ? ORDER BY s.started_at DESC, s.id DESC")
                           .arg(ColumnList(StationSessionsTable(), QStringLiteral("s"))),
                       {kKept}, QStringLiteral("read the open sessions"));
@@ -162,9 +182,9 @@ QList<StationSessionRow> Database::openStationSessions() const {
   return list;
 }
 
-QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<StationReadingRow> ReadStationReadings(const Database& database, qint64 sessionId) {
+  const Action action(database);
+  const Session& s = action.session();
   QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM station_readings r WHERE r.session_id = ? ORDER BY r.number")
                           .arg(ColumnList(StationReadingsTable(), QStringLiteral("r"))),
                       {sessionId}, QStringLiteral("read the readings of session %1").arg(sessionId));
@@ -187,11 +207,12 @@ QList<StationReadingRow> Database::stationReadings(qint64 sessionId) const {
   return list;
 }
 
-QList<qint64> Database::keepStationRecords(qint64 sessionId, const std::vector<PreparedRecord>& records) {
-  const Action action(*impl_);
-  const Session& s = impl_->session;
+QList<qint64> KeepStationRecords(Database& database, qint64 sessionId,
+                                 const std::vector<PreparedRecord>& records) {
+  const Action action(database);
+  const Session& s = action.session();
   const QString doing = QStringLiteral("keep the records of session %1").arg(sessionId);
-  return saveRecordsThen(records, doing, [&](const QList<qint64>& ids) {
+  return SaveRecordsThen(action, records, doing, [&](const QList<qint64>& ids) {
     LockOpenSession(s, sessionId, doing);
     QStringList numbers;
     for (const qint64 id : ids) numbers << QString::number(id);

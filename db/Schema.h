@@ -14,9 +14,12 @@
 #include <QStringList>
 #include <functional>
 
-#include "db/internal/Session.h"
+#include "db/Database.h"
 
 namespace db {
+
+// A connection as the room's parts run statements on it (db/internal/Session.h).
+struct Session;
 
 struct Migration {
   int version = 0;
@@ -49,6 +52,9 @@ int Migrate(const Session& session, const QList<Migration>& migrations);
 // For a database opened to read only: its version must be the newest; an older one is refused with
 // a message saying how to update it, a newer one as SchemaVersionOf does. Reads only.
 void CheckCurrent(const Session& session, int newest);
+
+// Drops the triggers of our tables (they are made again from the descriptions).
+void DropTriggers(const Session& session, const QString& doing);
 
 // The statements that made a version 1 database, as the first program wrote them: for the tests of
 // the migrations.

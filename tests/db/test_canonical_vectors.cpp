@@ -1,0 +1,251 @@
+// The canonical form of the chained rows, checked against the vector file
+// tests/db/data/canonical_vectors.jsonl: a short chain of two records, a void, two documents and a
+// supersession whose values cover NULL beside empty texts, −0.0, subnormal and 17-digit reals,
+// dates, integers, texts beyond the first 65,536 characters, JSON escapes and columns added after
+// the chain began. Each line gives the row's typed values, its canonical bytes in hexadecimal, their
+// SHA-256 and the entry's link in the chain. The same rows kept in a database on either backend
+// audit as intact: what the codec computes from values is what the audit computes from stored rows.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/Chain.h"
+#include "db/Records.h"
+#include "db/RowCodec.h"
+#include "db/Tables.h"
+#include "tests/support/Database.h"
+
+using db::Backend;
+
+namespace db {
+void PrintTo(Backend backend, std::ostream* out);
+}  // namespace db
+
+namespace {
+
+struct Value {
+  QString column;
+  QString type;  // "text", "date", "real" or "integer"
+  QJsonValue value;  // a string, or null
+};
+
+struct Vector {
+  qint64 entry = 0;
+  QString kind;
+  QString table;
+  qint64 id = 0;
+  std::vector<Value> values;
+  QByteArray canonical;  // the bytes themselves
+  QByteArray digest;
+  QByteArray previous;
+  QByteArray chainHash;
+};
+
+std::vector<Vector> ReadVectors() {
+  QFile file(QStringLiteral(VESTREL_SOURCE_DIR "/tests/db/data/canonical_vectors.jsonl"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  std::vector<Vector> vectors;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    Vector v;
+    v.entry = o.value(QLatin1String("entry")).toInteger();
+    v.kind = o.value(QLatin1String("kind")).toString();
+    v.table = o.value(QLatin1String("table")).toString();
+    v.id = o.value(QLatin1String("id")).toInteger();
+    for (const QJsonValue& item : o.value(QLatin1String("values")).toArray()) {
+      const QJsonArray triple = item.toArray();
+      v.values.push_back({triple[0].toString(), triple[1].toString(), triple[2]});
+    }
+    v.canonical = QByteArray::fromHex(o.value(QLatin1String("canonical")).toString().toLatin1());
+    v.digest = o.value(QLatin1String("digest")).toString().toLatin1();
+    v.previous = o.value(QLatin1String("previous")).toString().toLatin1();
+    v.chainHash = o.value(QLatin1String("chain_hash")).toString().toLatin1();
+    vectors.push_back(v);
+  }
+  return vectors;
+}
+
+const db::ChainedTable& ChainedTableOf(const Vector& v) {
+  for (const db::ChainedTable& chained : db::ChainedTables())
+    if (v.table == QLatin1String(chained.table->name) && v.kind == QLatin1String(chained.kind)) return chained;
+  ADD_FAILURE() << "no chained table " << v.table.toStdString() << " of kind " << v.kind.toStdString();
+  return db::ChainedTables().front();
+}
+
+// A real or an integer of the file, read exactly (a decimal text reads to the nearest double).
+template <typename Number>
+Number NumberOf(const QString& text) {
+  const std::string digits = text.toStdString();
+  Number value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
+  return value;
+}
+
+db::Cell CellOf(const Value& v) {
+  const QString text = v.value.toString();
+  if (v.type == QLatin1String("text")) return db::Cell::OfUtf8(text.toUtf8());
+  if (v.type == QLatin1String("date")) {
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    EXPECT_TRUE(v.value.isNull() || date.isValid()) << text.toStdString();
+    return db::Cell::OfDate(date);
+  }
+  if (v.type == QLatin1String("real")) return db::Cell::OfReal(NumberOf<double>(text));
+  EXPECT_EQ(v.type, QLatin1String("integer"));
+  return v.value.isNull() ? db::Cell::OfReference(0) : db::Cell::OfInteger(NumberOf<qint64>(text));
+}
+
+db::Cells CellsOf(const Vector& v) {
+  db::Cells cells;
+  for (const Value& value : v.values) cells.push_back(CellOf(value));
+  return cells;
+}
+
+TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
+  const std::vector<Vector> vectors = ReadVectors();
+  ASSERT_FALSE(vectors.empty());
+  QByteArray previous = db::ChainStart();
+  for (std::size_t i = 0; i < vectors.size(); ++i) {
+    const Vector& v = vectors[i];
+    SCOPED_TRACE("entry " + std::to_string(v.entry) + " (" + v.kind.toStdString() + ")");
+    const db::Table& table = *ChainedTableOf(v).table;
+    std::vector<std::string> names, described;
+    for (const Value& value : v.values) names.push_back(value.column.toStdString());
+    for (const db::Column* column : db::ValueColumns(table)) described.push_back(column->name);
+    EXPECT_EQ(names, described) << "the file's columns are the table's, in its order";
+
+    const db::Cells cells = CellsOf(v);
+    EXPECT_EQ(db::CanonicalForm(table, cells), v.canonical);
+    EXPECT_EQ(QCryptographicHash::hash(v.canonical, QCryptographicHash::Sha256).toHex(), v.digest);
+    EXPECT_EQ(db::Digest(table, cells), v.digest);
+
+    EXPECT_EQ(v.entry, qint64(i + 1));
+    EXPECT_EQ(v.previous, previous);
+    EXPECT_EQ(db::ChainHash(previous, ChainedTableOf(v).kind, v.id, v.entry, v.digest), v.chainHash);
+    previous = v.chainHash;
+  }
+}
+
+// A row's values are given by column name: in any order, each column once.
+TEST(RowCodec, ValuesAreGivenByColumnNameEachOnce) {
+  const db::Table& voids = db::VoidsTable();
+  const db::Cell reason = db::Cell::OfText(QStringLiteral("读数抄错"));
+  const db::Cell by = db::Cell::OfText(QStringLiteral("李娜"));
+  const db::Cell at = db::Cell::OfText(QStringLiteral("2024-05-07T00:00:00.000Z"));
+  const db::Cells inOrder = db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_at", at}});
+  const db::Cells shuffled = db::CellsByName(voids, {{"voided_at", at}, {"reason", reason}, {"voided_by", by}});
+  EXPECT_EQ(db::CanonicalForm(voids, shuffled), db::CanonicalForm(voids, inOrder));
+  EXPECT_EQ(db::CanonicalForm(voids, inOrder),
+            QByteArray("reason=T12:读数抄错\nvoided_by=T6:李娜\nvoided_at=T24:2024-05-07T00:00:00.000Z\n"));
+
+  const auto refusal = [](const auto& give) {
+    try {
+      give();
+    } catch (const std::logic_error& error) {
+      return std::string(error.what());
+    }
+    return std::string("taken");
+  };
+  EXPECT_EQ(refusal([&] { db::CellsByName(voids, {{"reason", reason}, {"voided_at", at}}); }),
+            "no value for voids.voided_by");
+  EXPECT_EQ(refusal([&] { db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_by", by}}); }),
+            "no value for voids.voided_at");
+  EXPECT_EQ(refusal([&] {
+              db::CellsByName(voids, {{"reason", reason}, {"voided_by", by}, {"voided_at", at}, {"record_id", at}});
+            }),
+            "values for columns that voids does not have");
+}
+
+class CanonicalVectorsKept : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
+  }
+  std::unique_ptr<dbtest::Scratch> scratch_;
+};
+
+// The vectors' rows typed into the tables by hand, with the file's chain numbers and hashes: the
+// audit reads them back as the program reads its own rows and finds every entry in place.
+TEST_P(CanonicalVectorsKept, TheRowsKeptAuditAsIntact) {
+  const auto database = db::Database::open(scratch_->location());
+  const std::vector<Vector> vectors = ReadVectors();
+  {
+    const dbtest::Raw raw(scratch_->location());
+    const db::Session& s = raw.session();
+    for (const Vector& v : vectors) {
+      const db::Table& table = *ChainedTableOf(v).table;
+      QStringList names{table.key()};
+      QList<QVariant> values{v.id};
+      for (const Value& value : v.values) {
+        names << value.column;
+        if (value.value.isNull())
+          values << QVariant(value.type == QLatin1String("integer") ? QMetaType::fromType<qint64>()
+                                                                   : QMetaType::fromType<QString>());
+        else if (value.type == QLatin1String("real"))
+          values << s.Real(NumberOf<double>(value.value.toString()));
+        else if (value.type == QLatin1String("integer"))
+          values << NumberOf<qint64>(value.value.toString());
+        else
+          values << value.value.toString();
+      }
+      names << QStringLiteral("chain_no") << QStringLiteral("chain_hash");
+      values << v.entry << QString::fromLatin1(v.chainHash);
+      QStringList marks;
+      for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+      s.Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(v.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            values, QStringLiteral("keep the vectors' rows"));
+    }
+  }
+  const db::AuditResult audit = db::Audit(*database);
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, qint64(vectors.size()));
+}
+
+// A text that is not valid UTF-16 (a lone surrogate) has no UTF-8 of its own: a column's text is
+// kept with "?" in its place and a field text inside the JSON with U+FFFD, the bytes its digest
+// was made of, so that the record audits as intact and reads back as kept.
+TEST_P(CanonicalVectorsKept, ATextThatIsNoValidUtf16KeepsTheBytesItsDigestWasMadeOf) {
+  const auto database = db::Database::open(scratch_->location());
+  record::VerificationRecord r = dbtest::SampleRecord(1);
+  r.serial = QStringLiteral("S-") + QChar(0xD800) + QStringLiteral("1");
+  r.fields.insert(QStringLiteral("Edit1"), QStringLiteral("1") + QChar(0xDC00));
+  r.savedAt = QDateTime::currentDateTimeUtc();
+  const db::Cells cells = db::RecordCells(r);
+  const std::vector<const db::Column*> columns = db::ValueColumns(db::RecordsTable());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (std::string(columns[i]->name) == "serial") {
+      EXPECT_EQ(cells[i].utf8, QByteArray("S-?1"));
+    } else if (std::string(columns[i]->name) == "fields") {
+      EXPECT_TRUE(cells[i].utf8.contains(QByteArray("\"Edit1\":\"1\xEF\xBF\xBD\""))) << cells[i].utf8.toStdString();
+    }
+  }
+  const qint64 id = db::SaveRecord(*database, r);
+  const db::AuditResult audit = db::Audit(*database);
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, id);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->serial, QStringLiteral("S-?1"));
+  EXPECT_EQ(kept->fields.value(QStringLiteral("Edit1")), QStringLiteral("1") + QChar(0xFFFD));
+}
+
+INSTANTIATE_TEST_SUITE_P(db, CanonicalVectorsKept, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                           return dbtest::BackendName(p.param);
+                         });
+
+}  // namespace
