@@ -57,17 +57,11 @@ record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
                                     [&](const db::EquipmentItem& item) { return item.serial == wanted; });
     if (found == settings.equipment.end())
       throw RowFault{"The equipment " + Quoted(wanted) + " is not in the database's equipment in use"};
-    record::VerificationRecord::Equipment e;
-    e.kind = found->kind;
-    e.name = found->name;
-    e.model = found->model;
-    e.serial = found->serial;
-    e.certificateNumber = found->certificateNumber;
-    e.due = found->due;
-    d.equipment << e;
+    db::UseEquipment(d, *found);
   }
   d.insulationLimit = settings.insulationLimit;
   d.bathDeviationLimit = settings.bathDeviationLimit;
+  d.uncertaintySettings = settings.uncertaintySettings;
   d.decimalSeparator = QStringLiteral(".");
   return d;
 }

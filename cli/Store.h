@@ -23,6 +23,7 @@ struct RecordSettings {
   QString insulationLimit = laboratory::DefaultText(laboratory::Setting::InsulationLimit);         // MΩ
   double bathDeviationLimit = laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit);  // °C
   QList<db::EquipmentItem> equipment;                 // those not retired
+  uncertainty::Laboratory uncertaintySettings;        // what the records' budgets take
   bool strict = false;
 };
 

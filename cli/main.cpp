@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 #include <csignal>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "db/StandardEntries.h"
 #include "files/Output.h"
 #include "numbertext/NumberText.h"
+#include "record/Build.h"
 #include "cli/SessionCommand.h"
 #include "cli/Store.h"
 #include "vestrel/Version.h"
@@ -446,6 +448,17 @@ int Run(const QCoreApplication& app) {
     settings.insulationLimit = parser.value(insulationLimit).trimmed();
   }
   options.output.warnings = keep;
+  if (keep) {
+    try {
+      // The window's settings file, only read.
+      const QSettings stationSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vestrel"),
+                                      QStringLiteral("Vestrel"));
+      const laboratory::SettingsFileSource source(stationSettings);
+      settings.uncertaintySettings = record::UncertaintySettings(laboratory::Reader(source));
+    } catch (const laboratory::SettingError& e) {
+      throw Failure(kExitUsage, std::string("the laboratory's settings: ") + e.what());
+    }
+  }
 
   std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
   std::unique_ptr<db::Database> store;

@@ -6,8 +6,11 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "db/Database.h"
+#include "record/Build.h"
+#include "uncertainty/Inputs.h"
 
 namespace db {
 
@@ -21,17 +24,26 @@ struct EquipmentItem {
   QString certificateNumber;
   QDate due;  // may be null
   bool retired = false;
+  // What an uncertainty budget takes from the item, none where not given: a meter's or bridge's
+  // accuracy, and a bath's or the ice point's uniformity and stability (± °C).
+  std::optional<uncertainty::MeterAccuracy> accuracy;
+  uncertainty::Bath bath;
 };
 
 // The items in the order they were added; retired ones only when asked for.
 QList<EquipmentItem> ReadEquipment(const Database& database, bool includeRetired = false);
 // Adds an item (its id and retired flag are ignored); returns its id. An empty name or serial, a
-// serial taken by another item (retired ones included) throws DatabaseError.
+// serial taken by another item (retired ones included), an accuracy, uniformity or stability that
+// is negative or no finite number, an accuracy in ppm of range without a range, or a range not
+// above 0 throws DatabaseError.
 qint64 AddEquipment(Database& database, const EquipmentItem& item);
 // Changes every value of an item but its id and retired flag (a new certificate, a corrected
 // name), under the same rules as AddEquipment.
 void UpdateEquipment(Database& database, const EquipmentItem& item);
 // Retires an item: kept, no longer offered.
 void RetireEquipment(Database& database, qint64 id);
+// Adds an item to the equipment a record is kept with: the copy the record keeps (the certificate
+// it holds now) and what the record's uncertainty budget takes from it.
+void UseEquipment(record::Details& details, const EquipmentItem& item);
 
 }  // namespace db

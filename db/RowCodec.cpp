@@ -457,7 +457,12 @@ Cells RecordCells(const VerificationRecord& r) {
                       {"equipment", Cell::OfUtf8(EquipmentJson(r.equipment))},
                       {"warnings", Cell::OfText(r.warnings)},
                       {"raw_readings", Cell::OfText(r.rawReadings)},
-                      {"accepted_outliers", Cell::OfText(r.acceptedOutliers)}});
+                      {"accepted_outliers", Cell::OfText(r.acceptedOutliers)},
+                      {"uncertainty", Cell::OfText(r.uncertainty)},
+                      {"uncertainty_0", Cell::OfText(r.pointUncertainty[0])},
+                      {"uncertainty_100", Cell::OfText(r.pointUncertainty[1])},
+                      {"uncertainty_t", Cell::OfText(r.pointUncertainty[2])},
+                      {"uncertainty_alpha", Cell::OfText(r.alphaUncertainty)}});
 }
 
 Cells VoidCells(const QString& reason, const QString& voidedBy, const QDateTime& voidedAt) {

@@ -53,7 +53,8 @@
 //        +client_address +verification_date +place +verification_kind +element_type +wiring
 //        +appearance +appearance_remark +insulation +insulation_limit +insulation_verdict +checker
 //        +standard_grade +standard_expired +equipment +warnings +raw_readings
-//        +accepted_outliers
+//        +accepted_outliers +uncertainty +uncertainty_0 +uncertainty_100 +uncertainty_t
+//        +uncertainty_alpha
 //   void (voids)  reason voided_by voided_at
 //   document (documents)  number year sequence kind record_id issued_on issued_at verifier
 //        checker approver valid_until laboratory replaces station program_version

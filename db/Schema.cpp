@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include <QDateTime>
+#include <utility>
 
 #include "calc/Standard.h"
 #include "db/Tables.h"
@@ -461,6 +462,33 @@ QStringList AddReadingMarks(Backend backend) {
           QStringLiteral("ALTER TABLE records ADD COLUMN accepted_outliers %1").arg(text)};
 }
 
+// Version 8 to 9: the inputs of the uncertainty budget (a certificate's expanded uncertainty and
+// coverage factor, an equipment item's accuracy, uniformity and stability) and the budget a record
+// keeps with the expanded uncertainty it states per point. Every new column is empty in the rows
+// there are: nothing kept before is rewritten.
+QStringList AddUncertainty(Backend backend) {
+  const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+  const QList<std::pair<QString, QStringList>> added = {
+      {QStringLiteral("certificates"), {QStringLiteral("uncertainty"), QStringLiteral("coverage_factor")}},
+      {QStringLiteral("equipment"),
+       {QStringLiteral("accuracy_reading_ppm"), QStringLiteral("accuracy_range_ppm"), QStringLiteral("accuracy_ranges"),
+        QStringLiteral("accuracy_ohms"), QStringLiteral("uniformity"), QStringLiteral("stability")}},
+      {QStringLiteral("records"),
+       {QStringLiteral("uncertainty"), QStringLiteral("uncertainty_0"), QStringLiteral("uncertainty_100"),
+        QStringLiteral("uncertainty_t"), QStringLiteral("uncertainty_alpha")}}};
+  QStringList statements;
+  for (const auto& [table, columns] : added) {
+    QStringList adds;
+    for (const QString& column : columns) adds << QStringLiteral("ADD COLUMN %1 %2").arg(column, text);
+    // SQLite adds one column a statement.
+    if (backend == Backend::PostgreSQL)
+      statements << QStringLiteral("ALTER TABLE %1 %2").arg(table, adds.join(QStringLiteral(", ")));
+    else
+      for (const QString& add : adds) statements << QStringLiteral("ALTER TABLE %1 %2").arg(table, add);
+  }
+  return statements;
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -500,6 +528,7 @@ const QList<Migration>& Migrations() {
       {6, kSqliteV6, kPostgresV6, nullptr},
       {7, SqliteV7(), {}, nullptr},
       {8, AddReadingMarks(Backend::SQLite), AddReadingMarks(Backend::PostgreSQL), nullptr},
+      {9, AddUncertainty(Backend::SQLite), AddUncertainty(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

@@ -226,6 +226,17 @@ QVariant TextOrNull(const QString& text) {
 
 QVariant TextOrEmpty(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
+QVariant NumberText(const std::optional<double>& value) {
+  return value ? QString::number(*value, 'g', QLocale::FloatingPointShortest) : QString::fromLatin1("");
+}
+
+std::optional<double> NumberFromText(const QVariant& value) {
+  bool read = false;
+  const double number = value.toString().toDouble(&read);
+  if (!read) return std::nullopt;
+  return number;
+}
+
 QVariant DateOrNull(const QDate& date) {
   return date.isValid() ? QVariant(date.toString(Qt::ISODate))
                         : QVariant(QMetaType::fromType<QString>());

@@ -16,6 +16,8 @@ std::vector<verification::StandardEntry> StandardEntries(const Database& databas
     entry.certificateId = certificate->id;
     entry.certificateNumber = certificate->number.toStdString();
     entry.grade = standard.grade.toStdString();
+    entry.expandedUncertainty = certificate->expandedUncertainty;
+    entry.coverageFactor = certificate->coverageFactor;
     if (certificate->due.isValid())
       entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
     list.push_back(std::move(entry));

@@ -22,6 +22,21 @@ void CheckFinite(const Session& session, const QString& doing, double a8, double
       session.Fail(doing, QStringLiteral("%1 is not a finite number").arg(QLatin1String(name)));
 }
 
+// The certificate's values, each a finite number, and its uncertainty stated whole: the expanded
+// uncertainty and its coverage factor both or neither, each above 0.
+void CheckValues(const Session& session, const QString& doing, const Certificate& c) {
+  CheckFinite(session, doing, c.a8, c.b8, c.rtp, c.w100);
+  if (c.expandedUncertainty.has_value() != c.coverageFactor.has_value())
+    session.Fail(doing, c.expandedUncertainty
+                            ? QStringLiteral("the expanded uncertainty is given without its coverage factor")
+                            : QStringLiteral("the coverage factor is given without the expanded uncertainty"));
+  const std::pair<const char*, std::optional<double>> stated[] = {
+      {"the expanded uncertainty", c.expandedUncertainty}, {"the coverage factor", c.coverageFactor}};
+  for (const auto& [name, value] : stated)
+    if (value && !(std::isfinite(*value) && *value > 0))
+      session.Fail(doing, QStringLiteral("%1 is not a number above 0").arg(QLatin1String(name)));
+}
+
 Certificate CertificateFrom(const Columns& c) {
   Certificate certificate;
   certificate.id = c["id"].toLongLong();
@@ -34,6 +49,8 @@ Certificate CertificateFrom(const Columns& c) {
   certificate.calibrated = DateFrom(c["calibrated"]);
   certificate.due = DateFrom(c["due"]);
   certificate.note = c["note"].toString();
+  certificate.expandedUncertainty = NumberFromText(c["uncertainty"]);
+  certificate.coverageFactor = NumberFromText(c["coverage_factor"]);
   certificate.usedByRecord = c["used"].toInt() != 0;
   return certificate;
 }
@@ -67,7 +84,9 @@ std::vector<NamedValue> CertificateValues(const Session& s, qint64 standardId, c
           {"calibrated", DateOrNull(c.calibrated)},
           {"due", DateOrNull(c.due)},
           {"note", TextOrEmpty(c.note)},
-          {"created_at", createdAt}};
+          {"created_at", createdAt},
+          {"uncertainty", NumberText(c.expandedUncertainty)},
+          {"coverage_factor", NumberText(c.coverageFactor)}};
 }
 
 QList<StandardThermometer> ReadStandards(const Database& database, bool includeRetired) {
@@ -115,7 +134,7 @@ qint64 AddStandard(Database& database, const QString& serial, const Certificate&
   const Session& s = action.session();
   const QString doing = QStringLiteral("add the standard %1").arg(Quoted(serial));
   if (serial.trimmed().isEmpty()) s.Fail(doing, QStringLiteral("the serial number is empty"));
-  CheckFinite(s, doing, first.a8, first.b8, first.rtp, first.w100);
+  CheckValues(s, doing, first);
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
@@ -139,7 +158,7 @@ qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& 
   const Action action(database);
   const Session& s = action.session();
   const QString doing = QStringLiteral("add a certificate to standard %1").arg(standardId);
-  CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
+  CheckValues(s, doing, certificate);
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
@@ -160,7 +179,7 @@ void UpdateCertificate(Database& database, const Certificate& certificate) {
   const Action action(database);
   const Session& s = action.session();
   const QString doing = QStringLiteral("change certificate %1").arg(certificate.id);
-  CheckFinite(s, doing, certificate.a8, certificate.b8, certificate.rtp, certificate.w100);
+  CheckValues(s, doing, certificate);
   s.Retrying([&] {
   Transaction transaction(s, doing);
   {
@@ -183,10 +202,11 @@ void UpdateCertificate(Database& database, const Certificate& certificate) {
                  .arg(used.value(0).toLongLong()));
   }
   s.Run(QStringLiteral("UPDATE certificates SET a8 = ?, b8 = ?, rtp = ?, w100 = ?, number = ?, "
-                       "calibrated = ?, due = ?, note = ? WHERE id = ?"),
+                       "calibrated = ?, due = ?, note = ?, uncertainty = ?, coverage_factor = ? WHERE id = ?"),
         {s.Real(certificate.a8), s.Real(certificate.b8), s.Real(certificate.rtp),
          s.Real(certificate.w100), TextOrEmpty(certificate.number), DateOrNull(certificate.calibrated),
-         DateOrNull(certificate.due), TextOrEmpty(certificate.note), certificate.id},
+         DateOrNull(certificate.due), TextOrEmpty(certificate.note), NumberText(certificate.expandedUncertainty),
+         NumberText(certificate.coverageFactor), certificate.id},
         doing);
   transaction.Commit();
   });

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "db/Database.h"
 
@@ -19,6 +20,10 @@ struct Certificate {
   QDate calibrated;                          // may be null (the two seeded certificates)
   QDate due;                                 // may be null
   QString note;
+  // The expanded uncertainty the certificate states (°C) with its coverage factor, both or neither;
+  // the uncertainty budget of a record takes them. Stored bit for bit.
+  std::optional<double> expandedUncertainty;
+  std::optional<double> coverageFactor;
   bool usedByRecord = false;  // some saved record used it: it can no longer be edited
 };
 
@@ -48,8 +53,10 @@ qint64 AddStandard(Database& database, const QString& serial, const Certificate&
 void SetStandardGrade(Database& database, qint64 standardId, const QString& grade);
 // Adds a certificate to a standard; it becomes the one in force unless another certificate of the
 // standard carries a later calibration date, or it is undated and a dated one exists (see
-// StandardThermometer). Returns its id. A value that is not a finite number throws DatabaseError
-// (here, in AddStandard and in UpdateCertificate); the dialog checks the values' ranges.
+// StandardThermometer). Returns its id. A value that is not a finite number, an expanded
+// uncertainty without its coverage factor (or the other way round), or one of them not above 0
+// throws DatabaseError (here, in AddStandard and in UpdateCertificate); the dialog checks the
+// values' ranges.
 qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& certificate);
 // Changes a certificate that no saved record uses yet (throws DatabaseError otherwise).
 void UpdateCertificate(Database& database, const Certificate& certificate);

@@ -55,6 +55,9 @@ VerificationRecord RecordFrom(const Columns& c, const Session& session, const QS
   r.warnings = c["warnings"].toString();
   r.rawReadings = c["raw_readings"].toString();
   r.acceptedOutliers = c["accepted_outliers"].toString();
+  r.uncertainty = c["uncertainty"].toString();
+  r.pointUncertainty = {c["uncertainty_0"].toString(), c["uncertainty_100"].toString(), c["uncertainty_t"].toString()};
+  r.alphaUncertainty = c["uncertainty_alpha"].toString();
   return r;
 }
 

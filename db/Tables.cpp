@@ -32,7 +32,12 @@ const Table kCertificates{"certificates",
                            {"calibrated", K::Date},
                            {"due", K::Date},
                            {"note", K::Text},
-                           {"created_at", K::Time}},
+                           {"created_at", K::Time},
+                           // The certificate's expanded uncertainty (°C) and its coverage factor,
+                           // numbers as shortest texts with a full stop; '' when not stated
+                           // (schema version 9).
+                           {"uncertainty", K::Text, nullptr, false, "''"},
+                           {"coverage_factor", K::Text, nullptr, false, "''"}},
                           {{"certificates_standard", "standard_id, id"}},
                           false,
                           false};
@@ -49,7 +54,18 @@ const Table kEquipment{"equipment",
                         {"certificate_number", K::Text},
                         {"due", K::Date},
                         {"retired", K::Flag, nullptr, false, "0"},
-                        {"created_at", K::Time}},
+                        {"created_at", K::Time},
+                        // What an uncertainty budget takes from the item (schema version 9), each a
+                        // number as its shortest text with a full stop, '' when not given: a meter's
+                        // or bridge's accuracy, ± (ppm of reading + ppm of range) with the full
+                        // scale of its ranges in Ω separated by ';', or ± Ω; a bath's or the ice
+                        // point's uniformity and stability, ± °C.
+                        {"accuracy_reading_ppm", K::Text, nullptr, false, "''"},
+                        {"accuracy_range_ppm", K::Text, nullptr, false, "''"},
+                        {"accuracy_ranges", K::Text, nullptr, false, "''"},
+                        {"accuracy_ohms", K::Text, nullptr, false, "''"},
+                        {"uniformity", K::Text, nullptr, false, "''"},
+                        {"stability", K::Text, nullptr, false, "''"}},
                        {},
                        false,
                        false};
@@ -98,6 +114,15 @@ const Table kRecords{"records",
                       {"warnings", K::Text, nullptr, false, "''", true},
                       {"raw_readings", K::Text, nullptr, false, "''", true},
                       {"accepted_outliers", K::Text, nullptr, false, "''", true},
+                      // The uncertainty budget computed when the record was kept (its kept JSON
+                      // text, '' for a record kept before budgets: not evaluated) and the expanded
+                      // uncertainty it states at 0 °C, 100 °C, t (°C) and for α, as stated, ''
+                      // where it states none (schema version 9).
+                      {"uncertainty", K::Text, nullptr, false, "''", true},
+                      {"uncertainty_0", K::Text, nullptr, false, "''", true},
+                      {"uncertainty_100", K::Text, nullptr, false, "''", true},
+                      {"uncertainty_t", K::Text, nullptr, false, "''", true},
+                      {"uncertainty_alpha", K::Text, nullptr, false, "''", true},
                       {"chain_no", K::ChainNumber, nullptr, false, "0"},
                       {"chain_hash", K::Digest, nullptr, false, "''"}},
                      {{"records_saved_at", "saved_at, id"},

@@ -26,9 +26,10 @@ double Checked(const Key& key, const QString& text) {
   const bool fits = read && (key.lowExcluded ? value > key.low : value >= key.low) && value <= key.high &&
                     (!whole || std::floor(value) == value);
   if (!fits)
-    throw SettingError(QStringLiteral("the setting %1 (\"%2\") is not a %3number of %4 %5")
+    throw SettingError(QStringLiteral("the setting %1 (\"%2\") is not a %3number%4 %5")
                            .arg(QString::fromUtf8(key.name), text, whole ? QStringLiteral("whole ") : QString(),
-                                QString::fromUtf8(key.unit), Bounds(key))
+                                *key.unit ? QStringLiteral(" of ") + QString::fromUtf8(key.unit) : QString(),
+                                Bounds(key))
                            .toStdString());
   return value;
 }
@@ -67,6 +68,12 @@ QString Reader::text(Setting setting) const {
 double Reader::number(Setting setting) const {
   const std::optional<QString> text = given(setting);
   return text ? Checked(KeyOf(setting), *text) : DefaultNumber(setting);
+}
+
+std::optional<double> Reader::numberIfGiven(Setting setting) const {
+  if (const std::optional<QString> text = given(setting)) return Checked(KeyOf(setting), *text);
+  if (*KeyOf(setting).fallback == '\0') return std::nullopt;
+  return DefaultNumber(setting);
 }
 
 int Reader::whole(Setting setting) const { return static_cast<int>(number(setting)); }

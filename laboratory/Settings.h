@@ -42,6 +42,16 @@ enum class Setting {
   Verifier,            // the names given at the last issue in the window
   Checker,
   Approver,
+  // What the uncertainty budget of every record takes from the laboratory; a number not given is
+  // named missing by the budget, never put in by a default.
+  StandardStability,      // the standard's stated stability over a year, ± °C
+  MinimumRows,            // the fewest rows repeatability is taken from the record itself
+  PooledDeviation0,       // the pooled standard deviation of the repeatability test at 0 °C, °C
+  PooledDeviation100,     // … at 100 °C
+  PooledDeviationT,       // … at the third point
+  SelfHeating,            // the thermometer's self-heating, ± °C
+  LeadMismatch,           // the lead-resistance mismatch of a three-wire connection, ± Ω
+  CertificateUncertainty, // 1: a verification certificate states U (k = 2) per point; 0: it does not
 };
 // The table of keys, in the order of Setting.
 inline constexpr Key kKeys[] = {
@@ -54,8 +64,17 @@ inline constexpr Key kKeys[] = {
     {"certificates/verifier", Type::Text, "", ""},
     {"certificates/checker", Type::Text, "", ""},
     {"certificates/approver", Type::Text, "", ""},
+    {"uncertainty/standard_stability_c", Type::Number, "°C", "", 0, false, kNoBound},
+    {"uncertainty/minimum_rows", Type::Whole, "rows", "2", 2, false, 100},
+    {"uncertainty/pooled_deviation_0_c", Type::Number, "°C", "", 0, false, kNoBound},
+    {"uncertainty/pooled_deviation_100_c", Type::Number, "°C", "", 0, false, kNoBound},
+    {"uncertainty/pooled_deviation_t_c", Type::Number, "°C", "", 0, false, kNoBound},
+    {"uncertainty/self_heating_c", Type::Number, "°C", "", 0, false, kNoBound},
+    {"uncertainty/lead_mismatch_ohm", Type::Number, "Ω", "", 0, false, kNoBound},
+    {"certificates/uncertainty", Type::Whole, "", "0", 0, false, 1},
 };
-static_assert(std::size(kKeys) == static_cast<std::size_t>(Setting::Approver) + 1, "a setting without its key");
+static_assert(std::size(kKeys) == static_cast<std::size_t>(Setting::CertificateUncertainty) + 1,
+              "a setting without its key");
 constexpr const Key& KeyOf(Setting setting) { return kKeys[static_cast<std::size_t>(setting)]; }
 
 // A setting's value outside its type or bounds: the message names the key, the value and the bound,
@@ -94,6 +113,8 @@ class Reader {
   QString text(Setting setting) const;
   // A number's or a whole number's value, or its default's.
   double number(Setting setting) const;
+  // A number's value, none when neither given nor defaulted (a setting whose default is empty).
+  std::optional<double> numberIfGiven(Setting setting) const;
   int whole(Setting setting) const;
 
  private:

@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QSysInfo>
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "calc/Tolerances.h"
 #include "numbertext/NumberText.h"
 #include "record/Words.h"
+#include "uncertainty/Budget.h"
+#include "uncertainty/FromSheet.h"
+#include "uncertainty/Kept.h"
 #include "verification/Fields.h"
 #include "vestrel/Version.h"
 
@@ -147,6 +152,72 @@ std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
   return warnings;
 }
 
+uncertainty::Laboratory UncertaintySettings(const laboratory::Reader& reader) {
+  using laboratory::Setting;
+  uncertainty::Laboratory lab;
+  lab.standardStability = reader.numberIfGiven(Setting::StandardStability);
+  if (const std::optional<double> rows = reader.numberIfGiven(Setting::MinimumRows))
+    lab.minimumRows = static_cast<int>(*rows);
+  lab.pooledDeviation = {reader.numberIfGiven(Setting::PooledDeviation0),
+                         reader.numberIfGiven(Setting::PooledDeviation100),
+                         reader.numberIfGiven(Setting::PooledDeviationT)};
+  lab.selfHeating = reader.numberIfGiven(Setting::SelfHeating);
+  lab.leadMismatch = reader.numberIfGiven(Setting::LeadMismatch);
+  return lab;
+}
+
+uncertainty::Inputs BudgetInputs(const verification::Sheet& sheet,
+                                 const verification::StandardEntry* standard,
+                                 const calc::StandardCertificate& used, Readings readings,
+                                 const Details& details) {
+  uncertainty::Inputs in;
+  in.run = uncertainty::RunTextsOf(sheet, details.decimalSeparator.toStdString());
+  const bool threeWire = readings == Readings::ThreeWire ||
+                         (readings == Readings::Typed && details.wiring == QLatin1String(kThreeWire));
+  in.wiring = threeWire ? uncertainty::Wiring::ThreeWire : uncertainty::Wiring::FourWire;
+  // A grid whose reading count cannot be read gives no rows: the budget then takes the point's
+  // readings as one row each, as it does for typed ones, and its kept inputs say so.
+  if (readings != Readings::Typed) {
+    try {
+      in.rows = uncertainty::GridRowsOf(sheet, in.wiring);
+    } catch (const uncertainty::InputError&) {
+      in.rows = {};
+    }
+  }
+  in.certificate.a8 = used.a8;
+  in.certificate.b8 = used.b8;
+  in.certificate.Rtp = used.Rtp;
+  in.certificate.W100 = used.W100;
+  if (standard) {
+    in.certificate.expanded = standard->expandedUncertainty;
+    in.certificate.coverageFactor = standard->coverageFactor;
+  }
+  // The meter, the ice point and the baths among the equipment, each the first of its kind.
+  const EquipmentInputs* icePoint = nullptr;
+  std::vector<const EquipmentInputs*> baths;
+  bool meterFound = false;
+  const auto count = std::min<std::size_t>(details.equipmentInputs.size(), static_cast<std::size_t>(details.equipment.size()));
+  for (std::size_t i = 0; i < count; ++i) {
+    const QString& kind = details.equipment[static_cast<qsizetype>(i)].kind;
+    const EquipmentInputs& item = details.equipmentInputs[i];
+    if (!meterFound && (kind == QLatin1String(kBridge) || kind == QLatin1String(kMeter))) {
+      in.meter = item.accuracy;
+      meterFound = true;
+    } else if (!icePoint && kind == QLatin1String(kIcePoint)) {
+      icePoint = &item;
+    } else if (kind == QLatin1String(kBath)) {
+      baths.push_back(&item);
+    }
+  }
+  const EquipmentInputs* first = baths.empty() ? nullptr : baths[0];
+  const EquipmentInputs* second = baths.size() > 1 ? baths[1] : first;
+  const EquipmentInputs* atPoint[3] = {icePoint ? icePoint : first, first, second};
+  for (std::size_t p = 0; p < 3; ++p)
+    if (atPoint[p]) in.baths[p] = atPoint[p]->bath;
+  in.laboratory = details.uncertaintySettings;
+  return in;
+}
+
 VerificationRecord FromRun(const verification::Sheet& sheet,
                            const verification::StandardEntry* standard,
                            const calc::StandardCertificate& used, Readings readings,
@@ -225,6 +296,18 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   for (VerificationRecord::Equipment& e : record.equipment) e.inForce = !Expired(e.due, day);
   record.warnings = Lines(WarningsOf(sheet, standard, used, details));
   record.acceptedOutliers = details.acceptedOutliers;
+
+  const uncertainty::Inputs inputs = BudgetInputs(sheet, standard, used, readings, details);
+  try {
+    const uncertainty::Budget budget = uncertainty::Compute(inputs);
+    record.uncertainty = QString::fromStdString(uncertainty::KeptText(inputs, budget));
+    for (std::size_t p = 0; p < 3; ++p)
+      if (const auto& combined = budget.points[p].combined)
+        record.pointUncertainty[p] = QString::fromStdString(combined->expandedCelsius);
+    if (const auto& alpha = budget.alpha.result) record.alphaUncertainty = QString::fromStdString(alpha->expanded);
+  } catch (const uncertainty::InputError& e) {
+    throw DetailsError(std::string("the uncertainty budget: ") + e.what());
+  }
 
   record.overallVerdict = OverallVerdict(sheet, record.appearance, record.insulationVerdict);
   record.programVersion = QStringLiteral(VESTREL_VERSION);

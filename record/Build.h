@@ -12,6 +12,7 @@
 #include "laboratory/Settings.h"
 #include "record/Plausibility.h"
 #include "record/VerificationRecord.h"
+#include "uncertainty/Inputs.h"
 #include "verification/Sheet.h"
 #include "verification/Standards.h"
 
@@ -20,6 +21,13 @@ namespace record {
 // How the inputs of the 0 °C and 100 °C rows came about: typed, or averaged by a fill from the
 // readings of the four-wire grid or of the two three-wire grids.
 enum class Readings { Typed, FourWire, ThreeWire };
+
+// What the uncertainty budget takes from an item of the equipment used: a meter's or bridge's
+// accuracy, a bath's or the ice point's uniformity and stability; none where the item gives none.
+struct EquipmentInputs {
+  std::optional<uncertainty::MeterAccuracy> accuracy;
+  uncertainty::Bath bath;
+};
 
 // What the operator says about a verification when it is kept.
 struct Details {
@@ -39,6 +47,11 @@ struct Details {
   // The other equipment used; whether each certificate was in force is worked out from its due
   // date and the verification date.
   QList<VerificationRecord::Equipment> equipment;
+  // What the uncertainty budget takes from each item of `equipment`, in the same order
+  // (db::UseEquipment adds an item to both); missing ones give nothing.
+  std::vector<EquipmentInputs> equipmentInputs;
+  // The laboratory's settings the uncertainty budget takes (UncertaintySettings).
+  uncertainty::Laboratory uncertaintySettings;
   // A station's readings outside their window that the operator accepted, one a line.
   QString acceptedOutliers;
 
@@ -64,12 +77,29 @@ class DetailsError : public std::runtime_error {
 // the details, with the insulation judged against the limit, the wiring of the fill when none is
 // given, whether the standard's and each equipment's certificate had expired on the verification
 // date, and the plausibility warnings (Plausibility.h) one per line; the overall verdict; the time
-// (UTC), the station's host name and the program's version. Throws DetailsError for details that
-// cannot make a record.
+// (UTC), the station's host name and the program's version; and the uncertainty budget computed
+// once from BudgetInputs, kept as its text with the expanded uncertainty it states per point and
+// for α (a budget that lacks inputs names them and states no U there). Throws DetailsError for
+// details that cannot make a record, or inputs a budget cannot be computed from.
 VerificationRecord FromRun(const verification::Sheet& sheet,
                            const verification::StandardEntry* standard,
                            const calc::StandardCertificate& used, Readings readings,
                            const Details& details);
+
+// What the record's uncertainty budget is computed from: the run's texts with the decimal symbol of
+// the details, the rows of the grid that produced the inputs (none when typed), three-wire when
+// the fill or the details say so; the certificate the run used with the expanded uncertainty and
+// coverage factor the standard's certificate in force states; the meter (the first bridge or meter
+// of the equipment) and the baths: at 0 °C the ice point, else the first bath; at 100 °C the first
+// bath; at t the second bath, else the first; and the laboratory's settings.
+uncertainty::Inputs BudgetInputs(const verification::Sheet& sheet,
+                                 const verification::StandardEntry* standard,
+                                 const calc::StandardCertificate& used, Readings readings,
+                                 const Details& details);
+
+// The settings of the laboratory the uncertainty budget takes, as the one reader reads them
+// (SettingError for one outside its bounds).
+uncertainty::Laboratory UncertaintySettings(const laboratory::Reader& reader);
 
 // What the operator is asked to confirm before the record is kept: the warnings FromRun keeps.
 std::vector<Warning> WarningsOf(const verification::Sheet& sheet,

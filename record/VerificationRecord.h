@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <array>
 
 #include "verification/Fields.h"
 
@@ -89,6 +90,13 @@ struct VerificationRecord {
   // The station's readings outside their window that the operator accepted, one a line with the
   // rule each was accepted past; empty when there were none.
   QString acceptedOutliers;
+  // The uncertainty budget computed once when the record was kept, from the inputs in force then:
+  // its kept text (uncertainty/Kept.h), empty for a record kept before budgets ("not evaluated");
+  // and the expanded uncertainty U (k = 2) it states at 0 °C, 100 °C and t (°C) and for α (1/°C),
+  // each as stated, empty where the budget states none (an input missing).
+  QString uncertainty;
+  std::array<QString, 3> pointUncertainty;
+  QString alphaUncertainty;
 
   bool voided = false;
   QString voidReason;

@@ -81,6 +81,7 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   try {
     insulationLimit_ = InsulationLimit();
     bathDeviationLimit_ = BathDeviationLimit();
+    uncertaintySettings_ = FromLaboratory(record::UncertaintySettings);
   } catch (const laboratory::SettingError& e) {
     limitsRefused_ = tr("实验室的设置有误，记录无法保存：%1").arg(QString::fromUtf8(e.what()));
   }
@@ -306,17 +307,11 @@ record::Details SaveRecordDialog::details() const {
   const QList<qint64> chosen = chosenEquipment();
   for (const db::EquipmentItem& item : equipmentChoices_) {
     if (!chosen.contains(item.id)) continue;
-    record::VerificationRecord::Equipment e;
-    e.kind = item.kind;
-    e.name = item.name;
-    e.model = item.model;
-    e.serial = item.serial;
-    e.certificateNumber = item.certificateNumber;
-    e.due = item.due;
-    d.equipment << e;
+    db::UseEquipment(d, item);
   }
   d.insulationLimit = insulationLimit_;
   d.bathDeviationLimit = bathDeviationLimit_;
+  d.uncertaintySettings = uncertaintySettings_;
   d.decimalSeparator = sep_;
   return d;
 }

@@ -131,6 +131,8 @@ class SaveRecordDialog : public QDialog {
   QString sep_ = QStringLiteral(".");
   QString insulationLimit_;
   double bathDeviationLimit_ = 0;
+  // The laboratory's settings the record's uncertainty budget takes.
+  uncertainty::Laboratory uncertaintySettings_;
   QString limitsRefused_;  // why the laboratory's limits could not be read; empty when they were
   QList<db::EquipmentItem> equipmentChoices_;
   WarningsOf warningsOf_;

@@ -26,7 +26,7 @@ set(edges
   "csv:"
   "xlsx: numbertext csv"
   "laboratory: numbertext"
-  "record: verification laboratory"
+  "record: verification laboratory uncertainty"
   "db: record verification calc laboratory"
   "instruments: numbertext"
   "station: instruments verification record db numbertext calc laboratory"

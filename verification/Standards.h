@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct StandardEntry {
   std::string dueDate;  // ISO 8601 (yyyy-mm-dd), empty when none
   // The standard's grade as the laboratory keeps it (e.g. "二等标准铂电阻温度计"), empty when none.
   std::string grade;
+  // The expanded uncertainty the certificate in force states (°C) with its coverage factor; none
+  // for a built-in certificate or one that states none.
+  std::optional<double> expandedUncertainty;
+  std::optional<double> coverageFactor;
 };
 
 // "7056" and "900511" with their certificates and their designed captions.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "db/Database.h"
@@ -115,6 +116,10 @@ QVariant TextOrNull(const QString& text);
 // A text for a column that is never NULL: a null text is bound as the empty one.
 QVariant TextOrEmpty(const QString& text);
 QVariant DateOrNull(const QDate& date);
+// An optional number in a text column: its shortest text that reads back to the same double, with
+// a full stop, or the empty text for none; and read back (an empty or unreadable text is none).
+QVariant NumberText(const std::optional<double>& value);
+std::optional<double> NumberFromText(const QVariant& value);
 // A UTC time as fixed-width ISO text with milliseconds: text order is time order.
 QString UtcText(const QDateTime& time);
 QDateTime FromUtcText(const QVariant& value);

@@ -89,8 +89,18 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
     dbtest::Raw raw(location());
     for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
-    // What later versions added to the records (the accepted outliers of version 8).
-    raw.Exec(QStringLiteral("ALTER TABLE records DROP COLUMN accepted_outliers"));
+    // What later versions added: the accepted outliers of version 8, the uncertainty budget's
+    // inputs and the budget a record keeps of version 9.
+    const char* const added[] = {
+        "records accepted_outliers",        "records uncertainty",          "records uncertainty_0",
+        "records uncertainty_100",          "records uncertainty_t",        "records uncertainty_alpha",
+        "certificates uncertainty",         "certificates coverage_factor", "equipment accuracy_reading_ppm",
+        "equipment accuracy_range_ppm",     "equipment accuracy_ranges",    "equipment accuracy_ohms",
+        "equipment uniformity",             "equipment stability"};
+    for (const char* column : added) {
+      const QStringList parts = QString::fromLatin1(column).split(QLatin1Char(' '));
+      raw.Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(parts[0], parts[1]));
+    }
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));
   }

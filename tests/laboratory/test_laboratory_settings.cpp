@@ -111,6 +111,9 @@ TEST_F(LaboratorySettings, AValueOutsideItsBoundsIsRefusedNamingKeyValueAndBound
       {"[certificates]\nperiod_months=一年\n", Setting::PeriodMonths,
        "the setting certificates/period_months (\"一年\") is not a whole number of months from 1 to 240"},
       {"[certificates]\nperiod_months=1\n", Setting::PeriodMonths, ""},
+      {"[certificates]\nuncertainty=2\n", Setting::CertificateUncertainty,
+       "the setting certificates/uncertainty (\"2\") is not a whole number from 0 to 1"},
+      {"[certificates]\nuncertainty=1\n", Setting::CertificateUncertainty, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

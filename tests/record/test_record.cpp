@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <array>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "record/Build.h"
 #include "record/Plausibility.h"
 #include "record/Words.h"
+#include "uncertainty/Kept.h"
 #include "verification/Engine.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -341,6 +347,155 @@ TEST(Plausibility, BathDeviationsBeyondTheLaboratorysLimit) {
   EXPECT_TRUE(run.build(d).warnings.contains(QStringLiteral("-4.7999"))) << run.build(d).warnings.toStdString();
   d.bathDeviationLimit = 5;
   EXPECT_EQ(run.build(d).warnings, "");
+}
+
+// The budget's inputs from the equipment used: the first bridge or meter is the meter; the ice
+// point serves 0 °C, else the first bath; the first bath 100 °C; the second bath t, else the first.
+// Items of other kinds, and a second meter, give nothing.
+TEST(RecordBudget, TheMeterAndTheBathsAreTakenFromTheEquipmentByKind) {
+  const EngineRun run(false);
+  uncertainty::MeterAccuracy first;
+  first.kind = uncertainty::MeterAccuracy::Kind::Ohms;
+  first.ohms = 0.0005;
+  uncertainty::MeterAccuracy second = first;
+  second.ohms = 0.002;
+  const uncertainty::Bath ice{0.001, 0.0005}, water{0.004, 0.002}, oil{0.006, 0.003}, other{9, 9};
+  struct Item {
+    const char* kind;
+    std::optional<uncertainty::MeterAccuracy> accuracy;
+    uncertainty::Bath bath;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    std::optional<uncertainty::MeterAccuracy> meter;
+    std::array<uncertainty::Bath, 3> baths;
+  };
+  const Case cases[] = {
+      {"ice point and two baths", {{record::kBath, {}, water}, {record::kIcePoint, {}, ice}, {record::kBath, {}, oil},
+                                   {record::kBridge, first, {}}}, first, {ice, water, oil}},
+      {"ice point and one bath", {{record::kIcePoint, {}, ice}, {record::kBath, {}, water}}, std::nullopt, {ice, water, water}},
+      {"one bath for every point", {{record::kBath, {}, water}, {record::kMeter, second, {}}}, second, {water, water, water}},
+      {"two baths, no ice point", {{record::kBath, {}, water}, {record::kBath, {}, oil}}, std::nullopt, {water, water, oil}},
+      {"the first meter; a meter without accuracy is one", {{record::kMeter, {}, {}}, {record::kBridge, first, {}}},
+       std::nullopt, {}},
+      {"other kinds give nothing", {{"chamber", first, other}}, std::nullopt, {}},
+      {"nothing used", {}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record::Details d;
+    for (const Item& item : c.items) {
+      d.equipment.append({QString::fromLatin1(item.kind), QStringLiteral("x"), {}, QStringLiteral("s"), {}, {}, true});
+      d.equipmentInputs.push_back({item.accuracy, item.bath});
+    }
+    const uncertainty::Inputs in =
+        record::BudgetInputs(run.sheet, run.standard(), run.engine.currentCertificate(), record::Readings::Typed, d);
+    EXPECT_TRUE(in.meter == c.meter);
+    for (std::size_t p = 0; p < 3; ++p) EXPECT_TRUE(in.baths[p] == c.baths[p]) << p;
+  }
+}
+
+// The run's texts in the window's decimal symbol give the same budget as with a full stop; the
+// standard's certificate in force gives its uncertainty; typed readings are one row each; the
+// wiring typed three-wire takes the lead mismatch.
+TEST(RecordBudget, TheRecordKeepsTheBudgetOfItsRunWhateverTheDecimalSymbol) {
+  std::array<QString, 3> stated;
+  for (const char* sep : {".", ","}) {
+    SCOPED_TRACE(sep);
+    EngineRun run(true, sep);
+    verification::StandardEntry standard = *run.standard();
+    standard.expandedUncertainty = 0.003;
+    standard.coverageFactor = 2;
+    record::Details d;
+    d.decimalSeparator = QString::fromLatin1(sep);
+    d.equipment.append({QString::fromLatin1(record::kMeter), QStringLiteral("表"), {}, QStringLiteral("M"), {}, {}, true});
+    uncertainty::MeterAccuracy meter;
+    meter.kind = uncertainty::MeterAccuracy::Kind::Ohms;
+    meter.ohms = 0.0005;
+    d.equipmentInputs.push_back({meter, {}});
+    d.equipment.append({QString::fromLatin1(record::kBath), QStringLiteral("槽"), {}, QStringLiteral("B"), {}, {}, true});
+    d.equipmentInputs.push_back({std::nullopt, {0.004, 0.002}});
+    d.uncertaintySettings.standardStability = 0.003;
+    d.uncertaintySettings.pooledDeviation = {0.0015, 0.0025, 0.002};
+    d.uncertaintySettings.selfHeating = 0.002;
+    const record::VerificationRecord r =
+        record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed, d);
+    const uncertainty::Kept kept = uncertainty::ReadKept(r.uncertainty.toStdString());
+    ASSERT_TRUE(kept.evaluated);
+    EXPECT_EQ(kept.inputs.run.decimalSeparator, sep);
+    EXPECT_EQ(kept.inputs.certificate.expanded, 0.003);
+    for (const auto& rows : kept.inputs.rows) EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(kept.budget.missing().empty());
+    for (std::size_t p = 0; p < 3; ++p) {
+      ASSERT_TRUE(kept.budget.points[p].combined.has_value());
+      EXPECT_EQ(r.pointUncertainty[p].toStdString(), kept.budget.points[p].combined->expandedCelsius);
+      if (*sep == '.') stated[p] = r.pointUncertainty[p];
+      EXPECT_EQ(r.pointUncertainty[p], stated[p]) << "the same U in either symbol";
+    }
+    EXPECT_FALSE(r.alphaUncertainty.isEmpty());
+
+    // Typed three-wire: the lead mismatch is an input, missing here until the laboratory states it.
+    d.wiring = QString::fromLatin1(record::kThreeWire);
+    const record::VerificationRecord threeWire =
+        record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed, d);
+    EXPECT_EQ(uncertainty::ReadKept(threeWire.uncertainty.toStdString()).budget.missing(),
+              std::vector<std::string>{"lead_mismatch"});
+    EXPECT_TRUE(threeWire.pointUncertainty == (std::array<QString, 3>{}));
+  }
+}
+
+// The laboratory's settings of the budget through the one reader: none given is none (never a
+// default put in), the fewest rows default to 2, and a value outside its bounds is refused.
+TEST(RecordBudget, TheLaboratorysSettingsAreReadThroughTheOneReader) {
+  QTemporaryDir folder;
+  const auto read = [&](const char* text) {
+    const QString path = folder.filePath(QStringLiteral("lab-%1.conf").arg(QString::number(qHash(QLatin1String(text)))));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    const QSettings settings(path, QSettings::IniFormat);
+    const laboratory::SettingsFileSource source(settings);
+    return record::UncertaintySettings(laboratory::Reader(source));
+  };
+  const uncertainty::Laboratory none = read("[laboratory]\nname=x\n");
+  EXPECT_FALSE(none.standardStability.has_value());
+  EXPECT_EQ(none.minimumRows, 2);
+  for (const auto& pooled : none.pooledDeviation) EXPECT_FALSE(pooled.has_value());
+  EXPECT_FALSE(none.selfHeating.has_value());
+  EXPECT_FALSE(none.leadMismatch.has_value());
+
+  const uncertainty::Laboratory given = read(
+      "[uncertainty]\nstandard_stability_c=0.003\nminimum_rows=4\npooled_deviation_0_c=0.0015\n"
+      "pooled_deviation_100_c=0.0025\npooled_deviation_t_c=0\nself_heating_c=0.002\nlead_mismatch_ohm=0.02\n");
+  EXPECT_EQ(given.standardStability, 0.003);
+  EXPECT_EQ(given.minimumRows, 4);
+  EXPECT_EQ(given.pooledDeviation[0], 0.0015);
+  EXPECT_EQ(given.pooledDeviation[1], 0.0025);
+  EXPECT_EQ(given.pooledDeviation[2], 0.0);
+  EXPECT_EQ(given.selfHeating, 0.002);
+  EXPECT_EQ(given.leadMismatch, 0.02);
+
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"[uncertainty]\nstandard_stability_c=-0.001\n",
+       "the setting uncertainty/standard_stability_c (\"-0.001\") is not a number of °C from 0"},
+      {"[uncertainty]\nminimum_rows=1\n", "the setting uncertainty/minimum_rows (\"1\") is not a whole number of rows from 2 to 100"},
+      {"[uncertainty]\nlead_mismatch_ohm=\"0,02\"\n",
+       "the setting uncertainty/lead_mismatch_ohm (\"0,02\") is not a number of Ω from 0"},
+  };
+  for (const Case& c : cases) {
+    try {
+      read(c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const laboratory::SettingError& e) {
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
 }
 
 }  // namespace

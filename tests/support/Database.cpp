@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "db/Chain.h"
 #include "db/RowCodec.h"
@@ -247,6 +248,10 @@ void ExpectSameRecord(const record::VerificationRecord& a, const record::Verific
   EXPECT_TRUE(a.equipment == e.equipment);
   EXPECT_EQ(a.warnings, e.warnings);
   EXPECT_EQ(a.rawReadings, e.rawReadings);
+  EXPECT_EQ(a.acceptedOutliers, e.acceptedOutliers);
+  EXPECT_EQ(a.uncertainty, e.uncertainty);
+  EXPECT_TRUE(a.pointUncertainty == e.pointUncertainty);
+  EXPECT_EQ(a.alphaUncertainty, e.alphaUncertainty);
   EXPECT_EQ(a.voided, e.voided);
   EXPECT_EQ(a.voidReason, e.voidReason);
   EXPECT_EQ(a.voidedBy, e.voidedBy);
@@ -365,10 +370,14 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
     head.hash = db::ChainHash(head.hash, "record", made.record.id, head.number, db::Digest(db::RecordsTable(), cells));
     // The records table of that version: without the columns later versions added (they hold their
     // defaults in this record, and so stay out of its digest).
+    // They are the last of its values, so their cells are the last ones.
     db::Table records = db::RecordsTable();
-    if (version < 8) {
-      records.columns.erase(std::find_if(records.columns.begin(), records.columns.end(), [](const db::Column& c) {
-        return QLatin1String(c.name) == QLatin1String("accepted_outliers");
+    const std::pair<const char*, int> added[] = {{"uncertainty_alpha", 9}, {"uncertainty_t", 9}, {"uncertainty_100", 9},
+                                                 {"uncertainty_0", 9},     {"uncertainty", 9},   {"accepted_outliers", 8}};
+    for (const auto& [name, since] : added) {
+      if (version >= since) continue;
+      records.columns.erase(std::find_if(records.columns.begin(), records.columns.end(), [name = name](const db::Column& c) {
+        return QLatin1String(c.name) == QLatin1String(name);
       }));
       cells.pop_back();
     }
