@@ -116,6 +116,16 @@ const RunColumn kRunColumns[] = {
     {named::alpha_verdict, QT_TRANSLATE_NOOP("records::RecordsCsv", "α结论")},
 };
 
+// Last, the expanded uncertainty U (k = 2) the record's budget stated at each point and for α, read
+// from the record's columns of their own (never from its kept budget); empty where it stated none
+// or the record was kept before budgets.
+const char* const kUncertaintyHeaders[] = {
+    QT_TRANSLATE_NOOP("records::RecordsCsv", "扩展不确定度U（k=2）0℃（℃）"),
+    QT_TRANSLATE_NOOP("records::RecordsCsv", "扩展不确定度U（k=2）100℃（℃）"),
+    QT_TRANSLATE_NOOP("records::RecordsCsv", "扩展不确定度U（k=2）t（℃）"),
+    QT_TRANSLATE_NOOP("records::RecordsCsv", "扩展不确定度U（k=2）α（℃⁻¹）"),
+};
+
 QString DateText(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
 
 // The equipment used, one item after another: kind, name, model, serial, certificate and due date,
@@ -191,6 +201,8 @@ std::vector<std::string> Cells(const record::VerificationRecord& r, const QStrin
     while (field != r.fields.cend() && field.key() < placed.name) ++field;
     if (field != r.fields.cend() && field.key() == placed.name) cells[first + placed.column] = Utf8(field.value());
   }
+  for (const QString& expanded : r.pointUncertainty) cells.push_back(Utf8(expanded));
+  cells.push_back(Utf8(r.alphaUncertainty));
   return cells;
 }
 
@@ -233,6 +245,7 @@ QStringList RecordsCsvHeader() {
                         CsvText::tr("配套设备"),
                         CsvText::tr("保存时确认的提示")};
   for (const RunColumn& column : kRunColumns) header << CsvText::tr(column.header);
+  for (const char* name : kUncertaintyHeaders) header << CsvText::tr(name);
   return header;
 }
 
@@ -268,9 +281,11 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
     for (const QString& name : RecordsCsvHeader()) columns.push_back({Utf8(name), xlsx::ColumnKind::Text});
     for (const int number : {kIdColumn, kAmbientColumn, kHumidityColumn})
       columns[std::size_t(number)].kind = xlsx::ColumnKind::Number;
-    const std::size_t firstRunColumn = columns.size() - std::size(kRunColumns);
+    const std::size_t firstUncertaintyColumn = columns.size() - std::size(kUncertaintyHeaders);
+    const std::size_t firstRunColumn = firstUncertaintyColumn - std::size(kRunColumns);
     for (std::size_t i = 0; i < std::size(kRunColumns); ++i)
       if (verification::HoldsNumber(kRunColumns[i].field)) columns[firstRunColumn + i].kind = xlsx::ColumnKind::Number;
+    for (std::size_t i = firstUncertaintyColumn; i < columns.size(); ++i) columns[i].kind = xlsx::ColumnKind::Number;
     xlsx::SheetWriter sheet(path, std::move(columns), CsvText::tr("检定记录"));
     const QString voidText = CsvText::tr("作废");
     const QString yesText = CsvText::tr("是");

@@ -12,10 +12,12 @@
 // (each item with its certificate, an expired one marked "（证书已过期）"), 保存时确认的提示; then the
 // run as the window showed it: the readings (标准器读数 and 被检读数 at 0 ℃, 100 ℃ and t, t, the
 // measured Rtp, the reading count) and every result with its verdict (有效温度范围, 槽温偏差,
-// 修正后电阻, 偏差, 表5允差 and 结论, 表1偏差, 允差 and 结论, α, △α, α允差上限 and 下限, α结论).
+// 修正后电阻, 偏差, 表5允差 and 结论, 表1偏差, 允差 and 结论, α, △α, α允差上限 and 下限, α结论); last the
+// expanded uncertainty U (k = 2) the record's budget stated at 0 ℃, 100 ℃, t and for α, from the
+// record's columns (empty where it stated none or the record was kept before budgets).
 //
 // The same list as an Excel workbook (.xlsx, one worksheet 检定记录, the same columns and header
-// row, frozen): 记录号, the conditions (环境温度, 相对湿度), the readings and the numeric results are
+// row, frozen): 记录号, the conditions (环境温度, 相对湿度), the readings, the numeric results and U are
 // number cells when their texts are numbers, shown with the digits stored; every other cell is the
 // text as stored, with no quote put in front (no cell of a workbook is ever a formula).
 //

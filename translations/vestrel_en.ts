@@ -92,7 +92,7 @@
 <context>
     <name>RecordCommands</name>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+70"/>
+        <location filename="../ui/RecordCommands.cpp" line="+72"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -771,7 +771,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+41"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+42"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
@@ -1220,7 +1220,27 @@ Export it again from the certificate register.</translation>
         <translation>α verdict</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+7"/>
+        <source>扩展不确定度U（k=2）0℃（℃）</source>
+        <translation>Expanded uncertainty U (k=2) 0 °C (°C)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>扩展不确定度U（k=2）100℃（℃）</source>
+        <translation>Expanded uncertainty U (k=2) 100 °C (°C)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>扩展不确定度U（k=2）t（℃）</source>
+        <translation>Expanded uncertainty U (k=2) t (°C)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>扩展不确定度U（k=2）α（℃⁻¹）</source>
+        <translation>Expanded uncertainty U (k=2) α (°C⁻¹)</translation>
+    </message>
+    <message>
+        <location line="+86"/>
         <source>记录号</source>
         <translation>Record No.</translation>
     </message>
@@ -1286,13 +1306,13 @@ Export it again from the certificate register.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+38"/>
-        <location line="+24"/>
+        <location line="+39"/>
+        <location line="+26"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-61"/>
+        <location line="-64"/>
         <source>作废原因</source>
         <translation>Reason for voiding</translation>
     </message>
@@ -1397,8 +1417,8 @@ Export it again from the certificate register.</translation>
         <translation>Warnings confirmed when saved</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <location line="+24"/>
+        <location line="+19"/>
+        <location line="+26"/>
         <source>是</source>
         <translation>yes</translation>
     </message>
@@ -1411,7 +1431,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+48"/>
+        <location filename="../records/RecordsPage.cpp" line="+50"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
@@ -1535,7 +1555,7 @@ Export it again from the certificate register.</translation>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <location line="+1"/>
         <source>（未填）</source>
         <translation>(not given)</translation>
@@ -1686,7 +1706,7 @@ Export it again from the certificate register.</translation>
         <translation>not a number</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+50"/>
         <source>核验员不能与检定员是同一人。</source>
         <translation>The checker cannot be the operator.</translation>
     </message>
@@ -1709,7 +1729,7 @@ Export it again from the certificate register.</translation>
 Save the record all the same? The record will note that they were confirmed.</translation>
     </message>
     <message>
-        <location line="-199"/>
+        <location line="-193"/>
         <source>环境温度（°C）：</source>
         <translation>Ambient temperature (°C):</translation>
     </message>
@@ -2197,7 +2217,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::ProfilesDialog</name>
     <message>
-        <location filename="../stationui/ProfilesDialog.cpp" line="+66"/>
+        <location filename="../stationui/ProfilesDialog.cpp" line="+67"/>
         <source>仪器配置</source>
         <translation>Instrument profiles</translation>
     </message>
@@ -2507,7 +2527,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::StationWindow</name>
     <message>
-        <location filename="../stationui/StationWindow.cpp" line="+80"/>
+        <location filename="../stationui/StationWindow.cpp" line="+81"/>
         <source>约 %1 小时 %2 分</source>
         <translation>about %1 h %2 min</translation>
     </message>

@@ -436,6 +436,9 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
                   QStringLiteral("C-88"), QDate(2026, 2, 1), false}};
   r.warnings = QStringLiteral("第一条\n第二条");
   r.overallVerdict = QStringLiteral("不合格");
+  // The budget's U as stated, with none at t (an input was missing there).
+  r.pointUncertainty = {QStringLiteral("0.011"), QStringLiteral("0.014"), QString()};
+  r.alphaUncertainty = QStringLiteral("7.7E-7");
   db::SaveRecord(store_.db(), r);
 
   const QStringList header = records::RecordsCsvHeader();
@@ -483,6 +486,10 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
       {"标准器证书已过期", "是"},
       {"配套设备", "恒温槽 恒温油槽 RTS-300（编号 B-17，证书 C-88，有效期至 2026-02-01）（证书已过期）"},
       {"保存时确认的提示", "第一条\n第二条"},
+      {"扩展不确定度U（k=2）0℃（℃）", "0.011"},
+      {"扩展不确定度U（k=2）100℃（℃）", "0.014"},
+      {"扩展不确定度U（k=2）t（℃）", ""},
+      {"扩展不确定度U（k=2）α（℃⁻¹）", "7.7E-7"},
   };
   for (const auto& [name, text] : expected) EXPECT_EQ(cell(name), text) << name;
 
@@ -497,6 +504,8 @@ TEST_F(RecordsCsvTest, TheRunAndTheDetailsAreExportedUnderTheirOwnNames) {
   xlsxtest::ExpectCell(sheet.rows[1][at("表1结论 t")], "不合格", false, "verdict");
   xlsxtest::ExpectCell(sheet.rows[1][at("有效温度范围")], "绕线元件-100～450,膜式元件-30～300", false, "range");
   xlsxtest::ExpectCell(sheet.rows[1][at("标准器证书编号")], "ZJ2024-0173", false, "certificate");
+  xlsxtest::ExpectCell(sheet.rows[1][at("扩展不确定度U（k=2）0℃（℃）")], "0.011", true, "U at 0 ℃");
+  xlsxtest::ExpectCell(sheet.rows[1][at("扩展不确定度U（k=2）α（℃⁻¹）")], "7.7E-7", true, "U of α");
 }
 
 // The words a record keeps never change: records kept with them read back as kept, and the export
