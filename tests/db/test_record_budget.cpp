@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "db/Chain.h"
@@ -17,15 +16,12 @@
 #include "db/Records.h"
 #include "record/Build.h"
 #include "record/Words.h"
+#include "tests/db/BackendTest.h"
 #include "tests/support/Database.h"
 #include "tests/support/ReferenceTable.h"
 #include "tests/uncertainty/Records.h"
 #include "uncertainty/Budget.h"
 #include "uncertainty/Kept.h"
-
-namespace db {
-void PrintTo(Backend backend, std::ostream* out);
-}  // namespace db
 
 using db::Backend;
 using db::Database;
@@ -89,16 +85,7 @@ record::Details DetailsGiving(const uncertainty::Inputs& in) {
   return d;
 }
 
-class RecordBudgetTest : public ::testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer())
-      GTEST_SKIP() << dbtest::kNoServer;
-    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
-  }
-  const db::Location& location() const { return scratch_->location(); }
-  std::unique_ptr<dbtest::Scratch> scratch_;
-};
+class RecordBudgetTest : public dbtest::BackendTest {};
 
 TEST_P(RecordBudgetTest, ARecordKeepsItsBudgetAndReadsBackTheReferenceFigures) {
   const ReferenceTable table(VESTREL_UNCERTAINTY_DATA_DIR, "reference_budget.csv");
@@ -189,7 +176,6 @@ TEST_P(RecordBudgetTest, ARecordWithNothingConfiguredNamesWhatIsMissingAndStillS
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(db, RecordBudgetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& p) { return dbtest::BackendName(p.param); });
+VESTREL_ON_BOTH_BACKENDS(RecordBudgetTest);
 
 }  // namespace

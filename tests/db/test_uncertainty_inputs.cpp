@@ -9,18 +9,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <ostream>
 
 #include "db/Chain.h"
 #include "db/Equipment.h"
 #include "db/Records.h"
 #include "db/StandardEntries.h"
 #include "db/Standards.h"
+#include "tests/db/BackendTest.h"
 #include "tests/support/Database.h"
-
-namespace db {
-void PrintTo(Backend backend, std::ostream* out);
-}  // namespace db
 
 using db::Backend;
 using db::Database;
@@ -30,15 +26,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class UncertaintyInputsTest : public ::testing::TestWithParam<Backend> {
+class UncertaintyInputsTest : public dbtest::BackendTest {
  protected:
-  void SetUp() override {
-    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer())
-      GTEST_SKIP() << dbtest::kNoServer;
-    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
-  }
-  const db::Location& location() const { return scratch_->location(); }
-
   static db::Certificate Certificate(std::optional<double> expanded, std::optional<double> k) {
     db::Certificate c;
     c.a8 = -2.413e-4;
@@ -50,8 +39,6 @@ class UncertaintyInputsTest : public ::testing::TestWithParam<Backend> {
     c.coverageFactor = k;
     return c;
   }
-
-  std::unique_ptr<dbtest::Scratch> scratch_;
 };
 
 TEST_P(UncertaintyInputsTest, TheCertificatesUncertaintyIsKeptBitForBitAndAUsedCertificateNeverChanges) {
@@ -237,7 +224,6 @@ TEST_P(UncertaintyInputsTest, AVersion8DatabaseIsMigratedAndItsRecordsReadNotEva
     EXPECT_FALSE(s.certificates.back().expandedUncertainty.has_value()) << s.serial.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(db, UncertaintyInputsTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& p) { return dbtest::BackendName(p.param); });
+VESTREL_ON_BOTH_BACKENDS(UncertaintyInputsTest);
 
 }  // namespace

@@ -118,8 +118,9 @@ TEST_F(RecordsCsvTest, ThePageExportsTheFilteredListAndItReadsBackCellForCell) {
   const std::vector<csv::Record> rows = csv::ReadAll(bytes);
   ASSERT_EQ(rows.size(), std::size_t(1 + 1 + kNotes));
   EXPECT_EQ(rows[0], Utf8(records::RecordsCsvHeader()));
-  // The list's 17 columns first, then what a complete original record adds (18) and the run (37).
-  EXPECT_EQ(rows[0].size(), std::size_t(17 + 18 + 37));
+  // The list's 17 columns first, then what a complete original record adds (18), the run (37) and
+  // the budget's U at the three points and for α (4).
+  EXPECT_EQ(rows[0].size(), std::size_t(17 + 18 + 37 + 4));
 
   // Newest first: the voided one, then the notes from the last to the first.
   const csv::Record expectedVoided = {std::to_string(formulaId),
