@@ -9,6 +9,7 @@
 
 #include "calc/Tolerances.h"
 #include "certificates/Contents.h"
+#include "db/Chain.h"
 #include "record/Words.h"
 #include "report/Pages.h"
 #include "report/Sheet.h"
@@ -404,10 +405,12 @@ void Pages::footer(QPainter& p, const Units& u, int index) const {
   p.drawLine(QPointF(u.mm(kLeft), u.mm(y)), QPointF(u.mm(kLeft + kWidth), u.mm(y)));
   p.setPen(sheet::kMuted);
   const QFont font = u.font(8.5);
-  sheet::DrawFitted(p, u, u.rect(kLeft, y + 0.8, kWidth / 2, 4.5), Qt::AlignLeft | Qt::AlignVCenter,
-                    QStringLiteral("%1：%2").arg(NumberCaption(d_), d_.number), font);
+  QString left = QStringLiteral("%1：%2").arg(NumberCaption(d_), d_.number);
+  if (const QString anchor = ChainAnchorText(d_); !anchor.isEmpty()) left += QStringLiteral("　") + anchor;
+  sheet::DrawFitted(p, u, u.rect(kLeft, y + 0.8, kWidth * 0.7, 4.5), Qt::AlignLeft | Qt::AlignVCenter,
+                    left, font);
   p.setPen(sheet::kInk);
-  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth / 2, y + 0.8, kWidth / 2, 4.5),
+  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth * 0.7, y + 0.8, kWidth * 0.3, 4.5),
                     Qt::AlignRight | Qt::AlignVCenter,
                     QStringLiteral("第 %1 页　共 %2 页").arg(index + 1).arg(count()), font);
 }
@@ -483,6 +486,11 @@ bool PrintDocument(QWidget* parent, const db::Document& document,
   return report::PrintWithDialog(parent,
                                  QStringLiteral("%1 %2").arg(KindTitle(document.kind), document.number),
                                  pages.count(), DrawWith(pages));
+}
+
+QString ChainAnchorText(const db::Document& document) {
+  if (document.chainNo <= 0 || document.chainHash.size() < 16) return {};
+  return QStringLiteral("防篡改链 ") + db::AnchorText({document.chainNo, document.chainHash}, 16);
 }
 
 QString PdfFileName(const db::Document& document) {

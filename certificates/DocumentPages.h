@@ -4,7 +4,7 @@
 // client and the thermometer, the conclusion, the three names and the dates (with 有效期至 on a
 // certificate); the pages after it the basis, the conditions, the standards and equipment with
 // their certificates, the results, and on a notice each failed item with its measured value and
-// its limit. Every page says "第 x 页 共 y 页" and the number; a superseded document is marked so on
+// its limit. Every page says "第 x 页 共 y 页", the number and the document's chain entry; a superseded document is marked so on
 // every page. The pages read the issued row and the record's stored texts; nothing is worked out
 // again.
 #pragma once
@@ -41,6 +41,12 @@ void PrintOn(QPrinter& printer, const db::Document& document,
 // Asks for a printer with the print dialog first; false when it was cancelled.
 bool PrintDocument(QWidget* parent, const db::Document& document,
                    const record::VerificationRecord& record);
+
+// The document's own entry in the tamper-evident chain as its footer prints it, "防篡改链 17:" and
+// the first 16 hexadecimal digits of its hash: the anchor (ENTRY:HASH) that vestrel-cli audit
+// --anchor takes, so that a client's copy catches a chain rewritten before it. Empty for a
+// document not kept.
+QString ChainAnchorText(const db::Document& document);
 
 // The name of a document's PDF file: its number, each character a file name should not hold (a
 // slash, a control character, a leading dot) as "_", and ".pdf".

@@ -4,6 +4,8 @@
 // which has the fonts and pages of the window's libraries.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
@@ -27,6 +29,7 @@
 #include "db/Database.h"
 #include "db/Equipment.h"
 #include "db/StandardEntries.h"
+#include "files/Append.h"
 #include "files/Output.h"
 #include "numbertext/NumberText.h"
 #include "record/Build.h"
@@ -49,8 +52,12 @@ file is one verification run of the window, and every result comes out as the wi
 Commands:
   verify INPUT     verify every row of INPUT, a CSV file ("-": standard input)
   audit            check the tamper-evident chain of the records, voids, issued documents and
-                   supersessions of the database named by --database: exit 0 when it is intact, 1
-                   naming the first entry that does not match
+                   supersessions of the database named by --database and the documents' numbers:
+                   exit 0 when it is intact, printing the entry it ends on (ENTRY:HASH), 1 naming
+                   the first entry that does not match or the first document number after a gap;
+                   --anchor ENTRY:HASH and --anchors FILE: 1 also when the chain no longer passes
+                   through an anchor or ends before it; --export-anchor FILE adds the head and
+                   the time to FILE
   certificate issue RECORD...
                    from each kept record (its number), issue a verification certificate (检定证书)
                    when it passed, or a verification result notice (检定结果通知书) naming each
@@ -266,11 +273,35 @@ class ProgressLine {
   std::size_t width_ = 0;
 };
 
-int Audit(const QString& location) {
+// The anchors of --anchor and of the files of --anchors (one a line as --export-anchor writes
+// them, the anchor first; blank lines and lines starting with # left out).
+std::vector<db::Anchor> Anchors(const QStringList& given, const QStringList& files) {
+  std::vector<db::Anchor> anchors;
+  const auto add = [&](const QString& text, const std::string& where) {
+    const std::optional<db::Anchor> anchor = db::ParseAnchor(text);
+    if (!anchor)
+      throw Failure(kExitUsage, where + "'" + Local(text.trimmed()) +
+                                    "' is no anchor (ENTRY:HASH, the hash 16 to 64 hexadecimal digits)");
+    anchors.push_back(*anchor);
+  };
+  for (const QString& text : given) add(text, "--anchor: ");
+  for (const QString& name : files) {
+    const std::string text = ReadInput(name);
+    const QStringList lines = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const QString line = lines[i].trimmed();
+      if (line.isEmpty() || line.startsWith('#')) continue;
+      add(line.section(QRegularExpression("\\s+"), 0, 0), Local(name) + ":" + std::to_string(i + 1) + ": ");
+    }
+  }
+  return anchors;
+}
+
+int Audit(const QString& location, const std::vector<db::Anchor>& anchors, const QString& exportTo) {
   const std::unique_ptr<db::Database> database = OpenDatabase(location, db::Access::ReadOnly);
   db::AuditResult result;
   try {
-    result = db::Audit(*database);
+    result = db::Audit(*database, anchors);
   } catch (const db::DatabaseError& e) {
     throw Failure(kExitUsage, std::string("cannot check the database: ") + e.what());
   }
@@ -280,8 +311,20 @@ int Audit(const QString& location) {
                  Local(result.problem).c_str());
     return 1;
   }
-  std::printf("the chain of %lld records and voids in %s is intact\n",
-              static_cast<long long>(result.entries), place.c_str());
+  const std::string head = Local(db::AnchorText(result.head));
+  std::printf("the chain of %lld records and voids in %s is intact; it ends at entry %s\n",
+              static_cast<long long>(result.entries), place.c_str(), head.c_str());
+  if (!exportTo.isEmpty()) {
+    // Only an intact chain's head is worth keeping as an anchor.
+    const std::string line =
+        head + " " + Local(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)) + "\n";
+    try {
+      files::AppendToFile(Local(exportTo), line);
+    } catch (const files::OutputError& e) {
+      throw Failure(kExitOutput, e.what());
+    }
+  }
+  std::fflush(stdout);
   return 0;
 }
 
@@ -327,8 +370,20 @@ int Run(const QCoreApplication& app) {
                                     "number");
   const QCommandLineOption reason("reason", "certificate issue: why the document named by --replaces is replaced.",
                                   "text");
+  const QCommandLineOption anchor("anchor",
+                                  "audit: the chain must pass through <entry:hash> (the hash or its first 16 "
+                                  "digits, as a document's footer prints it); may be given again.",
+                                  "entry:hash");
+  const QCommandLineOption anchorsFile("anchors", "audit: the chain must pass through every anchor of <file>, one a "
+                                                  "line as --export-anchor writes them.",
+                                       "file");
+  const QCommandLineOption exportAnchor("export-anchor",
+                                        "audit: when the chain is intact, add its head (entry:hash) and the time "
+                                        "(UTC) as a line to the end of <file>.",
+                                        "file");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
-                     insulationLimit, verifier, checker, approver, replaces, reason});
+                     insulationLimit, verifier, checker, approver, replaces, reason, anchor, anchorsFile,
+                     exportAnchor});
   const cli::SessionCommand session(parser);
   parser.addPositionalArgument("command", "verify, audit, certificate, session or profile");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
@@ -345,6 +400,10 @@ int Run(const QCoreApplication& app) {
   const QStringList arguments = parser.positionalArguments();
   if (arguments.isEmpty())
     throw Failure(kExitUsage, "no command given (vestrel-cli verify INPUT.csv; --help tells more)");
+  if (arguments[0] != "audit")
+    for (const QCommandLineOption* option : {&anchor, &anchorsFile, &exportAnchor})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is used with audit only");
   if (arguments[0] == "session") {
     if (arguments.size() != 1) throw Failure(kExitUsage, "session takes no file (its plan is --plan PLAN.csv)");
     if (parser.isSet(jobs)) throw Failure(kExitUsage, "--jobs is not used with session");
@@ -403,7 +462,8 @@ int Run(const QCoreApplication& app) {
          {&output, &format, &spreadsheet, &jobs, &save, &operatorName, &strict, &bathLimit, &insulationLimit})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with audit");
-    return Audit(parser.value(database));
+    return Audit(parser.value(database), Anchors(parser.values(anchor), parser.values(anchorsFile)),
+                 parser.value(exportAnchor));
   }
   if (arguments[0] != "verify")
     throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) +

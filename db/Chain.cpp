@@ -10,14 +10,9 @@
 #include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/StoredRows.h"
+#include "db/internal/Watchdog.h"
 
 namespace db {
-namespace {
-
-// The chain's transaction lock on PostgreSQL ("VSCHAIN"): one writer at a time adds entries.
-constexpr qint64 kChainLockKey = 0x56534348414E;
-
-}  // namespace
 
 QByteArray ChainStart() { return QByteArray(64, '0'); }
 
@@ -37,9 +32,32 @@ QByteArray ChainHash(const QByteArray& previous, const char* kind, qint64 id, qi
   return Sha256Hex(link);
 }
 
-ChainHead LockChain(const Session& session, const QString& doing) {
-  if (session.backend == Backend::PostgreSQL)
-    session.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kChainLockKey}, doing);
+QString AnchorText(const ChainHead& head, int hashDigits) {
+  return QStringLiteral("%1:%2").arg(head.number).arg(QString::fromLatin1(head.hash.left(hashDigits)));
+}
+
+std::optional<Anchor> ParseAnchor(const QString& text) {
+  const QString trimmed = text.trimmed();
+  const qsizetype colon = trimmed.indexOf(QLatin1Char(':'));
+  if (colon <= 0) return std::nullopt;
+  bool ok = false;
+  const QString numberText = trimmed.left(colon);
+  for (const QChar c : numberText)
+    if (!c.isDigit() || c.unicode() > 0x7f) return std::nullopt;
+  const qint64 number = numberText.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  const QString hash = trimmed.mid(colon + 1).toLower();
+  if (hash.size() < 16 || hash.size() > 64) return std::nullopt;
+  for (const QChar c : hash)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+      return std::nullopt;
+  return Anchor{number, hash.toLatin1()};
+}
+
+namespace {
+
+// The last entry as the chained tables hold it.
+ChainHead LastEntry(const Session& session, const QString& doing) {
   ChainHead head{0, ChainStart()};
   for (const ChainedTable& chained : ChainedTables()) {
     QSqlQuery q = session.Run(QStringLiteral("SELECT chain_no, chain_hash FROM %1 "
@@ -52,6 +70,86 @@ ChainHead LockChain(const Session& session, const QString& doing) {
     }
   }
   return head;
+}
+
+// Who holds the head row's lock: the transaction in the row's xmax, and the connection it runs on
+// as the server shows it (application, user and, where the server shows it, the address).
+QString ChainLockHolder(const Session& session) {
+  QSqlQuery q(session.connection);
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral(
+          "SELECT a.application_name, a.usename, host(a.client_addr), a.pid FROM chain_head h "
+          "JOIN pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = h.xmax AND l.granted "
+          "JOIN pg_stat_activity a ON a.pid = l.pid WHERE a.pid <> pg_backend_pid()")) ||
+      !q.exec() || !q.next())
+    return {};
+  const QString application = q.value(0).toString();
+  QString who = QStringLiteral("application \"%1\", user %2")
+                    .arg(application.isEmpty() ? QStringLiteral("(none given)") : application,
+                         q.value(1).toString());
+  if (!q.value(2).isNull() && !q.value(2).toString().isEmpty())
+    who += QStringLiteral(", from %1").arg(q.value(2).toString());
+  return who + QStringLiteral(", server process %1").arg(q.value(3).toLongLong());
+}
+
+// The head row of a query over chain_head: there is one.
+ChainHead OneHead(const Session& session, QSqlQuery& q, const QString& doing) {
+  if (!q.next()) session.Fail(doing, QStringLiteral("the chain's head row is missing"));
+  const ChainHead head{q.value(0).toLongLong(), q.value(1).toString().toLatin1()};
+  if (q.next()) session.Fail(doing, QStringLiteral("the chain's head is more than one row"));
+  return head;
+}
+
+}  // namespace
+
+ChainHead LockChain(const Session& session, const QString& doing) {
+  const QString select = QStringLiteral("SELECT chain_no, chain_hash FROM chain_head");
+  ChainHead head;
+  if (session.backend == Backend::PostgreSQL) {
+    // Given up a little before the statement's own time limit, so that the server answers with
+    // its refusal and the holder can be named.
+    qint64 limit = 15000;
+    if (session.watchdog) limit = static_cast<qint64>(session.watchdog->limit().count());
+    const qint64 wait = std::max<qint64>(limit - std::min<qint64>(1000, limit / 5), 100);
+    session.Run(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                {QStringLiteral("%1ms").arg(wait)}, doing);
+    try {
+      QSqlQuery q = session.Run(select + QStringLiteral(" FOR UPDATE"), {}, doing);
+      head = OneHead(session, q, doing);
+      session.Run(QStringLiteral("SELECT set_config('lock_timeout', '0', true)"), {}, doing);
+    } catch (const DatabaseError&) {
+      // The transaction is rolled back; a connection the watchdog closed is not asked.
+      if (!session.connection.isOpen() || !Watchdog::Alive(session.connection)) throw;
+      const QString holder = ChainLockHolder(session);
+      if (holder.isEmpty()) throw;
+      session.Fail(doing, QStringLiteral("another connection has held the chain's lock for more than %1 s "
+                                         "(%2); nothing was written")
+                              .arg(static_cast<double>(wait) / 1000.0)
+                              .arg(holder));
+    }
+  } else {
+    QSqlQuery q = session.Run(select, {}, doing);
+    head = OneHead(session, q, doing);
+  }
+  const ChainHead last = LastEntry(session, doing);
+  if (last.number != head.number || last.hash != head.hash)
+    session.Fail(doing, QStringLiteral("the chain's head names entry %1, but the chain ends at entry %2: "
+                                       "it was changed outside Vestrel (vestrel-cli audit tells more)")
+                            .arg(head.number)
+                            .arg(last.number));
+  return head;
+}
+
+void AdvanceChain(const Session& session, const ChainHead& head, const QString& doing) {
+  session.Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
+              {head.number, QString::fromLatin1(head.hash)}, doing);
+}
+
+void FillChainHead(const Session& session) {
+  const QString doing = QStringLiteral("keep the head of the chain");
+  const ChainHead last = LastEntry(session, doing);
+  InsertRow(session, ChainHeadTable(),
+            {{"chain_no", last.number}, {"chain_hash", QString::fromLatin1(last.hash)}}, doing);
 }
 
 qint64 NextId(const Session& session, const Table& table, const QString& doing) {
@@ -115,12 +213,118 @@ void ChainExistingRows(const Session& session) {
 
 // ---- the audit --------------------------------------------------------------------------------------
 
-AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop) {
+namespace {
+
+// Whether a document's number holds its year (four digits) and, apart from it, its sequence number
+// as a whole run of digits (zeros in front allowed), whatever prefix and pattern wrote it.
+bool HoldsYearAndSequence(const QString& number, int year, qint64 sequence) {
+  QString rest = number;
+  const qsizetype at = rest.indexOf(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
+  if (at < 0) return false;
+  rest.replace(at, 4, QLatin1Char(' '));
+  qint64 run = -1;
+  for (const QChar c : rest + QLatin1Char(' ')) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      // A run too long for the sequence is no match; it is capped rather than overflowed.
+      run = std::min<qint64>((run < 0 ? 0 : run) * 10 + (c.unicode() - '0'), qint64(1) << 53);
+    } else {
+      if (run == sequence) return true;
+      run = -1;
+    }
+  }
+  return false;
+}
+
+// The documents' numbers, per year: sequences 1, 2, 3 … in the order of the register, each number
+// holding its year (four digits) and its sequence, the year that of the issue day.
+void CheckDocumentNumbers(const Session& session, AuditResult& result) {
+  const QString doing = QStringLiteral("check the numbers of the issued documents");
+  QSqlQuery q = session.Run(QStringLiteral("SELECT id, number, year, sequence, issued_on FROM documents "
+                                           "ORDER BY year, sequence"),
+                            {}, doing);
+  int year = 0;
+  qint64 expected = 1;
+  while (q.next()) {
+    const qint64 id = q.value(0).toLongLong();
+    const QString number = q.value(1).toString();
+    const int documentYear = q.value(2).toInt();
+    const qint64 sequence = q.value(3).toLongLong();
+    if (documentYear != year) {
+      year = documentYear;
+      expected = 1;
+    }
+    QString problem;
+    if (sequence != expected) {
+      problem = sequence > expected
+                    ? QStringLiteral("document %1 (number %2) is numbered %3 of %4, ahead of the "
+                                     "register: %5 of %4 was never issued")
+                          .arg(id)
+                          .arg(number)
+                          .arg(sequence)
+                          .arg(year)
+                          .arg(expected)
+                    : QStringLiteral("document %1 (number %2) repeats the sequence number %3 of %4")
+                          .arg(id)
+                          .arg(number)
+                          .arg(sequence)
+                          .arg(year);
+    } else if (!HoldsYearAndSequence(number, year, sequence)) {
+      problem = QStringLiteral("document %1 (number %2) does not hold its year %3 and sequence number %4")
+                    .arg(id)
+                    .arg(number)
+                    .arg(year)
+                    .arg(sequence);
+    } else if (DateFrom(q.value(4)).year() != year) {
+      problem = QStringLiteral("document %1 (number %2) is numbered in %3 but was issued on %4")
+                    .arg(id)
+                    .arg(number)
+                    .arg(year)
+                    .arg(DateFrom(q.value(4)).toString(Qt::ISODate));
+    }
+    if (!problem.isEmpty()) {
+      result.intact = false;
+      result.kind = QStringLiteral("document");
+      result.id = id;
+      result.problem = problem;
+      return;
+    }
+    ++expected;
+  }
+  if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+}
+
+void Broken(AuditResult& result, const char* kind, qint64 id, const QString& problem) {
+  result.intact = false;
+  result.kind = QLatin1String(kind);
+  result.id = id;
+  result.problem = problem;
+}
+
+QString AnchorOf(const Anchor& anchor) {
+  return QStringLiteral("%1:%2").arg(anchor.number).arg(QString::fromLatin1(anchor.hash));
+}
+
+}  // namespace
+
+AuditResult AuditChain(const Session& session, const std::vector<Anchor>& anchors,
+                       const std::atomic<bool>* stop) {
   const QString doing = QStringLiteral("check the chain of records");
   constexpr int kPage = 2000;
   AuditResult result;
+  result.head = {0, ChainStart()};
   QByteArray previous = ChainStart();
   qint64 expected = 1;
+  // The anchors in the chain's order; one at entry 0 names the chain's start.
+  std::vector<Anchor> ahead = anchors;
+  std::stable_sort(ahead.begin(), ahead.end(),
+                   [](const Anchor& a, const Anchor& b) { return a.number < b.number; });
+  std::size_t nextAnchor = 0;
+  for (; nextAnchor < ahead.size() && ahead[nextAnchor].number == 0; ++nextAnchor)
+    if (!ChainStart().startsWith(ahead[nextAnchor].hash)) {
+      Broken(result, "", 0, QStringLiteral("the anchor %1 is not the chain's start")
+                                .arg(AnchorOf(ahead[nextAnchor])));
+      return result;
+    }
   // Each chained table read in chain order, a page at a time, merged into one walk.
   struct Stream {
     const ChainedTable* chained;
@@ -213,16 +417,64 @@ AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop) {
                            .arg(number);
       return result;
     }
+    for (; nextAnchor < ahead.size() && ahead[nextAnchor].number == number; ++nextAnchor)
+      if (!hash.startsWith(ahead[nextAnchor].hash)) {
+        Broken(result, next->chained->kind, id,
+               QStringLiteral("%1 (entry %2 of the chain) does not match the anchor %3: the chain "
+                              "was rewritten at this entry or before it")
+                   .arg(what)
+                   .arg(number)
+                   .arg(AnchorOf(ahead[nextAnchor])));
+        return result;
+      }
     previous = hash;
     ++expected;
     ++result.entries;
+    result.head = {number, hash};
   }
+  if (nextAnchor < ahead.size()) {
+    Broken(result, "", 0,
+           QStringLiteral("the chain ends at entry %1, before the anchor %2: entries were removed "
+                          "from its end")
+               .arg(result.head.number)
+               .arg(AnchorOf(ahead[nextAnchor])));
+    return result;
+  }
+  {
+    // The head row names the last entry: entries cut from the end are missed only when the head
+    // was rewritten too, and then only an anchor catches it.
+    QSqlQuery q = session.Run(QStringLiteral("SELECT chain_no, chain_hash FROM chain_head"), {}, doing);
+    qint64 rows = 0;
+    ChainHead kept;
+    while (q.next()) {
+      ++rows;
+      kept = {q.value(0).toLongLong(), q.value(1).toString().toLatin1()};
+    }
+    if (rows != 1) {
+      Broken(result, "", 0, QStringLiteral("the chain's head is not one row but %1").arg(rows));
+      return result;
+    }
+    if (kept.number != result.head.number || kept.hash != result.head.hash) {
+      Broken(result, "", 0,
+             QStringLiteral("the chain's head names entry %1, but the chain ends at entry %2: entries were "
+                            "removed from its end or the head was changed")
+                 .arg(AnchorText(kept, 16))
+                 .arg(AnchorText(result.head, 16)));
+      return result;
+    }
+  }
+  CheckDocumentNumbers(session, result);
   return result;
 }
 
 AuditResult Audit(const Database& database, const std::atomic<bool>* stop) {
+  return Audit(database, {}, stop);
+}
+
+AuditResult Audit(const Database& database, const std::vector<Anchor>& anchors,
+                  const std::atomic<bool>* stop) {
   const Action action(database);
-  return AuditChain(action.session(), stop);
+  return AuditChain(action.session(), anchors, stop);
 }
 
 }  // namespace db

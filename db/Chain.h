@@ -20,6 +20,8 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 #include "db/Database.h"
 
@@ -38,6 +40,19 @@ struct ChainHead {
   QByteArray hash;
 };
 
+// An entry the chain must pass through, as it was read off a document or written down earlier:
+// its number and its hash or the first digits of it (16 at least, lower case).
+struct Anchor {
+  qint64 number = 0;
+  QByteArray hash;
+};
+
+// "ENTRY:HASH", the anchor's text: with hashDigits 16, as the documents print it; 64, the whole.
+QString AnchorText(const ChainHead& head, int hashDigits = 64);
+// Reads "ENTRY:HASH" (spaces around it allowed, the hash 16 to 64 hexadecimal digits, either
+// case); nullopt for anything else.
+std::optional<Anchor> ParseAnchor(const QString& text);
+
 // The outcome of checking the chain.
 struct AuditResult {
   bool intact = true;
@@ -47,12 +62,26 @@ struct AuditResult {
   QString kind;
   qint64 id = 0;
   bool stopped = false;  // asked to stop before the end: intact says nothing of the entries left
+  // The last entry checked: the chain's head when it is intact.
+  ChainHead head;
 };
 
 // Checks the whole chain of records, voids, documents and supersessions, in the order they were
 // kept: each entry's stored values against its hash, and each hash against the one before. A long
 // chain takes a while (a million records, minutes): when stop is given and becomes true (from
 // another thread), the check ends at the next entry.
+//
+// With anchors, the chain must also pass through each of them: the entry of an anchor's number has
+// a hash that begins with the anchor's, and the chain does not end before it. An anchor taken
+// before a row was changed and every later hash computed again, or before entries were cut from
+// the chain's end, no longer matches; the audit names the entry.
+//
+// An intact chain is also checked for the documents' numbers: each year's sequence runs 1, 2, 3 …
+// without a gap and without a number ahead of the register, whatever prefix and pattern wrote them,
+// each number holds its year and sequence, and the year is that of its issue day. The first
+// document that does not is named.
 AuditResult Audit(const Database& database, const std::atomic<bool>* stop = nullptr);
+AuditResult Audit(const Database& database, const std::vector<Anchor>& anchors,
+                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace db

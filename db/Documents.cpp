@@ -69,6 +69,8 @@ Document DocumentFrom(const Columns& c) {
   d.replaces = replaces.isNull() ? 0 : replaces.toLongLong();
   d.station = c["station"].toString();
   d.programVersion = c["program_version"].toString();
+  d.chainNo = c["chain_no"].toLongLong();
+  d.chainHash = c["chain_hash"].toString().toLatin1();
   d.replacesNumber = c["replaces_number"].toString();
   const QVariant replacedBy = c["replaced_by"];
   d.superseded = !replacedBy.isNull();
@@ -190,6 +192,8 @@ Document IssueDocument(Database& database, const Document& draft, const NumberFo
     head.hash = ChainHash(head.hash, "document", issued.id, head.number,
                           Digest(DocumentsTable(), cells));
     InsertChainedRow(s, DocumentsTable(), issued.id, cells, head.number, head.hash, doing);
+    issued.chainNo = head.number;
+    issued.chainHash = head.hash;
 
     if (issued.replaces != 0) {
       const Cells mark = SupersessionCells(issued.id, supersedeReason, issued.issuedAt);
@@ -198,6 +202,7 @@ Document IssueDocument(Database& database, const Document& draft, const NumberFo
                             Digest(SupersessionsTable(), mark));
       InsertChainedRow(s, SupersessionsTable(), issued.replaces, mark, head.number, head.hash, doing);
     }
+    AdvanceChain(s, head, doing);
     transaction.Commit();
   });
   return issued;

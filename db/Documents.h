@@ -46,6 +46,9 @@ struct Document {
   QString replacedByNumber;
   QString supersedeReason;
   QDateTime supersededAt;  // UTC
+  // Its entry in the tamper-evident chain (db/Chain.h): 0 and empty before it is kept.
+  qint64 chainNo = 0;
+  QByteArray chainHash;
 };
 
 // The register's filter: texts contained in the number, the record's client and the record's

@@ -129,6 +129,7 @@ QList<qint64> SaveRecordsThen(const Action& action, const std::vector<PreparedRe
     }
     if (!impl.recordInserter) impl.recordInserter = std::make_unique<RecordInserter>(s);
     impl.recordInserter->Insert(rows, doing);
+    AdvanceChain(s, head, doing);
     if (then) then(ids);
     transaction.Commit();
   });
@@ -166,6 +167,7 @@ void VoidRecord(Database& database, qint64 id, const QString& reason, const QStr
     ++head.number;
     head.hash = ChainHash(head.hash, "void", id, head.number, Digest(VoidsTable(), cells));
     InsertChainedRow(s, VoidsTable(), id, cells, head.number, head.hash, doing);
+    AdvanceChain(s, head, doing);
     transaction.Commit();
   });
 }

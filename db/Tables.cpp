@@ -234,6 +234,18 @@ const Table kStationReadings{"station_readings",
                              true,
                              false};
 
+// The chain's head (schema version 10): one row (the first, id 1), the number and hash of the
+// chain's last entry. Every transaction that adds entries locks it first (on PostgreSQL a row lock,
+// so that a holder can be named; on SQLite the file's write lock is held already) and updates it
+// last; the audit checks it against the last entry. It changes with every entry and is no entry.
+const Table kChainHead{"chain_head",
+                       {{"id", K::Key},
+                        {"chain_no", K::ChainNumber, nullptr, false, "0"},
+                        {"chain_hash", K::Digest, nullptr, false, "''"}},
+                       {},
+                       false,
+                       false};
+
 QString Name(const char* text) { return QString::fromLatin1(text); }
 
 // The column's definition after its name.
@@ -294,13 +306,9 @@ QString ColumnType(const Column& c, Backend backend) {
   return type;
 }
 
-// SQLite: rows of a kept table are never updated, deleted or replaced. INSERT OR REPLACE and
-// REPLACE delete the row they replace without firing delete triggers (unless recursive triggers are
-// on), so an insert that meets an existing key or chain place is refused before it happens.
+// SQLite: rows of a kept table are never updated or deleted.
 QStringList SqliteKeptTriggers(const Table& t) {
   const QString name = Name(t.name);
-  QStringList clash{QStringLiteral("%1 = NEW.%1").arg(t.key())};
-  if (t.chained) clash << QStringLiteral("chain_no = NEW.chain_no");
   return {
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_kept_update BEFORE UPDATE ON %1 "
                      "BEGIN SELECT RAISE(ABORT, 'a kept row of %1 is never changed'); END")
@@ -308,10 +316,51 @@ QStringList SqliteKeptTriggers(const Table& t) {
       QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_kept_delete BEFORE DELETE ON %1 "
                      "BEGIN SELECT RAISE(ABORT, 'a kept row of %1 is never deleted'); END")
           .arg(name),
-      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_kept_replace BEFORE INSERT ON %1 "
+  };
+}
+
+// The sets of columns whose values no two rows share: the key, each unique text, each unique index.
+std::vector<QStringList> UniqueSets(const Table& t) {
+  std::vector<QStringList> sets;
+  for (const Column& c : t.columns)
+    if (c.kind == K::Key || c.kind == K::KeyReference || c.kind == K::UniqueText) sets.push_back({Name(c.name)});
+  for (const Index& index : t.indexes)
+    if (index.unique && !index.substringSearch)
+      sets.push_back(Name(index.columns).split(QLatin1Char(','), Qt::SkipEmptyParts));
+  for (QStringList& set : sets)
+    for (QString& column : set) column = column.trimmed();
+  return sets;
+}
+
+// SQLite: INSERT OR REPLACE, REPLACE, UPDATE OR REPLACE and a statement with ON CONFLICT REPLACE
+// delete the rows they collide with on any unique column without firing a delete trigger (unless
+// recursive triggers are on, which a plain sqlite3 shell leaves off), and an upsert turns an insert
+// into an update. So on every table an insert that meets a row's key or another unique value, and
+// an update that would meet another row's, is refused before it happens: no row is ever removed or
+// changed by a collision. A plain insert or update that collides would fail anyway; the program
+// never writes a colliding row.
+QStringList SqliteUniqueTriggers(const Table& t) {
+  const std::vector<QStringList> sets = UniqueSets(t);
+  if (sets.empty()) return {};
+  QStringList clash;
+  for (const QStringList& set : sets) {
+    QStringList equal;
+    for (const QString& column : set) equal << QStringLiteral("%1 = NEW.%1").arg(column);
+    clash << QStringLiteral("(%1)").arg(equal.join(QStringLiteral(" AND ")));
+  }
+  const QString name = Name(t.name);
+  const QString any = clash.join(QStringLiteral(" OR "));
+  return {
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_unique_insert BEFORE INSERT ON %1 "
                      "WHEN EXISTS (SELECT 1 FROM %1 WHERE %2) "
-                     "BEGIN SELECT RAISE(ABORT, 'a kept row of %1 is never replaced'); END")
-          .arg(name, clash.join(QStringLiteral(" OR "))),
+                     "BEGIN SELECT RAISE(ABORT, 'a row of %1 is never replaced: the new row has the key "
+                     "or a unique value of a kept one'); END")
+          .arg(name, any),
+      QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_unique_update BEFORE UPDATE ON %1 "
+                     "WHEN EXISTS (SELECT 1 FROM %1 WHERE %2 <> OLD.%2 AND (%3)) "
+                     "BEGIN SELECT RAISE(ABORT, 'a row of %1 is never replaced: the changed row has the "
+                     "key or a unique value of another one'); END")
+          .arg(name, t.key(), any),
   };
 }
 
@@ -428,12 +477,13 @@ const Table& SupersessionsTable() { return kSupersessions; }
 const Table& InstrumentProfilesTable() { return kInstrumentProfiles; }
 const Table& StationSessionsTable() { return kStationSessions; }
 const Table& StationReadingsTable() { return kStationReadings; }
+const Table& ChainHeadTable() { return kChainHead; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
                                                  &kEquipment, &kRecords, &kVoids, &kDocuments,
                                                  &kSupersessions, &kInstrumentProfiles,
-                                                 &kStationSessions, &kStationReadings};
+                                                 &kStationSessions, &kStationReadings, &kChainHead};
   return list;
 }
 
@@ -516,6 +566,7 @@ QStringList DerivedStatements(Backend backend, const QString& trigramOperatorCla
                              columns);
     }
     if (table->kept) statements << (pg ? PostgresKeptTriggers(*table) : SqliteKeptTriggers(*table));
+    if (!pg && !table->key().isEmpty()) statements << SqliteUniqueTriggers(*table);
   }
   statements << SubstringSearchStatements(backend, trigramOperatorClass);
   statements << (pg ? kPostgresCertificateRules : kSqliteCertificateRules);

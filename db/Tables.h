@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 9;
+constexpr int kDescribedVersion = 10;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -89,6 +89,8 @@ const Table& SupersessionsTable();
 const Table& InstrumentProfilesTable();
 const Table& StationSessionsTable();
 const Table& StationReadingsTable();
+// The chain's head: one row (id 1) with the last entry's number and hash (db/Chain.h).
+const Table& ChainHeadTable();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.

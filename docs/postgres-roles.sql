@@ -19,3 +19,7 @@ GRANT CREATE, USAGE ON SCHEMA public TO vestrel_owner;
 -- certificates, correct a certificate no record uses yet and retire a standard. No UPDATE, DELETE or
 -- TRUNCATE of records and voids; a certificate a record uses is kept by the database's own rules.
 CREATE ROLE vestrel_station LOGIN;
+-- Saving and issuing hold the chain's head row until their transaction ends; a station's
+-- connection left idle inside a transaction (a program that hangs, a hand-typed BEGIN) would hold
+-- every other station's saves. The server ends such a transaction after a minute.
+ALTER ROLE vestrel_station SET idle_in_transaction_session_timeout = '60s';

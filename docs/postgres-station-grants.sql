@@ -13,3 +13,7 @@ GRANT INSERT ON records, voids, documents, supersessions, standards, certificate
 GRANT UPDATE ON standards, certificates, equipment, instrument_profiles, station_sessions
   TO vestrel_station;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vestrel_station;
+-- The chain's head row: saving and issuing lock it and move it on, so for now a station may update
+-- it (nothing else of it: it names the chain's last entry, and the audit checks it against the
+-- chain). A later version saves through the owner's functions and takes this right back.
+GRANT UPDATE ON chain_head TO vestrel_station;

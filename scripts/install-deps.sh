@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config locales
   qt6-base-dev libgl-dev
-  libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev
+  libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev sqlite3
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-serialport-dev qt6-charts-dev qt6-svg-dev
   libxlsxwriter-dev python3-openpyxl

@@ -11,9 +11,15 @@
 
 namespace db {
 
-// Inside a write transaction: waits until no other connection adds to the chain (PostgreSQL: a
-// transaction lock; SQLite: its write lock is held already), then reads the last entry.
+// Inside a write transaction: waits until no other connection adds to the chain, then reads the
+// last entry. PostgreSQL: the head row's lock, waited for up to the connection's time limit (past it
+// the message names the connection that holds it); SQLite: its write lock is held already. A head
+// row that does not name the chain's last entry is refused: the chain was changed by hand.
 ChainHead LockChain(const Session& session, const QString& doing);
+// Inside the chain's lock, after the transaction added its entries: the head row names the last.
+void AdvanceChain(const Session& session, const ChainHead& head, const QString& doing);
+// The head row of a new database, or of one that had none, naming the chain's last entry.
+void FillChainHead(const Session& session);
 // The next id of a table whose ids the program gives (records, documents), inside the chain's lock.
 qint64 NextId(const Session& session, const Table& table, const QString& doing);
 
@@ -22,6 +28,7 @@ qint64 NextId(const Session& session, const Table& table, const QString& doing);
 void ChainExistingRows(const Session& session);
 
 // Walks the whole chain, or up to the entry at which stop became true.
-AuditResult AuditChain(const Session& session, const std::atomic<bool>* stop = nullptr);
+AuditResult AuditChain(const Session& session, const std::vector<Anchor>& anchors = {},
+                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace db

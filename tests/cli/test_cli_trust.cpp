@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -445,6 +446,90 @@ TEST_F(CliTrust, AuditCommandNamesTheChangedRecord) {
   EXPECT_EQ(r.status, 64);
   r = RunCli({"audit", "--database", file, "--save"});
   EXPECT_EQ(r.status, 64);
+}
+
+// The anchors on the command line: the head printed and exported (appended, what the file held
+// kept), checked again from --anchor and --anchors; a tail cut with the head row set back passes
+// the plain audit and fails on the exported anchor, naming it; texts that are no anchor and files
+// that cannot take a line are refused with the reason.
+TEST_F(CliTrust, AuditPrintsExportsAndChecksAnchors) {
+  const QString file = path("lab.sqlite");
+  const QString anchors = path("anchors.txt");
+  dbtest::WriteFile(anchors, "# the laboratory's anchors, kept on another machine\n\n");
+  Result r = RunCli({"verify", "-", "--database", file, "--save", "--operator", "王工"}, PassingRows(3, "A"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunCli({"audit", "--database", file, "--export-anchor", anchors});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const db::AuditResult three = db::Audit(*db::Database::open(db::ParseLocation(file)));
+  const std::string head3 = db::AnchorText(three.head).toStdString();
+  EXPECT_EQ(head3.size(), 2u + 64u);
+  EXPECT_NE(r.out.find("ends at entry " + head3 + "\n"), std::string::npos) << r.out;
+  ASSERT_EQ(RunCli({"verify", "-", "--database", file, "--save", "--operator", "王工"}, PassingRows(2, "B")).status, 0);
+  r = RunCli({"audit", "--database", file, "--anchors", anchors, "--export-anchor", anchors});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const db::AuditResult five = db::Audit(*db::Database::open(db::ParseLocation(file)));
+  const QStringList lines = QString::fromUtf8(dbtest::FileBytes(anchors)).split('\n');
+  ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+  EXPECT_EQ(lines[0], "# the laboratory's anchors, kept on another machine");
+  EXPECT_EQ(lines[1], "");
+  for (const auto& [line, head] : {std::pair{lines[2], three.head}, std::pair{lines[3], five.head}}) {
+    const QStringList parts = line.split(' ');
+    ASSERT_EQ(parts.size(), 2) << line.toStdString();
+    EXPECT_EQ(parts[0], db::AnchorText(head));
+    const QDateTime at = QDateTime::fromString(parts[1], Qt::ISODate);
+    EXPECT_TRUE(at.isValid() && at.timeSpec() == Qt::UTC) << line.toStdString();
+    EXPECT_LE(std::abs(at.secsTo(QDateTime::currentDateTimeUtc())), 600) << line.toStdString();
+  }
+  EXPECT_EQ(lines[4], "");
+
+  // The last two records cut off by hand, the head set back to the third.
+  {
+    dbtest::Raw raw(db::ParseLocation(file));
+    raw.Exec(QStringLiteral("DROP TRIGGER records_kept_delete"));
+    raw.Exec(QStringLiteral("DELETE FROM records WHERE chain_no > 3"));
+    raw.session().Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
+                      {three.head.number, QString::fromLatin1(three.head.hash)}, QStringLiteral("cut"));
+  }
+  r = RunCli({"audit", "--database", file});
+  EXPECT_EQ(r.status, 0) << "the cut chain links from start to end: " << r.err;
+  EXPECT_NE(r.out.find("ends at entry " + head3), std::string::npos) << r.out;
+  const std::string five16 = db::AnchorText(five.head, 16).toStdString();
+  for (const QStringList& args : {QStringList{"--anchors", anchors}, QStringList{"--anchor", QString::fromStdString(five16)},
+                                  QStringList{"--anchor", QString::fromStdString(head3), "--anchor",
+                                              db::AnchorText(five.head).toUpper()}}) {
+    r = RunCli(QStringList{"audit", "--database", file} + args);
+    EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << r.out;
+    EXPECT_NE(r.err.find("the chain ends at entry 3, before the anchor 5:"), std::string::npos) << r.err;
+  }
+  r = RunCli({"audit", "--database", file, "--anchor", QString::fromStdString(db::AnchorText(three.head, 16).toStdString())});
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // Texts that are no anchor, and the options outside audit.
+  for (const char* bad : {"5", "5:12345", "five:0123456789abcdef", "5:0123456789abcdeg"}) {
+    r = RunCli({"audit", "--database", file, "--anchor", bad});
+    EXPECT_EQ(r.status, 64) << bad;
+    EXPECT_NE(r.err.find("is no anchor"), std::string::npos) << r.err;
+  }
+  dbtest::WriteFile(path("bad.txt"), QByteArray::fromStdString(head3 + "\nnot an anchor\n"));
+  r = RunCli({"audit", "--database", file, "--anchors", path("bad.txt")});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("bad.txt:2: 'not' is no anchor"), std::string::npos) << r.err;
+  r = RunCli({"verify", "-", "--anchor", QString::fromStdString(head3)}, PassingRows(1, "C"));
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.err.find("--anchor is used with audit only"), std::string::npos) << r.err;
+
+  // Where a line cannot be added: the system's reason, exit 74, nothing else written.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+  ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+  const QByteArray kept = dbtest::FileBytes(anchors);
+  for (const auto& [target, reason] : {std::pair{path("folder"), "Is a directory"},
+                                       std::pair{path("fifo"), "No such device or address"},
+                                       std::pair{path("none/anchors.txt"), "No such file or directory"}}) {
+    r = RunCli({"audit", "--database", file, "--export-anchor", target});
+    EXPECT_EQ(r.status, 74) << target.toStdString();
+    EXPECT_NE(r.err.find("cannot add to " + target.toStdString() + ": " + reason), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(dbtest::FileBytes(anchors), kept);
 }
 
 }  // namespace

@@ -210,6 +210,9 @@ TEST_P(CanonicalVectorsKept, TheRowsKeptAuditAsIntact) {
                 .arg(v.table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
             values, QStringLiteral("keep the vectors' rows"));
     }
+    // The chain's head moved on to the last of them, as saving and issuing move it.
+    s.Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
+          {vectors.back().entry, QString::fromLatin1(vectors.back().chainHash)}, QStringLiteral("move the head"));
   }
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();

@@ -275,7 +275,8 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   for (const char* sql : {"UPDATE records SET serial = 'x'", "DELETE FROM voids", "TRUNCATE records CASCADE",
                           "UPDATE vestrel_schema SET version = 99", "DROP TABLE voids",
                           "INSERT INTO vestrel_schema (version) VALUES (7)", "DELETE FROM documents",
-                          "UPDATE supersessions SET reason = 'x'", "DELETE FROM station_readings"}) {
+                          "UPDATE supersessions SET reason = 'x'", "DELETE FROM station_readings",
+                          "DELETE FROM chain_head", "TRUNCATE chain_head", "INSERT INTO chain_head (id) VALUES (2)"}) {
     QSqlQuery q(raw.session().connection);
     EXPECT_FALSE(q.exec(QString::fromLatin1(sql))) << "went through: " << sql;
     // 42501: insufficient privilege (refused by the server's rights, not by a trigger).

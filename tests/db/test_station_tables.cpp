@@ -101,6 +101,8 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
       const QStringList parts = QString::fromLatin1(column).split(QLatin1Char(' '));
       raw.Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(parts[0], parts[1]));
     }
+    // And the chain's head row of version 10.
+    raw.Exec(QStringLiteral("DROP TABLE chain_head"));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));
   }
