@@ -490,7 +490,9 @@ bool PrintDocument(QWidget* parent, const db::Document& document,
 
 QString ChainAnchorText(const db::Document& document) {
   if (document.chainNo <= 0 || document.chainHash.size() < 16) return {};
-  return QStringLiteral("防篡改链 ") + db::AnchorText({document.chainNo, document.chainHash}, 16);
+  // The hash in capitals: a font may join a lower-case "ff" into one ligature glyph, and the text
+  // copied off the PDF would then not be the anchor. vestrel-cli reads either case.
+  return QStringLiteral("防篡改链 ") + db::AnchorText({document.chainNo, document.chainHash.toUpper()}, 16);
 }
 
 QString PdfFileName(const db::Document& document) {

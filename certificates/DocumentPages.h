@@ -43,7 +43,7 @@ bool PrintDocument(QWidget* parent, const db::Document& document,
                    const record::VerificationRecord& record);
 
 // The document's own entry in the tamper-evident chain as its footer prints it, "防篡改链 17:" and
-// the first 16 hexadecimal digits of its hash: the anchor (ENTRY:HASH) that vestrel-cli audit
+// the first 16 hexadecimal digits of its hash in capitals: the anchor (ENTRY:HASH) that vestrel-cli audit
 // --anchor takes, so that a client's copy catches a chain rewritten before it. Empty for a
 // document not kept.
 QString ChainAnchorText(const db::Document& document);

@@ -268,9 +268,17 @@ TEST_F(Issuing, ACertificateShowsItsNumberNamesValidityAndEveryPageItsPlace) {
         // An item without a name by its kind, and the element type, as every record's document names them.
         "电桥F-700E-2", "感温元件绕线元件", "本院二楼温度室", "检定类别后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  // Every page's footer carries the document's own chain entry, the anchor vestrel-cli audit takes:
+  // the record is entry 1, the certificate entry 2.
+  EXPECT_EQ(certificate.chainNo, 2);
+  ASSERT_EQ(certificate.chainHash.size(), 64);
+  // In capitals: no font joins them into a ligature, so the text copied off the page is the anchor.
+  const QString anchor = QStringLiteral("防篡改链2:") + QString::fromLatin1(certificate.chainHash.left(16)).toUpper();
+  EXPECT_EQ(certificates::ChainAnchorText(certificate).remove(QLatin1Char(' ')), anchor);
   for (int page = 1; page <= pageTexts.size(); ++page) {
     EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("证书编号：2025-00001"))) << page;
     EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("第%1页共2页").arg(page))) << page;
+    EXPECT_TRUE(pageTexts[page - 1].contains(anchor)) << page << ": " << pageTexts[page - 1].toStdString();
   }
   EXPECT_FALSE(text.contains(QStringLiteral("不合格项目")));
 }
@@ -303,9 +311,16 @@ TEST_F(Issuing, ACorrectionNamesTheOneItReplacesWhichIsPrintedSuperseded) {
   QStringList pageTexts;
   const QString old = Pdf(*db::ReadDocument(*database_, original.id), nullptr, &pageTexts);
   ASSERT_EQ(pageTexts.size(), 2);
-  for (const QString& page : pageTexts)
+  // A reprint carries the entry of the document printed, not the correction's.
+  const QString anchor = QStringLiteral("防篡改链%1:%2")
+                             .arg(original.chainNo)
+                             .arg(QString::fromLatin1(original.chainHash.left(16)).toUpper());
+  EXPECT_NE(original.chainHash, correction.chainHash);
+  for (const QString& page : pageTexts) {
     EXPECT_TRUE(page.contains(QStringLiteral("已被替代：本证书已由编号2025-00002代替，原因：出厂编号抄错")))
         << "on every page: " << page.toStdString();
+    EXPECT_TRUE(page.contains(anchor)) << page.toStdString();
+  }
 }
 
 // The printer gets every page the PDF has, the same texts on each. (Printed to a PDF file here, whose

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QTimeZone>
 #include <QSqlQuery>
+#include <string>
 
 #include "db/Chain.h"
 #include "db/Documents.h"
@@ -323,6 +324,61 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   const db::AuditResult after = Audit({AnchorOf(kept.head, 64)});
   EXPECT_TRUE(after.intact) << after.problem.toStdString();
   EXPECT_EQ(after.head.number, 6);
+}
+
+// PostgreSQL: a connection that locks the chain's head and keeps its transaction open (a hand-typed
+// BEGIN) holds every save and issue; past the database timeout the save ends with a message naming
+// that connection, not a server that did not answer, and nothing is kept. Once it lets go, saving
+// works again on the same database.
+TEST(dbChainLock, ASaveWaitingPastTheTimeoutNamesTheHolder) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(Backend::PostgreSQL);
+  db::OpenOptions options;
+  options.actionTimeoutMs = 2000;
+  const auto database = Database::open(scratch.location(), options);
+  db::SaveRecord(*database, dbtest::SampleRecord(1));
+  dbtest::Raw holder(scratch.location());
+  holder.Exec(QStringLiteral("SET application_name = 'hand-typed psql'"));
+  holder.Exec(QStringLiteral("BEGIN"));
+  holder.Exec(QStringLiteral("SELECT * FROM chain_head FOR UPDATE"));
+  QString user;
+  {
+    QSqlQuery q = holder.session().Run(QStringLiteral("SELECT current_user"), {}, QStringLiteral("who"));
+    ASSERT_TRUE(q.next());
+    user = q.value(0).toString();
+  }
+  for (const char* what : {"save", "issue"}) {
+    SCOPED_TRACE(what);
+    try {
+      if (std::string(what) == "save") {
+        db::SaveRecord(*database, dbtest::SampleRecord(2));
+      } else {
+        db::Document d;
+        d.kind = QString::fromLatin1(db::kNoticeKind);
+        d.recordId = 1;
+        d.issuedOn = QDate(2026, 1, 2);
+        d.verifier = QStringLiteral("张伟");
+        d.checker = QStringLiteral("李娜");
+        d.approver = QStringLiteral("王强");
+        db::IssueDocument(*database, d, Number);
+      }
+      ADD_FAILURE() << "went through while another connection held the lock";
+    } catch (const db::DatabaseError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("another connection has held the chain's lock for more than 1.6 s "
+                             "(application \"hand-typed psql\", user " +
+                             user.toStdString()),
+                std::string::npos)
+          << message;
+      EXPECT_EQ(message.find("did not answer"), std::string::npos) << message;
+    }
+  }
+  holder.Exec(QStringLiteral("ROLLBACK"));
+  db::SaveRecord(*database, dbtest::SampleRecord(3));
+  const db::AuditResult audit = db::Audit(*database);
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, 2);
+  EXPECT_TRUE(db::ReadRegister(*database).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(db, AnchorTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
