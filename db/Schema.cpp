@@ -648,12 +648,13 @@ int Migrate(const Session& session, const QList<Migration>& migrations) {
       MakeMissingSearchIndex(session, doing);
       QSqlQuery rights = session.Run(
           QStringLiteral("SELECT has_table_privilege('records', 'INSERT') AND "
-                         "has_table_privilege('voids', 'INSERT')"),
+                         "has_table_privilege('voids', 'INSERT') AND "
+                         "has_table_privilege('chain_head', 'UPDATE')"),
           {}, doing);
       if (!rights.next() || !rights.value(0).toBool())
         session.Fail(QStringLiteral("keep records"),
-                     QStringLiteral("the user %1 may not add records or voids; ask the database's "
-                                    "owner to grant them")
+                     QStringLiteral("the user %1 may not add records or voids or move the chain's "
+                                    "head; ask the database's owner to grant them")
                          .arg(session.connection.userName().isEmpty()
                                   ? QStringLiteral("of this connection")
                                   : session.connection.userName()));
