@@ -74,22 +74,25 @@ ChainHead LastEntry(const Session& session, const QString& doing) {
 
 // Who holds the head row's lock: the transaction in the row's xmax, and the connection it runs on
 // as the server shows it (application, user and, where the server shows it, the address).
-QString ChainLockHolder(const Session& session) {
-  QSqlQuery q(session.connection);
-  q.setForwardOnly(true);
-  if (!q.prepare(QStringLiteral(
-          "SELECT a.application_name, a.usename, host(a.client_addr), a.pid FROM chain_head h "
-          "JOIN pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = h.xmax AND l.granted "
-          "JOIN pg_stat_activity a ON a.pid = l.pid WHERE a.pid <> pg_backend_pid()")) ||
-      !q.exec() || !q.next())
-    return {};
-  const QString application = q.value(0).toString();
-  QString who = QStringLiteral("application \"%1\", user %2")
-                    .arg(application.isEmpty() ? QStringLiteral("(none given)") : application,
-                         q.value(1).toString());
-  if (!q.value(2).isNull() && !q.value(2).toString().isEmpty())
-    who += QStringLiteral(", from %1").arg(q.value(2).toString());
-  return who + QStringLiteral(", server process %1").arg(q.value(3).toLongLong());
+QString ChainLockHolder(const Session& session, const QString& doing) {
+  QString who;
+  try {
+    QSqlQuery q = session.Run(
+        QStringLiteral("SELECT a.application_name, a.usename, host(a.client_addr), a.pid FROM chain_head h "
+                       "JOIN pg_locks l ON l.locktype = 'transactionid' AND l.transactionid = h.xmax "
+                       "AND l.granted JOIN pg_stat_activity a ON a.pid = l.pid WHERE a.pid <> pg_backend_pid()"),
+        {}, doing);
+    if (!q.next()) return {};
+    const QString application = q.value(0).toString();
+    who = QStringLiteral("application \"%1\", user %2")
+              .arg(application.isEmpty() ? QStringLiteral("(none given)") : application, q.value(1).toString());
+    if (!q.value(2).isNull() && !q.value(2).toString().isEmpty())
+      who += QStringLiteral(", from %1").arg(q.value(2).toString());
+    who += QStringLiteral(", server process %1").arg(q.value(3).toLongLong());
+  } catch (const DatabaseError&) {
+    return {};  // the first failure is the one to report
+  }
+  return who;
 }
 
 // The head row of a query over chain_head: there is one.
@@ -120,7 +123,7 @@ ChainHead LockChain(const Session& session, const QString& doing) {
     } catch (const DatabaseError&) {
       // The transaction is rolled back; a connection the watchdog closed is not asked.
       if (!session.connection.isOpen() || !Watchdog::Alive(session.connection)) throw;
-      const QString holder = ChainLockHolder(session);
+      const QString holder = ChainLockHolder(session, doing);
       if (holder.isEmpty()) throw;
       session.Fail(doing, QStringLiteral("another connection has held the chain's lock for more than %1 s "
                                          "(%2); nothing was written")
