@@ -41,15 +41,7 @@ class AnchorTest : public ::testing::TestWithParam<Backend> {
   const db::Location& location() const { return scratch_->location(); }
 
   db::Document Issue(qint64 record, const QDate& on) {
-    db::Document d;
-    d.kind = QString::fromLatin1(db::kCertificateKind);
-    d.recordId = record;
-    d.issuedOn = on;
-    d.verifier = QStringLiteral("张伟");
-    d.checker = QStringLiteral("李娜");
-    d.approver = QStringLiteral("王强");
-    d.laboratory = QStringLiteral("温度计量实验室");
-    return db::IssueDocument(*database_, d, Number);
+    return db::IssueDocument(*database_, dbtest::NoticeDraft(record, on), Number);
   }
 
   // The insider's first step: the triggers that keep rows unchanged are out of the way.
@@ -353,14 +345,7 @@ TEST(dbChainLock, ASaveWaitingPastTheTimeoutNamesTheHolder) {
       if (std::string(what) == "save") {
         db::SaveRecord(*database, dbtest::SampleRecord(2));
       } else {
-        db::Document d;
-        d.kind = QString::fromLatin1(db::kNoticeKind);
-        d.recordId = 1;
-        d.issuedOn = QDate(2026, 1, 2);
-        d.verifier = QStringLiteral("张伟");
-        d.checker = QStringLiteral("李娜");
-        d.approver = QStringLiteral("王强");
-        db::IssueDocument(*database, d, Number);
+        db::IssueDocument(*database, dbtest::NoticeDraft(1, QDate(2026, 1, 2)), Number);
       }
       ADD_FAILURE() << "went through while another connection held the lock";
     } catch (const db::DatabaseError& error) {

@@ -245,13 +245,7 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   db::AddCertificate(*database, standard, next);
   db::RetireStandard(*database, standard);
   // Issuing a certificate and correcting it; a station's session and its readings.
-  db::Document draft;
-  draft.kind = QString::fromLatin1(db::kNoticeKind);
-  draft.recordId = kept;
-  draft.issuedOn = QDate(2026, 12, 1);
-  draft.verifier = QStringLiteral("张伟");
-  draft.checker = QStringLiteral("李娜");
-  draft.approver = QStringLiteral("王强");
+  db::Document draft = dbtest::NoticeDraft(kept, QDate(2026, 12, 1));
   const auto number = [](int year, qint64 sequence) { return QStringLiteral("R%1-%2").arg(year).arg(sequence); };
   const db::Document issued = db::IssueDocument(*database, draft, number);
   draft.replaces = issued.id;

@@ -89,13 +89,7 @@ TEST(dbSqliteShell, NoCollisionTypedByHandRemovesOrChangesARow) {
       item.due = QDate(2030, 1, 1);
       db::AddEquipment(*database, item);
     }
-    db::Document draft;
-    draft.kind = QString::fromLatin1(db::kNoticeKind);
-    draft.recordId = records[0];
-    draft.issuedOn = QDate(2026, 5, 1);
-    draft.verifier = QStringLiteral("张伟");
-    draft.checker = QStringLiteral("李娜");
-    draft.approver = QStringLiteral("王强");
+    db::Document draft = dbtest::NoticeDraft(records[0], QDate(2026, 5, 1));
     const auto number = [](int year, qint64 sequence) { return QStringLiteral("N%1-%2").arg(year).arg(sequence); };
     const db::Document first = db::IssueDocument(*database, draft, number);
     draft.replaces = first.id;

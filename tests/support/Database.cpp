@@ -135,6 +135,17 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn) {
+  db::Document d;
+  d.kind = QString::fromLatin1(db::kNoticeKind);
+  d.recordId = recordId;
+  d.issuedOn = issuedOn;
+  d.verifier = QStringLiteral("张伟");
+  d.checker = QStringLiteral("李娜");
+  d.approver = QStringLiteral("王强");
+  return d;
+}
+
 record::VerificationRecord SampleRecord(int n) {
   record::VerificationRecord r;
   r.savedAt =

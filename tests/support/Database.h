@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Standards.h"
 #include "db/internal/Session.h"
 #include "record/VerificationRecord.h"
@@ -72,6 +73,9 @@ inline quint64 Bits(double value) {
 
 // A record with every field set; n varies the thermometer's serial and the saved time.
 record::VerificationRecord SampleRecord(int n);
+
+// A result notice to issue from a kept record on a day, with the three names set.
+db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn);
 
 // The record made with a certificate of the database: its link, number, due date and values (the
 // record's Rtp stays when it used a measured one), as a run with that certificate keeps them.
