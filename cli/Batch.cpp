@@ -29,7 +29,7 @@ void Verify(verification::Engine& engine, Chunk& chunk, const BatchOptions& opti
   for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
     VerifyRow(engine, chunk.rows[i], chunk.results[i], options.keepSheets || options.prepare);
     if (options.prepare) options.prepare(chunk.rows[i], chunk.results[i], engine);
-    AppendOutputRow(chunk.output, chunk.rows[i], chunk.results[i], options.output);
+    if (!options.keep) AppendOutputRow(chunk.output, chunk.rows[i], chunk.results[i], options.output);
   }
 }
 
@@ -194,6 +194,11 @@ Totals Batch::run(std::string_view text, const Write& write, const RowDone& rowD
     if (inFlight.empty()) break;
     Chunk& chunk = *inFlight.front();
     if (workers) workers->await(chunk);
+    if (options_.keep) {
+      options_.keep(chunk.results);
+      for (std::size_t i = 0; i < chunk.rows.size(); ++i)
+        AppendOutputRow(chunk.output, chunk.rows[i], chunk.results[i], options_.output);
+    }
     write(chunk.output);
     for (std::size_t i = 0; i < chunk.rows.size(); ++i) {
       RowResult& result = chunk.results[i];

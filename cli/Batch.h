@@ -45,13 +45,14 @@ using namespace verification::input;
 // record when the rows are kept (the program's --save); the output does not repeat them.
 enum OptionalColumn : std::size_t {
   kClient, kClientAddress, kVerificationDate, kPlace, kVerificationKind, kElementType, kWiring,
-  kAppearance, kAppearanceRemark, kInsulation, kChecker, kEquipment
+  kAppearance, kAppearanceRemark, kInsulation, kChecker, kEquipment, kMaker, kModel, kAmbient, kHumidity
 };
-inline constexpr std::size_t kOptionalColumnCount = 12;
+inline constexpr std::size_t kOptionalColumnCount = 16;
 inline constexpr std::array<std::string_view, kOptionalColumnCount> kOptionalColumns = {
     "client",     "client_address",    "verification_date", "place",      "verification_kind",
     "element_type", "wiring",          "appearance",        "appearance_remark", "insulation",
-    "checker",    "equipment"};
+    "checker",    "equipment",         "maker",             "model",      "ambient",
+    "humidity"};
 
 // The results, each the text of one field of the window after the run, named in the laboratory's
 // words: the results of the fields' table, in its order.
@@ -68,12 +69,14 @@ inline constexpr std::array<ResultColumn, kResultColumnCount> kResultColumns = [
 // of the error that ended the run (empty when it ran to its end).
 inline constexpr std::string_view kReportsColumn = "reports";
 inline constexpr std::string_view kErrorColumn = "error";
-// When rows are kept: the plausibility warnings of the kept record ("; " between two).
+// When rows are kept: the plausibility warnings of the kept record ("; " between two), and the
+// kept record's number (empty for a row that was not kept).
 inline constexpr std::string_view kWarningsColumn = "warnings";
+inline constexpr std::string_view kRecordColumn = "record";
 
 struct OutputOptions;
 // Every output column name in order: the input columns, the results, reports, error, and warnings
-// when the options ask for it.
+// and record when the options ask for them.
 std::vector<std::string_view> OutputColumns(const OutputOptions& options);
 std::vector<std::string_view> OutputColumns();
 // For a spreadsheet, which of them hold numbers: the readings (rtp, rs0 … rit, t) and every
@@ -115,6 +118,7 @@ struct RowResult {
   std::string reports;
   std::string error;
   std::string warnings;  // the kept record's plausibility warnings, "; " between two
+  std::string record;    // the kept record's number; empty when the row was not kept
   bool failed = false;  // some verdict is "不合格"
   // The whole sheet after the run and the certificate the run used, when asked for (saving).
   std::optional<verification::TextSheet> sheet;
@@ -134,8 +138,8 @@ struct OutputOptions {
   Format format = Format::Csv;
   // CSV for a spreadsheet: a UTF-8 byte-order mark first and the formula guard (see CsvWriter.h).
   bool spreadsheet = false;
-  // The warnings column after error (rows that are kept).
-  bool warnings = false;
+  // The columns of kept rows after error: warnings and record.
+  bool kept = false;
 };
 // What comes before the first row: the header row of a CSV (after the byte-order mark, when asked).
 void AppendOutputStart(std::string& out, const OutputOptions& options);
@@ -163,6 +167,11 @@ struct BatchOptions {
   using Prepare = std::function<void(const InputRow& row, RowResult& result,
                                      const verification::Engine& engine)>;
   Prepare prepare;
+  // Called for each chunk of rows on the calling thread, in input order, before the chunk's output
+  // is made: keeps the chunk's records and gives each kept row its number (RowResult::record), so
+  // that the output can say it. With it the output rows are made on the calling thread.
+  using Keep = std::function<void(std::vector<RowResult>& results)>;
+  Keep keep;
   std::size_t maxRows = 0;  // more data rows than this are a usage error; 0: no limit
 };
 

@@ -12,7 +12,10 @@ std::vector<std::string_view> OutputColumns(const OutputOptions& options) {
   for (const ResultColumn& column : kResultColumns) names.push_back(column.name);
   names.push_back(kReportsColumn);
   names.push_back(kErrorColumn);
-  if (options.warnings) names.push_back(kWarningsColumn);
+  if (options.kept) {
+    names.push_back(kWarningsColumn);
+    names.push_back(kRecordColumn);
+  }
   return names;
 }
 
@@ -26,7 +29,10 @@ std::vector<bool> NumberColumns(const OutputOptions& options) {
   for (const ResultColumn& column : kResultColumns) numbers.push_back(verification::HoldsNumber(column.kind));
   numbers.push_back(false);  // reports
   numbers.push_back(false);  // error
-  if (options.warnings) numbers.push_back(false);
+  if (options.kept) {
+    numbers.push_back(false);  // warnings
+    numbers.push_back(true);   // record
+  }
   return numbers;
 }
 
@@ -39,12 +45,15 @@ void AppendOutputStart(std::string& out, const OutputOptions& options) {
 std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
                                           const OutputOptions& options) {
   std::vector<std::string_view> cells;
-  cells.reserve(kInputColumnCount + kResultColumnCount + 3);
+  cells.reserve(kInputColumnCount + kResultColumnCount + 4);
   cells.insert(cells.end(), row.cells.begin(), row.cells.end());
   cells.insert(cells.end(), result.results.begin(), result.results.end());
   cells.push_back(result.reports);
   cells.push_back(result.error);
-  if (options.warnings) cells.push_back(result.warnings);
+  if (options.kept) {
+    cells.push_back(result.warnings);
+    cells.push_back(result.record);
+  }
   return cells;
 }
 
@@ -66,7 +75,10 @@ void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& res
   for (std::size_t i = 0; i < kResultColumnCount; ++i) pair(kResultColumns[i].name, result.results[i]);
   pair(kReportsColumn, result.reports);
   pair(kErrorColumn, result.error);
-  if (options.warnings) pair(kWarningsColumn, result.warnings);
+  if (options.kept) {
+    pair(kWarningsColumn, result.warnings);
+    pair(kRecordColumn, result.record);
+  }
   out += "}\n";
 }
 

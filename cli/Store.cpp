@@ -30,11 +30,22 @@ QString Word(const std::string& cell, const char* column, record::Choice choice)
   return *word;
 }
 
+// A condition's number written with a full stop, as the readings are; empty stays empty.
+QString Number(const QString& text, const char* column) {
+  if (!text.isEmpty() && !record::IsNumber(text, QStringLiteral(".")))
+    throw RowFault{"The " + std::string(column) + " " + Quoted(text) + " is not a number written with a full stop"};
+  return text;
+}
+
 record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
   const auto cell = [&row](OptionalColumn c) { return QString::fromStdString(row.optional[c]).trimmed(); };
   record::Details d;
   d.serial = QString::fromStdString(row.cells[kSerial]);
   d.operatorName = settings.operatorName;
+  d.maker = cell(kMaker);
+  d.model = cell(kModel);
+  d.ambient = Number(cell(kAmbient), "ambient");
+  d.humidity = Number(cell(kHumidity), "humidity");
   d.client = cell(kClient);
   d.clientAddress = cell(kClientAddress);
   if (!cell(kVerificationDate).isEmpty()) {
@@ -98,30 +109,29 @@ BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
   };
 }
 
-RecordSaver::RecordSaver(db::Database& database) : database_(database) {
-  waiting_.reserve(kRowsPerTransaction);
-}
+RecordSaver::RecordSaver(db::Database& database) : database_(database) {}
 
-void RecordSaver::add(RowResult& result) {
-  if (!result.prepared.has_value()) return;
-  auto prepared = std::any_cast<std::shared_ptr<db::PreparedRecord>>(std::move(result.prepared));
-  result.prepared.reset();
-  waiting_.push_back(std::move(*prepared));
-  if (waiting_.size() >= kRowsPerTransaction) store();
-}
-
-void RecordSaver::finish() {
-  if (!waiting_.empty()) store();
-}
-
-void RecordSaver::store() {
-  const QList<qint64> ids = db::SaveRecords(database_, waiting_);
-  if (!ids.isEmpty()) {
-    if (firstId_ == 0) firstId_ = ids.front();
-    lastId_ = ids.back();
+void RecordSaver::keep(std::vector<RowResult>& results) {
+  std::vector<db::PreparedRecord> waiting;
+  std::vector<RowResult*> kept;
+  waiting.reserve(results.size());
+  kept.reserve(results.size());
+  for (RowResult& result : results) {
+    if (!result.prepared.has_value()) continue;
+    auto prepared = std::any_cast<std::shared_ptr<db::PreparedRecord>>(std::move(result.prepared));
+    result.prepared.reset();
+    waiting.push_back(std::move(*prepared));
+    kept.push_back(&result);
   }
-  saved_ += static_cast<std::size_t>(ids.size());
-  waiting_.clear();
+  if (waiting.empty()) return;
+  const QList<qint64> ids = db::SaveRecords(database_, waiting);
+  if (static_cast<std::size_t>(ids.size()) != kept.size())
+    throw db::DatabaseError("the database gave " + std::to_string(ids.size()) + " record numbers for " +
+                            std::to_string(kept.size()) + " records");
+  for (std::size_t i = 0; i < kept.size(); ++i) kept[i]->record = std::to_string(ids[static_cast<qsizetype>(i)]);
+  if (firstId_ == 0) firstId_ = ids.front();
+  lastId_ = ids.back();
+  saved_ += kept.size();
 }
 
 std::string RecordSaver::keptText() const {

@@ -33,24 +33,26 @@ struct RecordSettings {
 // wire-wound or film, the wiring four-wire or three-wire (each also by the name the documents print
 // or an alias of the record's words, record/Words.h: 首次检定, 膜式元件, 四线 …), the appearance 合格 or
 // 不合格, the insulation resistance in MΩ with a full stop, the checker
-// (never the operator), and the equipment as serial numbers separated by ";". A text that is none
+// (never the operator), the equipment as serial numbers separated by ";", the maker and the model
+// as written, and the ambient temperature (°C) and humidity (%RH) as numbers with a full stop. A text that is none
 // of these makes the row an error, as a row the record builder refuses does. The record's warnings
 // go into RowResult::warnings; with strict they make the row an error instead and nothing is kept.
 // A record whose overall verdict fails (appearance, insulation) makes the row a failed one. Rows
 // with an error get no record. For BatchOptions::prepare.
 BatchOptions::Prepare RecordPreparer(RecordSettings settings);
 
-// Keeps the prepared records it is given, in transactions of kRowsPerTransaction rows.
+// Keeps the prepared records of the rows it is given, one transaction for each call of keep (the
+// batch's chunks of kRowsPerTransaction rows when saving).
 class RecordSaver {
  public:
   static constexpr std::size_t kRowsPerTransaction = 2000;
 
   explicit RecordSaver(db::Database& database);
-  // A row without a prepared record is not kept. Throws db::DatabaseError when a transaction
-  // fails (what was stored before stays kept).
-  void add(RowResult& result);
-  // Stores what is still waiting.
-  void finish();
+  // Stores the prepared records of the rows, in their order, in one transaction and gives each
+  // kept row its record's number (RowResult::record); a row without a prepared record is not kept
+  // and its number stays empty. Throws db::DatabaseError when the transaction fails (what was
+  // stored before stays kept). For BatchOptions::keep.
+  void keep(std::vector<RowResult>& results);
   // The records kept so far and the range of their numbers.
   std::size_t saved() const { return saved_; }
   qint64 firstId() const { return firstId_; }
@@ -59,10 +61,7 @@ class RecordSaver {
   std::string keptText() const;
 
  private:
-  void store();
-
   db::Database& database_;
-  std::vector<db::PreparedRecord> waiting_;
   std::size_t saved_ = 0;
   qint64 firstId_ = 0;
   qint64 lastId_ = 0;

@@ -100,17 +100,19 @@ verification_kind (first or subsequent), element_type (wire-wound or film), wiri
 three-wire), each also as the records print it (首次检定, 后续检定, 绕线元件, 膜式元件, 四线制,
 三线制), appearance (合格 or 不合格), appearance_remark, insulation (MΩ, judged against
 --insulation-limit), checker (never the operator), equipment (serial numbers of the database's
-equipment, separated by ";"). A text none of these takes makes the row an error.
+equipment, separated by ";"), maker, model, ambient (°C) and humidity (%RH) (numbers). A text none
+of these takes makes the row an error.
 Numbers are written with "." as the decimal separator, whatever the locale.
 
 Output: one row per input row in input order: the input columns, every result (valid_range,
 bath_deviation_*, corrected_resistance_*, point_deviation_*, table5_*, table1_*, alpha,
 delta_alpha, alpha_max, alpha_min, alpha_verdict), the maths library's reports ("; " between two)
-and the error that stopped the row. A failing row never stops the batch. With --save a last
-column, warnings, gives the plausibility warnings the kept record carries ("; " between two):
+and the error that stopped the row. A failing row never stops the batch. With --save two last
+columns: warnings, the plausibility warnings the kept record carries ("; " between two):
 coefficients unlike a standard platinum resistance thermometer's, a bath deviation beyond
 --bath-limit, a certificate of the standard or of an equipment item past its due date on the
-verification date. --strict makes such a row an error instead, and it is not kept.
+verification date; and record, the number of the record kept from the row (empty for a row that
+was not kept). --strict makes a row with warnings an error instead, and it is not kept.
 --format xlsx writes the same columns and rows as an Excel workbook (-o FILE needed): the readings
 and the numeric results are number cells that show every digit of the text, the other columns texts.
 
@@ -507,7 +509,7 @@ int Run(const QCoreApplication& app) {
     PositiveNumber(parser.value(insulationLimit), "--insulation-limit");
     settings.insulationLimit = parser.value(insulationLimit).trimmed();
   }
-  options.output.warnings = keep;
+  options.output.kept = keep;
   if (keep) {
     try {
       // The window's settings file, only read.
@@ -536,6 +538,13 @@ int Run(const QCoreApplication& app) {
   const QString inputName = arguments[1];
   const std::string text = ReadInput(inputName);
   const std::string inputLabel = inputName == "-" ? "standard input" : Local(inputName);
+  std::optional<cli::RecordSaver> saver;
+  if (keep) {
+    saver.emplace(*store);
+    // One transaction per chunk: the chunk's records are kept before its output says their numbers.
+    options.chunkRows = cli::RecordSaver::kRowsPerTransaction;
+    options.keep = [&saver](std::vector<cli::RowResult>& results) { saver->keep(results); };
+  }
   cli::Batch batch(standards, options);
   std::optional<files::Output> out;
   std::optional<SheetOutput> sheet;
@@ -547,8 +556,6 @@ int Run(const QCoreApplication& app) {
   } catch (const files::OutputError& e) {
     throw Failure(kExitOutput, e.what());
   }
-  std::optional<cli::RecordSaver> saver;
-  if (keep) saver.emplace(*store);
   ProgressLine progress(parser.value(output) == "-");
   // What was kept, for a message about a failure after some records were.
   const auto kept = [&]() -> std::string { return saver ? "; " + saver->keptText() : std::string(); };
@@ -559,10 +566,8 @@ int Run(const QCoreApplication& app) {
         text, [&](std::string_view bytes) { if (out) out->write(bytes); },
         [&](const cli::InputRow& row, cli::RowResult& result) {
           if (sheet) sheet->add(row, result);
-          if (saver) saver->add(result);
         },
         [&](std::size_t done, std::size_t total) { progress.update(done, total); });
-    if (saver) saver->finish();
     progress.end();
     if (out) out->finish();
     if (sheet) sheet->finish();

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -436,7 +438,7 @@ TEST_F(Cli, StandardsFromTheDatabaseAndRecordsKept) {
 
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "李明"}, input);
   EXPECT_EQ(r.status, 2) << r.err;
-  const std::vector<Row> rows = ParseCsv(r.out, 43);
+  const std::vector<Row> rows = ParseCsv(r.out, 44);
   ASSERT_EQ(rows.size(), 3u);
   // The same certificate as 7056's: the same texts.
   EXPECT_EQ(rows[0].at("error"), "");
@@ -558,32 +560,38 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   }
   const std::string header = kHeader +
                              ",client,client_address,verification_date,place,verification_kind,element_type,"
-                             "wiring,appearance,appearance_remark,insulation,checker,equipment";
-  const std::string details = "某化工厂,\"南京市, 江北\",2026-03-01,温度室,subsequent,薄膜,four-wire,合格,完好,500,李强,";
+                             "wiring,appearance,appearance_remark,insulation,checker,maker,model,ambient,humidity,"
+                             "equipment";
+  const std::string details =
+      "某化工厂,\"南京市, 江北\",2026-03-01,温度室,subsequent,薄膜,four-wire,合格,完好,500,李强,华仪,WZP-231,20.5,45,";
   const std::string input =
       header + "\n" +
       "P1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" +
       // The default readings: a bath deviation of -4.7999 °C at t; the standard's and the bath's
       // certificates past their due dates on 2026-03-01.
       "P2,Pt100,A,S-OLD,," + kDefaultReadings + "," + details + "B-01; BR-7\n" +
-      "P3,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,不合格,锈蚀,,,\n" +
-      "P4,Pt100,A,7056,," + kPassingReadings + ",,,,,third,,,,,,,\n" +
-      "P5,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,王工,\n" +
-      "P6,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,NOPE\n" +
-      "P7,Pt100,A,7056,," + kPassingReadings + ",,,2026-02-30,,,,,,,,,\n" +
-      "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,\n";
+      "P3,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,不合格,锈蚀,,,,,,,\n" +
+      "P4,Pt100,A,7056,," + kPassingReadings + ",,,,,third,,,,,,,,,,,\n" +
+      "P5,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,王工,,,,,\n" +
+      "P6,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,,,NOPE\n" +
+      "P7,Pt100,A,7056,," + kPassingReadings + ",,,2026-02-30,,,,,,,,,,,,,\n" +
+      "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,,,,,\n" +
+      // A condition is a number written with a full stop, as the readings are.
+      "P10,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,\"20,5\",,\n" +
+      "P11,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,,45 %,\n";
 
   // Without --save the optional columns are read and left unused, and the output is as ever.
   Result r = RunCli({"verify", "-", "--database", path}, input);
   EXPECT_EQ(r.status, 1) << r.err;  // P2 fails Table 1 at t
   std::vector<Row> rows = ParseCsv(r.out);
-  ASSERT_EQ(rows.size(), 8u);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0].count("record"), 0u);
   for (const Row& row : rows) EXPECT_EQ(row.at("error"), "") << row.at("serial");
 
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工"}, input);
   EXPECT_EQ(r.status, 2) << r.err;
-  rows = ParseCsv(r.out, 43);
-  ASSERT_EQ(rows.size(), 8u);
+  rows = ParseCsv(r.out, 44);
+  ASSERT_EQ(rows.size(), 10u);
   // Both sets of readings take the third point in a bath 4.7999 °C below 120 °C.
   const std::string bath = "120 ℃ 点的槽温偏差 -4.7999 ℃ 超过限值 ±0.5 ℃";
   EXPECT_EQ(rows[0].at("error"), "");
@@ -600,13 +608,21 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(rows[5].at("error"), "The equipment 'NOPE' is not in the database's equipment in use.");
   EXPECT_EQ(rows[6].at("error"), "The verification_date '2026-02-30' is not a date written yyyy-MM-dd.");
   EXPECT_EQ(rows[7].at("error"), "");
+  EXPECT_EQ(rows[8].at("error"), "The ambient '20,5' is not a number written with a full stop.");
+  EXPECT_EQ(rows[9].at("error"), "The humidity '45 %' is not a number written with a full stop.");
   EXPECT_NE(r.err.find("4 records were kept"), std::string::npos) << r.err;
 
+  // The record column names each kept row's record, and is empty for a row that was not kept.
   auto database = db::Database::open(db::ParseLocation(path));
   std::map<std::string, record::VerificationRecord> kept;
-  for (qint64 id = 1; id <= 4; ++id) {
-    const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, id);
-    ASSERT_TRUE(record) << id;
+  for (const Row& row : rows) {
+    if (!row.at("error").empty()) {
+      EXPECT_EQ(row.at("record"), "") << row.at("serial");
+      continue;
+    }
+    const std::optional<record::VerificationRecord> record = db::ReadRecord(*database, std::stoll(row.at("record")));
+    ASSERT_TRUE(record) << row.at("serial");
+    EXPECT_EQ(record->serial.toStdString(), row.at("serial"));
     kept[record->serial.toStdString()] = *record;
   }
   ASSERT_EQ(kept.size(), 4u);
@@ -624,6 +640,10 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(p1.insulationLimit, "100");
   EXPECT_EQ(p1.insulationVerdict, "合格");
   EXPECT_EQ(p1.checker, "李强");
+  EXPECT_EQ(p1.maker, "华仪");
+  EXPECT_EQ(p1.model, "WZP-231");
+  EXPECT_EQ(p1.ambient, "20.5");
+  EXPECT_EQ(p1.humidity, "45");
   ASSERT_EQ(p1.equipment.size(), 1);
   EXPECT_EQ(p1.equipment[0].serial, "BR-7");
   EXPECT_TRUE(p1.equipment[0].inForce);
@@ -647,10 +667,13 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工", "--strict", "--insulation-limit", "600",
               "--bath-limit", "5"},
              header + "\nP1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n" + "P2,Pt100,A,S-OLD,," +
-                 kDefaultReadings + "," + details + "\n" + "P9,Pt100,A,7056,," + kDefaultReadings + ",,,,,,,,,,,,\n");
+                 kDefaultReadings + "," + details + "\n" + "P9,Pt100,A,7056,," + kDefaultReadings + ",,,,,,,,,,,,,,,,\n");
   EXPECT_EQ(r.status, 2) << r.err;
-  rows = ParseCsv(r.out, 43);
+  rows = ParseCsv(r.out, 44);
   ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].at("record"), "5");
+  EXPECT_EQ(rows[1].at("record"), "");
+  EXPECT_EQ(rows[2].at("record"), "6");
   EXPECT_EQ(rows[0].at("error"), "");
   EXPECT_EQ(rows[1].at("error"),
             "Plausibility warnings (--strict): 标准器 S-OLD 的证书 2025-0101 有效期至 2026-02-28，检定日期 2026-03-01 "
@@ -665,6 +688,49 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(strictP1->insulationVerdict, "不合格");
   EXPECT_EQ(db::ReadRecord(*database, 6)->serial, "P9");
   EXPECT_FALSE(db::ReadRecord(*database, 7).has_value());
+}
+
+// With --save each output row says the number of the record kept from it, across the batch's
+// transactions and whatever the number of workers; a row with an error was not kept and says none.
+TEST_F(Cli, EachKeptRowSaysItsRecordNumber) {
+  const QString path = dir_.filePath("numbers.sqlite");
+  std::string input = kHeader + "\n";
+  const int rowCount = 4500;  // three transactions of kept rows
+  for (int i = 0; i < rowCount; ++i) {
+    const std::string serial = "K" + std::to_string(i);
+    input += i % 7 == 3 ? serial + ",Pt100,A,7056,,x," + kPassingReadings.substr(8) + "\n"
+                        : serial + ",Pt100,A,7056,," + kPassingReadings + "\n";
+  }
+  const Result r = RunCli({"verify", "-", "--format", "jsonl", "-j", "2", "--database", path, "--save", "--operator", "王工"},
+                          input);
+  ASSERT_EQ(r.status, 2) << r.err;
+  auto database = db::Database::open(db::ParseLocation(path));
+  std::map<qint64, QString> serials;
+  for (const db::RecordListRow& row : db::ReadListPage(*database, {}, {}, {}, 10000).rows) serials[row.id] = row.serial;
+  const QList<QByteArray> lines = QByteArray::fromStdString(r.out).split('\n');
+  ASSERT_EQ(lines.size(), rowCount + 1);  // the last line ends too
+  qint64 last = 0;
+  int kept = 0;
+  for (int i = 0; i < rowCount; ++i) {
+    const QJsonObject row = QJsonDocument::fromJson(lines[i]).object();
+    const QStringList keys = row.keys();
+    ASSERT_TRUE(keys.contains("record") && keys.contains("warnings")) << i;
+    const QString record = row.value("record").toString();
+    if (i % 7 == 3) {
+      EXPECT_EQ(record, "") << i;
+      continue;
+    }
+    bool ok = false;
+    const qint64 id = record.toLongLong(&ok);
+    ASSERT_TRUE(ok) << i << " " << record.toStdString();
+    EXPECT_GT(id, last) << i;
+    last = id;
+    ++kept;
+    // The record of that number is this row's thermometer.
+    EXPECT_EQ(serials[id], row.value("serial").toString()) << i;
+  }
+  EXPECT_EQ(static_cast<int>(serials.size()), kept);
+  EXPECT_NE(r.err.find(std::to_string(kept) + " records were kept"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, ADatabaseThatCannotBeUsedIsAUsageError) {

@@ -383,7 +383,7 @@ TEST_F(CliTrust, RowWithANulByteIsItsOwnErrorAndTheRestIsKept) {
     const Result r = RunCli({"verify", "-", "--database", address, "--save", "--operator", "王工"}, input);
     EXPECT_EQ(r.status, 2) << r.err;
     ExpectOwnWords(r);
-    const std::vector<clitest::Row> rows = ParseCsv(r.out, 43);  // with the warnings of kept rows
+    const std::vector<clitest::Row> rows = ParseCsv(r.out, 44);  // with the warnings and numbers of kept rows
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].at("error"), "The cell serial holds a NUL byte (shown as \\0): 'N-2\\0x'");
     EXPECT_EQ(rows[0].at("error"), "");
