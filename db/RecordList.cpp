@@ -16,7 +16,13 @@ namespace {
 
 // The columns of the records list, each stated once: its place is its number in RecordOrder; its
 // expression, over "records r LEFT JOIN voids v", is what the SELECT reads, the ORDER BY sorts and
-// the keyset compares; its name is its alias in the SELECT; read puts its value into a row.
+// the keyset compares (none: the records' day, RecordDayExpression, which differs by backend); its
+// name is its alias in the SELECT; read puts its value into a row. The document in force is read
+// by a subquery per row of a page (documents_record and the supersessions' key serve it); a record
+// has one at most, as issuing keeps it.
+#define VESTREL_IN_FORCE(column)                                                                   \
+  "COALESCE((SELECT d." column " FROM documents d WHERE d.record_id = r.id AND NOT EXISTS "        \
+  "(SELECT 1 FROM supersessions s WHERE s.document_id = d.id) ORDER BY d.id DESC LIMIT 1), '')"
 struct ListColumn {
   const char* expression;
   const char* name;
@@ -24,7 +30,7 @@ struct ListColumn {
 };
 constexpr ListColumn kListColumns[] = {
     {"r.id", "id", [](RecordListRow& row, const QVariant& v) { row.id = v.toLongLong(); }},
-    {"r.saved_at", "saved_at", [](RecordListRow& row, const QVariant& v) { row.savedAt = v.toString(); }},
+    {nullptr, "day", [](RecordListRow& row, const QVariant& v) { row.day = DateFrom(v); }},
     {"r.serial", "serial", [](RecordListRow& row, const QVariant& v) { row.serial = v.toString(); }},
     {"r.sensor", "sensor", [](RecordListRow& row, const QVariant& v) { row.sensor = v.toString(); }},
     {"r.accuracy_class", "class", [](RecordListRow& row, const QVariant& v) { row.accuracyClass = v.toString(); }},
@@ -33,13 +39,28 @@ constexpr ListColumn kListColumns[] = {
     {"r.operator_name", "operator", [](RecordListRow& row, const QVariant& v) { row.operatorName = v.toString(); }},
     {"CASE WHEN v.record_id IS NULL THEN 0 ELSE 1 END", "voided",
      [](RecordListRow& row, const QVariant& v) { row.voided = v.toInt() != 0; }},
+    {"r.client", "client", [](RecordListRow& row, const QVariant& v) { row.client = v.toString(); }},
+    {VESTREL_IN_FORCE("number"), "document_number",
+     [](RecordListRow& row, const QVariant& v) { row.documentNumber = v.toString(); }},
+    {VESTREL_IN_FORCE("kind"), "document_kind",
+     [](RecordListRow& row, const QVariant& v) { row.documentKind = v.toString(); }},
+    {"r.saved_at", "saved_at", [](RecordListRow& row, const QVariant& v) { row.savedAt = v.toString(); }},
+    {"CASE WHEN r.verification_date IS NULL THEN 0 ELSE 1 END", "dated",
+     [](RecordListRow& row, const QVariant& v) { row.dated = v.toInt() != 0; }},
 };
+#undef VESTREL_IN_FORCE
 constexpr int kListColumnCount = int(sizeof kListColumns / sizeof kListColumns[0]);
 // The record number: every order's last key, after the order's own column, so that rows with equal
 // values keep one order and a page can start after any row.
 constexpr int kNumberColumn = 0;
-// The order of a number that names no column: the saved time.
+// The order of a number that names no column: the day.
 constexpr int kDefaultOrderColumn = 1;
+// The local day and the UTC day of a moment differ by one day at most.
+constexpr int kDayMargin = 1;
+
+QString Expression(const ListColumn& column, Backend backend) {
+  return column.expression ? QLatin1String(column.expression) : RecordDayExpression(backend);
+}
 constexpr int kLargestPage = 10000;
 // The trigram index finds texts of three characters (code points) or more.
 constexpr int kSearchedLength = 3;
@@ -95,14 +116,21 @@ Statement FilterConditions(Backend backend, const RecordFilter& filter) {
       s.values << LikeContaining(serial, QLatin1Char('!'));
     }
   }
-  // Local calendar days, both ends included, as UTC bounds on the saved time.
+  // Days, both ends included: the day's index gives the records a day wider on either side; the
+  // verification date, or for a record without one the local days as UTC bounds on the saved time,
+  // keep exactly the filter's.
+  const QString day = RecordDayExpression(backend);
   if (filter.from.isValid()) {
-    s.conditions << QStringLiteral("r.saved_at >= ?");
-    s.values << UtcText(QDateTime(filter.from, QTime(0, 0)));
+    s.conditions << QStringLiteral("%1 >= ?").arg(day)
+                 << QStringLiteral("(r.verification_date >= ? OR (r.verification_date IS NULL AND r.saved_at >= ?))");
+    s.values << DateOrNull(filter.from.addDays(-kDayMargin)) << DateOrNull(filter.from)
+             << UtcText(QDateTime(filter.from, QTime(0, 0)));
   }
   if (filter.to.isValid()) {
-    s.conditions << QStringLiteral("r.saved_at < ?");
-    s.values << UtcText(QDateTime(filter.to.addDays(1), QTime(0, 0)));
+    s.conditions << QStringLiteral("%1 <= ?").arg(day)
+                 << QStringLiteral("(r.verification_date <= ? OR (r.verification_date IS NULL AND r.saved_at < ?))");
+    s.values << DateOrNull(filter.to.addDays(kDayMargin)) << DateOrNull(filter.to)
+             << UtcText(QDateTime(filter.to.addDays(1), QTime(0, 0)));
   }
   return s;
 }
@@ -115,8 +143,8 @@ PageStatement BuildPage(Backend backend, const QString& columns, const RecordFil
   const int column =
       order.column >= 0 && order.column < kListColumnCount ? order.column : kDefaultOrderColumn;
   const bool down = order.direction == Qt::DescendingOrder;
-  const QString key = QLatin1String(kListColumns[column].expression);
-  const QString number = QLatin1String(kListColumns[kNumberColumn].expression);
+  const QString key = Expression(kListColumns[column], backend);
+  const QString number = Expression(kListColumns[kNumberColumn], backend);
   const QString direction = down ? QStringLiteral("DESC") : QStringLiteral("ASC");
   const QString beyond = down ? QStringLiteral("<") : QStringLiteral(">");
 
@@ -141,10 +169,10 @@ PageStatement BuildPage(Backend backend, const QString& columns, const RecordFil
   return page;
 }
 
-QString ListColumns() {
+QString ListColumns(Backend backend) {
   QStringList columns;
   for (const ListColumn& column : kListColumns)
-    columns << QStringLiteral("%1 AS %2").arg(QLatin1String(column.expression), QLatin1String(column.name));
+    columns << QStringLiteral("%1 AS %2").arg(Expression(column, backend), QLatin1String(column.name));
   return columns.join(QStringLiteral(", "));
 }
 
@@ -172,7 +200,7 @@ ListPage<Row> ReadPage(const Session& session, QSqlQuery& q, int limit, const QS
 
 PageStatement RecordPageStatement(Backend backend, const RecordFilter& filter, const RecordOrder& order,
                                   const ListPosition& after, int limit) {
-  return BuildPage(backend, ListColumns(), filter, order, after, limit);
+  return BuildPage(backend, ListColumns(backend), filter, order, after, limit);
 }
 
 RecordListPage ReadListPage(const Database& database, const RecordFilter& filter, const RecordOrder& order,
@@ -213,5 +241,11 @@ qint64 CountRecords(const Database& database, const RecordFilter& filter) {
 }
 
 bool SerialSearchIndexed(const Database& database) { return Action::Of(database).serialSearchIndexed; }
+
+QDate RecordListRow::shownDay() const {
+  if (dated) return day;
+  const QDateTime saved = QDateTime::fromString(savedAt, Qt::ISODateWithMs);
+  return saved.isValid() ? saved.toLocalTime().date() : day;
+}
 
 }  // namespace db

@@ -15,7 +15,8 @@
 namespace db {
 
 // The filter of the records list: serial text contained in the thermometer's serial (empty: any),
-// and a range of local dates, both ends included (a null date: open).
+// and a range of days, both ends included (a null date: open), over each record's verification
+// date, or the local day it was saved for a record kept without one.
 struct RecordFilter {
   QString serialContains;
   QDate from;
@@ -25,19 +26,30 @@ struct RecordFilter {
 // A row of the records list: what the records page shows of a record.
 struct RecordListRow {
   qint64 id = 0;
+  QDate day;        // the verification date; for a record without one the day of its saved time in UTC
   QString savedAt;  // as stored: UTC, ISO text with milliseconds
+  bool dated = false;  // the record has a verification date
   QString serial;
+  QString client;
   QString sensor;
   QString accuracyClass;
   QString standardSerial;
   QString verdict;
   QString operatorName;
   bool voided = false;
+  // The document in force issued from the record (none superseded it): its number and kind
+  // (db::kCertificateKind, db::kNoticeKind); empty when none is.
+  QString documentNumber;
+  QString documentKind;
+
+  // The day the list shows: the verification date, else the local day of the saved time.
+  QDate shownDay() const;
 };
 
-// The order of the records list: by one of its columns (0 record number, 1 saved time, 2 serial,
-// 3 sensor, 4 class, 5 standard, 6 verdict, 7 operator, 8 void; another number means 1), rows with
-// equal values following their record number in the same direction.
+// The order of the records list: by one of its columns (0 record number, 1 day, 2 serial,
+// 3 sensor, 4 class, 5 standard, 6 verdict, 7 operator, 8 void, 9 client, 10 the document's
+// number, 11 its kind, 12 saved time; another number means 1), rows with equal values following
+// their record number in the same direction.
 struct RecordOrder {
   int column = 1;
   Qt::SortOrder direction = Qt::DescendingOrder;
@@ -62,12 +74,14 @@ struct ListPage {
 using RecordListPage = ListPage<RecordListRow>;
 using RecordPage = ListPage<record::VerificationRecord>;
 
-// Newest first and by saved time (both directions), and by record number, walk an index; on
+// Newest first and by day, by saved time (both directions) and by record number walk an index; on
 // SQLite by serial too. A page in another order sorts the filter's records (slower on a large
 // database). The serial text is matched literally (% and _ are no wildcards) and without regard
 // to case (on SQLite for Latin letters only); a text of three characters or more is looked up in
-// the serial's trigram index (see SerialSearchIndexed), a shorter one reads the records. The local
-// days of the filter become UTC bounds.
+// the serial's trigram index (see SerialSearchIndexed), a shorter one reads the records. The days
+// of the filter are looked up in the day's index a day wider on either side and then held to the
+// verification date, or for a record without one to UTC bounds of the local days on its saved time.
+// A record without a verification date is ordered by its saved day in UTC (db::RecordDayExpression).
 //
 // Up to limit rows (1 to 10,000) of the filter in the order, starting after `after`.
 RecordListPage ReadListPage(const Database& database, const RecordFilter& filter,

@@ -540,6 +540,9 @@ const QList<Migration>& Migrations() {
       {8, AddReadingMarks(Backend::SQLite), AddReadingMarks(Backend::PostgreSQL), nullptr},
       {9, AddUncertainty(Backend::SQLite), AddUncertainty(Backend::PostgreSQL), nullptr},
       {10, AddChainHead(Backend::SQLite), AddChainHead(Backend::PostgreSQL), FillChainHead},
+      // Version 11: the records list's day (a record's verification date, else its saved day) has
+      // an index; the tables are as they were, and the index is made with the derived objects.
+      {11, {}, {}, nullptr},
   };
   return list;
 }

@@ -70,6 +70,20 @@ const Table kEquipment{"equipment",
                        false,
                        false};
 
+// The records' day (RecordDayExpression), in each backend's functions: the parts of the saved
+// time's text make PostgreSQL's date, as an index expression must, without a cast that depends on
+// the session's date style.
+#define VESTREL_SQLITE_RECORD_DAY "COALESCE(verification_date, substr(saved_at, 1, 10))"
+#define VESTREL_POSTGRES_RECORD_DAY                                                               \
+  "COALESCE(verification_date, make_date(CAST(substr(saved_at, 1, 4) AS INTEGER), "               \
+  "CAST(substr(saved_at, 6, 2) AS INTEGER), CAST(substr(saved_at, 9, 2) AS INTEGER)))"
+constexpr char kSqliteRecordDay[] = VESTREL_SQLITE_RECORD_DAY;
+constexpr char kPostgresRecordDay[] = VESTREL_POSTGRES_RECORD_DAY;
+constexpr char kSqliteRecordDayIndex[] = VESTREL_SQLITE_RECORD_DAY ", id";
+constexpr char kPostgresRecordDayIndex[] = VESTREL_POSTGRES_RECORD_DAY ", id";
+#undef VESTREL_SQLITE_RECORD_DAY
+#undef VESTREL_POSTGRES_RECORD_DAY
+
 const Table kRecords{"records",
                      {{"id", K::Key},
                       {"saved_at", K::Time},
@@ -126,6 +140,8 @@ const Table kRecords{"records",
                       {"chain_no", K::ChainNumber, nullptr, false, "0"},
                       {"chain_hash", K::Digest, nullptr, false, "''"}},
                      {{"records_saved_at", "saved_at, id"},
+                      // The records list's date column and its filter (schema version 11).
+                      {"records_day", kSqliteRecordDayIndex, false, false, false, kPostgresRecordDayIndex},
                       {"records_serial", "serial, id", false, true},
                       {"records_serial_search", "serial", false, false, true},
                       {"records_certificate", "certificate_id"},
@@ -527,6 +543,10 @@ const Index& RecordsSerialSearch() {
   return *found;
 }
 
+QString RecordDayExpression(Backend backend) {
+  return Name(backend == Backend::PostgreSQL ? kPostgresRecordDay : kSqliteRecordDay);
+}
+
 QStringList SubstringSearchStatements(Backend backend, const QString& trigramOperatorClass) {
   QStringList statements;
   for (const Table* table : Tables()) {
@@ -559,7 +579,8 @@ QStringList DerivedStatements(Backend backend, const QString& trigramOperatorCla
       const bool hash = pg && index.hashOnPostgres;
       // A hash index holds one column.
       const QString columns = hash ? QString::fromLatin1(index.columns).section(QLatin1Char(','), 0, 0)
-                                   : Name(index.columns);
+                              : pg && index.postgresColumns ? Name(index.postgresColumns)
+                                                            : Name(index.columns);
       statements << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 %4(%5)")
                         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), Name(index.name),
                              Name(table->name), hash ? QStringLiteral("USING hash ") : QString(),

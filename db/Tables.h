@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 10;
+constexpr int kDescribedVersion = 11;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -59,6 +59,9 @@ struct Index {
   // table are never changed or deleted), queried with MATCH; on PostgreSQL a GIN index of pg_trgm's
   // trigrams, which LIKE and ILIKE use, made only where the extension pg_trgm can be had.
   bool substringSearch = false;
+  // The columns on PostgreSQL where they differ from columns (an expression written in each
+  // backend's functions); null: the same.
+  const char* postgresColumns = nullptr;
 };
 
 struct Table {
@@ -116,6 +119,11 @@ QString SqliteSearchTableStatement(const Table& table, const Index& index);
 QString SqliteSearchRebuildStatement(const Index& index);
 // The records table's index that serves the serial filter.
 const Index& RecordsSerialSearch();
+// The day a record is listed under: its verification date, else (a record kept before the
+// verification date was asked) the day of its saved time in UTC; a date on PostgreSQL, ISO text
+// on SQLite. Over the records' own columns, unqualified; the records list orders by it, and an
+// index of the records serves it.
+QString RecordDayExpression(Backend backend);
 
 // "INSERT INTO t (c1, c2, …) VALUES (:c1, :c2, …)" over every column in the described order, each
 // value bound to its column's name; without the key column when the database gives the id.

@@ -2,6 +2,7 @@
 
 #include "translations/Language.h"
 #include "record/Words.h"
+#include "db/Documents.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -65,12 +66,10 @@ void RecordListModel::fetchMore(const QModelIndex& parent) {
   endInsertRows();
 }
 
-QString RecordListModel::LocalTimeText(const QVariant& storedUtc) {
-  if (storedUtc.isNull()) return {};
-  const QString text = storedUtc.toString();
-  QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!time.isValid()) return text;  // not a time of ours: shown as stored
-  return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+QString RecordListModel::DocumentKindName(const QString& kind) {
+  if (kind == QLatin1String(db::kCertificateKind)) return tr("检定证书");
+  if (kind == QLatin1String(db::kNoticeKind)) return tr("检定结果通知书");
+  return kind;
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
@@ -83,7 +82,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         case kIdColumn:
           return row.id;
         case kDateColumn:
-          return LocalTimeText(row.savedAt);
+          return row.shownDay().toString(Qt::ISODate);
         case kSerialColumn:
           return row.serial;
         case kSensorColumn:
@@ -99,6 +98,12 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
           return row.operatorName;
         case kVoidColumn:
           return row.voided ? tr("作废") : QString();
+        case kClientColumn:
+          return row.client;
+        case kDocumentColumn:
+          return row.documentNumber;
+        case kDocumentKindColumn:
+          return DocumentKindName(row.documentKind);
         default:
           return {};
       }
@@ -106,7 +111,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
       if (column == kDateColumn) {
         const QDateTime time = QDateTime::fromString(row.savedAt, Qt::ISODateWithMs);
         if (time.isValid())
-          return tr("本地时间 %1（UTC %2）")
+          return tr("保存于本地时间 %1（UTC %2）")
               .arg(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                    time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
       }
@@ -147,6 +152,12 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
       return tr("检定员");
     case kVoidColumn:
       return tr("作废");
+    case kClientColumn:
+      return tr("委托单位");
+    case kDocumentColumn:
+      return tr("证书/通知书编号");
+    case kDocumentKindColumn:
+      return tr("文件类别");
     default:
       return QAbstractTableModel::headerData(section, orientation, role);
   }

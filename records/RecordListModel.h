@@ -1,8 +1,10 @@
 // The rows of the records list as the page shows them, read from db::ReadListPage a page at
 // a time: the first page when the list is set, the next one each time the view scrolls to the end
 // of the rows read (canFetchMore/fetchMore), so a database of a million records opens as fast as
-// one of ten. The record number, the saved time in local time, the void column as "作废" or
-// nothing, void rows in grey and a failed verdict in red.
+// one of ten. The record number, the verification date (the local day it was saved for a record
+// without one; the saved time in local time and UTC as its tip), the client, the void column as
+// "作废" or nothing, the document in force by number and kind, void rows in grey and a failed
+// verdict in red.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -23,6 +25,9 @@ enum RecordColumn {
   kVerdictColumn,
   kOperatorColumn,
   kVoidColumn,
+  kClientColumn,
+  kDocumentColumn,
+  kDocumentKindColumn,
   kRecordColumns
 };
 
@@ -55,8 +60,8 @@ class RecordListModel : public QAbstractTableModel {
   // read to find it).
   int rowOf(qint64 id) const;
 
-  // How a saved time (UTC, ISO text as stored) is shown: local time, "yyyy-MM-dd HH:mm".
-  static QString LocalTimeText(const QVariant& storedUtc);
+  // The name of a document's kind as the list shows it: 检定证书, 检定结果通知书; another text as it is.
+  static QString DocumentKindName(const QString& kind);
 
  signals:
   // A further page could not be read (the message says why); no more rows are read until the list

@@ -215,7 +215,8 @@ void RecordsPage::setColumnWidths() {
   for (int column = 0; column < kRecordColumns; ++column) {
     int content = header->defaultSectionSize();
     if (column == kIdColumn) content = metrics.horizontalAdvance(QStringLiteral("00000000")) + pad;
-    if (column == kDateColumn) content = metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + pad;
+    if (column == kDateColumn) content = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + pad;
+    if (column == kDocumentColumn) content = metrics.horizontalAdvance(QStringLiteral("JD2000-00000")) + pad;
     if (column == kSerialColumn) content = metrics.horizontalAdvance(QStringLiteral("M")) * 12 + pad;
     table_->setColumnWidth(column, std::max(content, header->sectionSizeHint(column)));
   }

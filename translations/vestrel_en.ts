@@ -976,15 +976,25 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordListModel</name>
     <message>
-        <location filename="../records/RecordListModel.cpp" line="+101"/>
-        <location line="+48"/>
+        <location filename="../records/RecordListModel.cpp" line="+100"/>
+        <location line="+54"/>
         <source>作废</source>
         <translation>Void</translation>
     </message>
     <message>
-        <location line="-40"/>
-        <source>本地时间 %1（UTC %2）</source>
-        <translation>Local time %1 (UTC %2)</translation>
+        <location line="-84"/>
+        <source>检定证书</source>
+        <translation>Verification certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定结果通知书</source>
+        <translation>Verification result notice</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>保存于本地时间 %1（UTC %2）</source>
+        <translation>Saved at %1 local time (UTC %2)</translation>
     </message>
     <message>
         <location line="+24"/>
@@ -1025,6 +1035,21 @@ Export it again from the certificate register.</translation>
         <location line="+2"/>
         <source>检定员</source>
         <translation>Verifier</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>委托单位</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>证书/通知书编号</source>
+        <translation>Document number</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>文件类别</source>
+        <translation>Document</translation>
     </message>
 </context>
 <context>
@@ -1437,12 +1462,12 @@ Export it again from the certificate register.</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+329"/>
+        <location line="+330"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
     </message>
     <message>
-        <location line="-329"/>
+        <location line="-330"/>
         <source>检定记录.csv</source>
         <translation>verification-records.csv</translation>
     </message>
@@ -1507,7 +1532,7 @@ Export it again from the certificate register.</translation>
         <translation>UUT serial No.:</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+111"/>
         <source>按被检编号筛选须逐条查找：数据库服务器没有 pg_trgm 扩展（见说明）。</source>
         <translation>Filtering by serial number reads every record: the database server has no pg_trgm extension (see the README).</translation>
     </message>

@@ -499,6 +499,9 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
     VerificationRecord r = dbtest::SampleRecord(i);
     r.serial = QLatin1String(saved[i].serial);
     r.savedAt = QDateTime(saved[i].day, saved[i].time);
+    // Kept without a verification date: listed by the local day it was saved.
+    r.verificationDate = QDate();
+    r.client = QStringList{QStringLiteral("乙"), QStringLiteral("甲")}[i % 2];
     r.sensor = i % 2 ? QStringLiteral("Pt100") : QStringLiteral("Pt1000");
     r.accuracyClass =
         QStringList{QStringLiteral("AA"), QStringLiteral("A"), QStringLiteral("B")}[i % 3];
@@ -513,11 +516,13 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
   struct FilterCase {
     const char* name;
     db::RecordFilter filter;
-    QList<int> expected;  // indexes into saved, newest first
+    // Indexes into saved, newest first: by the UTC day of the saved time (these records have no
+    // verification date), then the record number.
+    QList<int> expected;
   };
   const QDate d9(2024, 3, 9), d10(2024, 3, 10), d11(2024, 3, 11), d12(2024, 3, 12);
   const FilterCase cases[] = {
-      {"everything", {}, {3, 2, 5, 4, 0, 1}},
+      {"everything", {}, {3, 2, 5, 4, 1, 0}},
       {"local days 10 to 11", {QString(), d10, d11}, {2, 5, 4, 0}},
       {"from the 12th", {QString(), d12, QDate()}, {3}},
       {"up to the 9th", {QString(), QDate(), d9}, {1}},
@@ -526,8 +531,8 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
       {"underscore is literal", {QStringLiteral("_"), {}, {}}, {2}},
       {"b_2 does not match By2", {QStringLiteral("b_2"), {}, {}}, {2}},
       {"escape character is literal", {QStringLiteral("!"), {}, {}}, {4}},
-      {"case is ignored", {QStringLiteral("ab"), {}, {}}, {3, 2, 4, 0, 1}},
-      {"serial and days", {QStringLiteral("AB"), QDate(), d10}, {4, 0, 1}},
+      {"case is ignored", {QStringLiteral("ab"), {}, {}}, {3, 2, 4, 1, 0}},
+      {"serial and days", {QStringLiteral("AB"), QDate(), d10}, {4, 1, 0}},
       {"nothing", {QStringLiteral("AB%1x"), {}, {}}, {}},
   };
   for (const FilterCase& c : cases) {
@@ -539,7 +544,9 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
 
   const QList<db::RecordListRow> rows = List(*database, {});
   ASSERT_EQ(rows.size(), int(std::size(saved)));
-  EXPECT_EQ(rows[4].savedAt, QStringLiteral("2024-03-09T16:00:00.000Z"));
+  EXPECT_EQ(rows[5].savedAt, QStringLiteral("2024-03-09T16:00:00.000Z"));
+  EXPECT_EQ(rows[5].day, QDate(2024, 3, 9));         // its UTC day, by which it is ordered
+  EXPECT_EQ(rows[5].shownDay(), QDate(2024, 3, 10));  // the local day it was saved
   EXPECT_TRUE(rows[1].voided);  // the voided one
   // What each row shows of its record.
   for (int i = 0; i < rows.size(); ++i) {
@@ -556,6 +563,8 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
     EXPECT_EQ(rows[i].verdict, r->overallVerdict);
     EXPECT_EQ(rows[i].operatorName, r->operatorName);
     EXPECT_EQ(rows[i].voided, r->voided);
+    EXPECT_EQ(rows[i].client, r->client);
+    EXPECT_FALSE(rows[i].dated);
   }
 
   // Every column orders both ways, with the id breaking ties in the same direction; read two
@@ -563,17 +572,21 @@ TEST_P(DatabaseTest, RecordListFiltersAndOrders) {
   const auto value = [](const db::RecordListRow& row, int column) -> QVariant {
     switch (column) {
       case 0: return row.id;
-      case 1: return row.savedAt;
+      case 1: return row.day.toString(Qt::ISODate);
       case 2: return row.serial;
       case 3: return row.sensor;
       case 4: return row.accuracyClass;
       case 5: return row.standardSerial;
       case 6: return row.verdict;
       case 7: return row.operatorName;
-      default: return int(row.voided);
+      case 8: return int(row.voided);
+      case 9: return row.client;
+      case 10: return row.documentNumber;
+      case 11: return row.documentKind;
+      default: return row.savedAt;
     }
   };
-  for (int column = 0; column <= 8; ++column) {
+  for (int column = 0; column <= 12; ++column) {
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
       SCOPED_TRACE(testing::Message() << "column " << column
                                       << (order == Qt::AscendingOrder ? " asc" : " desc"));
@@ -719,6 +732,9 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
   for (int i = 0; i < 100000; ++i) {
     r.serial = QStringLiteral("PT-%1").arg(i % 5000, 5, 10, QLatin1Char('0'));
     r.savedAt = start.addSecs(qint64(i) * 600);
+    // Every other record was verified three days before it was kept; the others were kept without
+    // a verification date and are listed by the day they were saved.
+    r.verificationDate = i % 2 == 1 ? r.savedAt.date().addDays(-3) : QDate();
     many << r;
   }
   const QList<qint64> ids = db::SaveRecords(*database, many);
@@ -735,6 +751,7 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
       {"serial contains 0420", {QStringLiteral("0420"), {}, {}}, 1},  // PT-00420, PT-04200 … PT-04209
       {"serial contains 42", {QStringLiteral("42"), {}, {}}, 1},      // too short for the index
       {"one month", {QString(), QDate(2021, 2, 1), QDate(2021, 2, 28)}, 1},
+      {"by saved time", {}, 12},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.name);
@@ -742,13 +759,19 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
     QList<int> expected;
     for (int i = 0; i < many.size(); ++i) {
       const db::RecordFilter& f = page.filter;
-      const QDate day = many[i].savedAt.toLocalTime().date();
+      const QDate day = many[i].verificationDate.isValid() ? many[i].verificationDate
+                                                           : many[i].savedAt.toLocalTime().date();
       if (!many[i].serial.contains(f.serialContains, Qt::CaseInsensitive)) continue;
       if ((f.from.isValid() && day < f.from) || (f.to.isValid() && day > f.to)) continue;
       expected << i;
     }
+    // The list's day: the verification date, else the UTC day of the saved time.
+    const auto listDay = [&](int i) {
+      return many[i].verificationDate.isValid() ? many[i].verificationDate : many[i].savedAt.toUTC().date();
+    };
     std::sort(expected.begin(), expected.end(), [&](int a, int b) {
       if (page.column == 2 && many[a].serial != many[b].serial) return many[a].serial > many[b].serial;
+      if (page.column == 1 && listDay(a) != listDay(b)) return listDay(a) > listDay(b);
       return a > b;  // saved in the order of their times: newest first is the highest number first
     });
     ASSERT_FALSE(expected.isEmpty());
@@ -779,8 +802,10 @@ TEST_P(DatabaseTest, FirstPageOfAHundredThousandRecords) {
       const char* uses;
     };
     const Plan plans[] = {
-        {"newest first", {}, 1, false, "records_saved_at"},
-        {"oldest first, a later page", {}, 1, true, "records_saved_at"},
+        {"newest first", {}, 1, false, "records_day"},
+        {"oldest first, a later page", {}, 1, true, "records_day"},
+        {"a month", {QString(), QDate(2021, 2, 1), QDate(2021, 2, 28)}, 1, false, "records_day"},
+        {"by saved time, a later page", {}, 12, true, "records_saved_at"},
         {"by serial", {}, 2, false, "records_serial"},
         {"by serial, a later page", {}, 2, true, "records_serial"},
         {"serial text", {QStringLiteral("0420"), {}, {}}, 1, false, "records_serial_search"},

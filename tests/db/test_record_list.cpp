@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "db/Chain.h"
+#include "db/Documents.h"
 #include "db/RecordList.h"
 #include "db/Records.h"
 #include "db/Tables.h"
@@ -173,6 +174,96 @@ TEST_P(RecordListTest, PagesOfWholeRecordsFollowTheList) {
         dbtest::ExpectSameRecord(whole[i], *db::ReadRecord(*database, rows[i].id));
       }
     }
+  }
+}
+
+// The list's day is the verification date, and for a record kept without one the day it was saved
+// (shown and filtered by the local day, ordered by the UTC day); the client and the document in
+// force, by number and kind, are columns of their own, each a column to order by, also a page at a
+// time across rows with equal values.
+TEST_P(RecordListTest, DayClientAndDocumentInForceAreColumnsOfTheList) {
+  const std::unique_ptr<Database> database = Database::open(location());
+  struct Kept {
+    const char* serial;
+    QDate verified;   // null: kept without a verification date
+    const char* savedUtc;
+    const char* client;
+  };
+  const Kept kept[] = {
+      {"A", QDate(2024, 3, 3), "2024-03-05T01:00:00Z", "甲厂"},
+      {"B", {}, "2024-03-01T16:30:00Z", "乙厂"},  // 2024-03-02 00:30 in Shanghai
+      {"C", QDate(2024, 3, 2), "2024-03-02T02:00:00Z", "甲厂"},
+      {"D", {}, "2024-03-04T08:00:00Z", ""},
+      {"E", QDate(2024, 2, 28), "2024-03-06T08:00:00Z", "丙厂"},
+  };
+  QList<qint64> ids;
+  for (const Kept& k : kept) {
+    VerificationRecord r = dbtest::SampleRecord(0);
+    r.serial = QString::fromLatin1(k.serial);
+    r.verificationDate = k.verified;
+    r.savedAt = QDateTime::fromString(QString::fromLatin1(k.savedUtc), Qt::ISODate).toUTC();
+    r.client = QString::fromUtf8(k.client);
+    ids << db::SaveRecord(*database, r);
+  }
+  // A's notice was corrected by a certificate: the certificate is in force. C has a notice.
+  db::Document draft;
+  draft.kind = QString::fromLatin1(db::kNoticeKind);
+  draft.recordId = ids[0];
+  draft.issuedOn = QDate(2024, 3, 6);
+  draft.verifier = QStringLiteral("张伟");
+  draft.checker = QStringLiteral("李娜");
+  draft.approver = QStringLiteral("王强");
+  const auto number = [](int year, qint64 sequence) { return QStringLiteral("N%1-%2").arg(year).arg(sequence); };
+  const db::Document first = db::IssueDocument(*database, draft, number);
+  draft.kind = QString::fromLatin1(db::kCertificateKind);
+  draft.replaces = first.id;
+  db::IssueDocument(*database, draft, number, QStringLiteral("结论有误"));
+  draft.kind = QString::fromLatin1(db::kNoticeKind);
+  draft.replaces = 0;
+  draft.recordId = ids[2];
+  db::IssueDocument(*database, draft, number);
+
+  const QList<db::RecordListRow> all = List(*database, {});
+  QStringList serials, days, shown, clients, documents;
+  for (const db::RecordListRow& row : all) {
+    serials << row.serial;
+    days << row.day.toString(Qt::ISODate);
+    shown << row.shownDay().toString(Qt::ISODate);
+    clients << row.client;
+    documents << row.documentNumber + QLatin1Char('/') + row.documentKind;
+  }
+  EXPECT_EQ(serials, (QStringList{"D", "A", "C", "B", "E"}));
+  EXPECT_EQ(days, (QStringList{"2024-03-04", "2024-03-03", "2024-03-02", "2024-03-01", "2024-02-28"}));
+  EXPECT_EQ(shown, (QStringList{"2024-03-04", "2024-03-03", "2024-03-02", "2024-03-02", "2024-02-28"}));
+  EXPECT_EQ(clients, (QStringList{"", "甲厂", "甲厂", "乙厂", "丙厂"}));
+  EXPECT_EQ(documents, (QStringList{"/", "N2024-2/certificate", "N2024-3/notice", "/", "/"}));
+
+  struct Case {
+    const char* name;
+    db::RecordFilter filter;
+    db::RecordOrder order;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"the 2nd: C by its verification, B by its local saved day", {QString(), QDate(2024, 3, 2), QDate(2024, 3, 2)}, {},
+       {"C", "B"}},
+      {"the 1st: B was saved on the 1st in UTC only", {QString(), QDate(2024, 3, 1), QDate(2024, 3, 1)}, {}, {}},
+      {"from the 3rd: A verified on the 3rd, E saved later but verified before", {QString(), QDate(2024, 3, 3), {}},
+       {}, {"D", "A"}},
+      {"until the 28th", {QString(), {}, QDate(2024, 2, 28)}, {}, {"E"}},
+      {"oldest first", {}, {1, Qt::AscendingOrder}, {"E", "B", "C", "A", "D"}},
+      {"by client", {}, {9, Qt::AscendingOrder}, {"D", "E", "B", "A", "C"}},
+      {"by client, down", {}, {9, Qt::DescendingOrder}, {"C", "A", "B", "E", "D"}},
+      {"by document number", {}, {10, Qt::DescendingOrder}, {"C", "A", "E", "D", "B"}},
+      {"by document kind", {}, {11, Qt::AscendingOrder}, {"B", "D", "E", "A", "C"}},
+      {"by saved time", {}, {12, Qt::DescendingOrder}, {"E", "A", "D", "C", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList listed;
+    for (const db::RecordListRow& row : List(*database, c.filter, c.order, 2)) listed << row.serial;
+    EXPECT_EQ(listed, c.expected);
+    EXPECT_EQ(db::CountRecords(*database, c.filter), c.expected.size());
   }
 }
 

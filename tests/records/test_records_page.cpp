@@ -83,32 +83,41 @@ class RecordsPageTest : public ::testing::Test {
   QStringList errors_;
 };
 
-TEST_F(RecordsPageTest, ListsRecordsNewestFirstInLocalTimeUnderChineseHeaders) {
+TEST_F(RecordsPageTest, ListsRecordsNewestFirstByVerificationDateUnderChineseHeaders) {
   Save(QStringLiteral("T-2"), "2024-03-01T10:00:00Z");
   const qint64 newest = Save(QStringLiteral("T-3"), "2024-03-01T20:30:00Z");  // 04:30 next day here
   Save(QStringLiteral("T-1"), "2023-12-31T15:59:00Z");                        // 23:59 the same day here
+  // Verified on 2024-02-27, kept days later: listed under the day of its verification.
+  record::VerificationRecord dated = Record(QStringLiteral("T-0"), Utc("2024-03-04T02:00:00Z"));
+  dated.verificationDate = QDate(2024, 2, 27);
+  dated.client = QStringLiteral("某化工厂");
+  db::SaveRecord(store_.db(), dated);
   page_->setDatabase(&store_.db());
 
-  EXPECT_EQ(Serials(), (QStringList{"T-3", "T-2", "T-1"}));
+  // A record kept without a verification date shows the local day it was saved.
+  EXPECT_EQ(Serials(), (QStringList{"T-3", "T-2", "T-0", "T-1"}));
   EXPECT_EQ(Column(Model(), records::kDateColumn),
-            (QStringList{"2024-03-02 04:30", "2024-03-01 18:00", "2023-12-31 23:59"}));
+            (QStringList{"2024-03-02", "2024-03-01", "2024-02-27", "2023-12-31"}));
+  EXPECT_EQ(Column(Model(), records::kClientColumn), (QStringList{"", "", "某化工厂", ""}));
+  EXPECT_EQ(Model().data(Model().index(2, records::kDateColumn), Qt::ToolTipRole).toString(),
+            "保存于本地时间 2024-03-04 10:00:00（UTC 2024-03-04 02:00:00）");
   EXPECT_EQ(Model().recordId(0), newest);
 
   QStringList headers;
   for (int section = 0; section < Model().columnCount(); ++section)
     if (!Table()->isColumnHidden(section)) headers << Model().headerData(section, Qt::Horizontal).toString();
   EXPECT_EQ(headers, (QStringList{"记录号", "日期", "被检编号", "型号规格/传感器", "等级", "标准器", "结论",
-                                  "检定员", "作废"}));
+                                  "检定员", "作废", "委托单位", "证书/通知书编号", "文件类别"}));
   EXPECT_EQ(Model().data(Model().index(0, records::kIdColumn)).toString(), QString::number(newest));
   EXPECT_EQ(Model().data(Model().index(0, records::kSensorColumn)).toString(), "Pt100");
   EXPECT_EQ(Model().data(Model().index(0, records::kVerdictColumn)).toString(), "合格");
   EXPECT_EQ(Model().data(Model().index(0, records::kOperatorColumn)).toString(), "王工");
-  EXPECT_EQ(Column(Model(), records::kVoidColumn), (QStringList{"", "", ""}));
+  EXPECT_EQ(Column(Model(), records::kVoidColumn), (QStringList{"", "", "", ""}));
 
   // A record saved while the page is open shows after a refresh, at the top.
   Save(QStringLiteral("T-4"), "2024-05-01T00:00:00Z");
   Find<QPushButton>("RecordRefreshButton")->click();
-  EXPECT_EQ(Serials(), (QStringList{"T-4", "T-3", "T-2", "T-1"}));
+  EXPECT_EQ(Serials(), (QStringList{"T-4", "T-3", "T-2", "T-0", "T-1"}));
   EXPECT_FALSE(Table()->isColumnHidden(records::kIdColumn)) << "the record number is shown";
 }
 
@@ -149,6 +158,10 @@ TEST_F(RecordsPageTest, DateRangeIsOfLocalDaysBothEndsIncludedAndOpenByDefault) 
   Save(QStringLiteral("LAST-MINUTE-1ST"), "2024-03-01T15:59:59Z");  // 2024-03-01 23:59:59 here
   Save(QStringLiteral("MIDNIGHT-2ND"), "2024-03-01T16:00:00Z");     // 2024-03-02 00:00:00 here
   Save(QStringLiteral("EVENING-5TH"), "2024-03-05T10:00:00Z");      // 2024-03-05 18:00 here
+  // Verified on the 3rd, kept on the 5th: filtered by the day of its verification.
+  record::VerificationRecord dated = Record(QStringLiteral("VERIFIED-3RD"), Utc("2024-03-05T01:00:00Z"));
+  dated.verificationDate = QDate(2024, 3, 3);
+  db::SaveRecord(store_.db(), dated);
   page_->setDatabase(&store_.db());
 
   auto* fromCheck = Find<QCheckBox>("RecordFromCheck");
@@ -160,19 +173,20 @@ TEST_F(RecordsPageTest, DateRangeIsOfLocalDaysBothEndsIncludedAndOpenByDefault) 
   EXPECT_FALSE(fromDate->isEnabled());
   EXPECT_FALSE(page_->filter().from.isValid());
   EXPECT_FALSE(page_->filter().to.isValid());
-  EXPECT_EQ(Serials().size(), 3);
+  EXPECT_EQ(Serials().size(), 4);
 
   struct Case {
     QDate from, to;  // null: that end open
     QStringList expected;
   };
   const Case cases[] = {
-      {QDate(2024, 3, 2), {}, {"EVENING-5TH", "MIDNIGHT-2ND"}},
+      {QDate(2024, 3, 2), {}, {"EVENING-5TH", "VERIFIED-3RD", "MIDNIGHT-2ND"}},
       {{}, QDate(2024, 3, 1), {"LAST-MINUTE-1ST"}},
       {QDate(2024, 3, 2), QDate(2024, 3, 2), {"MIDNIGHT-2ND"}},
-      {QDate(2024, 3, 1), QDate(2024, 3, 5), {"EVENING-5TH", "MIDNIGHT-2ND", "LAST-MINUTE-1ST"}},
-      {QDate(2024, 3, 3), QDate(2024, 3, 4), {}},
-      {{}, {}, {"EVENING-5TH", "MIDNIGHT-2ND", "LAST-MINUTE-1ST"}},
+      {QDate(2024, 3, 1), QDate(2024, 3, 5), {"EVENING-5TH", "VERIFIED-3RD", "MIDNIGHT-2ND", "LAST-MINUTE-1ST"}},
+      {QDate(2024, 3, 3), QDate(2024, 3, 4), {"VERIFIED-3RD"}},
+      {QDate(2024, 3, 5), QDate(2024, 3, 5), {"EVENING-5TH"}},
+      {{}, {}, {"EVENING-5TH", "VERIFIED-3RD", "MIDNIGHT-2ND", "LAST-MINUTE-1ST"}},
   };
   for (const Case& c : cases) {
     if (c.from.isValid()) fromDate->setDate(c.from);
