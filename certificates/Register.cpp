@@ -60,19 +60,23 @@ QStringList RegisterValues(const db::RegisterEntry& entry, Audience audience) {
           d.supersedeReason};
 }
 
-std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audience) {
-  const bool person = audience == Audience::Person;
-  std::string out;
-  if (person) out += "\xEF\xBB\xBF";
+std::vector<std::string> RegisterHeader(Audience audience) {
   std::vector<std::string> header;
   for (const RegisterColumn& column : RegisterColumns())
-    header.push_back(person ? Translated(column.caption).toStdString() : column.name);
-  csv::AppendRecord(out, header, false);
+    header.push_back(audience == Audience::Person ? Translated(column.caption).toStdString() : column.name);
+  return header;
+}
+
+std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audience, bool spreadsheet) {
+  const bool guarded = spreadsheet || audience == Audience::Person;
+  const std::vector<std::string> header = RegisterHeader(audience);
+  std::string out;
+  csv::AppendStart(out, std::vector<std::string_view>(header.begin(), header.end()), guarded);
   std::vector<std::string> row;
   for (const db::RegisterEntry& entry : entries) {
     row.clear();
     for (const QString& value : RegisterValues(entry, audience)) row.push_back(value.toStdString());
-    csv::AppendRecord(out, row, person);
+    csv::AppendRecord(out, row, guarded);
   }
   return out;
 }

@@ -30,8 +30,14 @@ enum class Audience { Program, Person };
 QStringList RegisterValues(const db::RegisterEntry& entry, Audience audience);
 
 // The register as CSV (RFC 4180, UTF-8) with a header row: for a program the column names as they
-// are; for a person the captions, with a byte-order mark and the formula guard (a text starting
-// with = + - @ that is no number gets a ' in front), as a spreadsheet wants it.
-std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audience);
+// are; for a person the captions. For a person, and for a program when spreadsheet asks for it,
+// with a byte-order mark and the formula guard (a text starting with = + - @ that is no number
+// gets a ' in front), as a spreadsheet wants it, the way vestrel-cli verify --spreadsheet writes
+// (csv::AppendStart).
+std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audience, bool spreadsheet = false);
+
+// The register's header for a workbook or a CSV: the column names for a program, the captions for
+// a person.
+std::vector<std::string> RegisterHeader(Audience audience);
 
 }  // namespace certificates

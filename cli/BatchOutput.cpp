@@ -38,8 +38,7 @@ std::vector<bool> NumberColumns(const OutputOptions& options) {
 
 void AppendOutputStart(std::string& out, const OutputOptions& options) {
   if (options.format != Format::Csv) return;
-  if (options.spreadsheet) out += "\xEF\xBB\xBF";
-  csv::AppendRecord(out, OutputColumns(options), false);
+  csv::AppendStart(out, OutputColumns(options), options.spreadsheet);
 }
 
 std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,

@@ -21,6 +21,7 @@
 #include "db/Records.h"
 #include "files/Output.h"
 #include "jsontext/JsonText.h"
+#include "xlsx/SheetWriter.h"
 
 namespace cli {
 namespace {
@@ -54,6 +55,19 @@ QDir OutputFolder(const CertificateOptions& options) {
   if (!info.isDir()) Usage("-o names the folder of the PDFs: " + Local(path) + " is no folder");
   if (!info.isWritable()) Usage("the folder " + Local(path) + " cannot be written");
   return QDir(path);
+}
+
+// The options of certificate list only, for refusing them with issue and pdf.
+std::vector<std::pair<bool, const char*>> ListOptions(const CertificateOptions& options) {
+  return {{!options.serial.isNull(), "--serial"}, {!options.client.isNull(), "--client"},
+          {!options.kind.isNull(), "--kind"},     {!options.from.isNull(), "--from"},
+          {!options.to.isNull(), "--to"},         {options.inForce, "--in-force"},
+          {options.spreadsheet, "--spreadsheet"}};
+}
+
+void RefuseListOptions(const char* command, const CertificateOptions& options) {
+  for (const auto& [isSet, name] : ListOptions(options))
+    if (isSet) Usage(std::string(name) + " is used with certificate list only, not with " + command);
 }
 
 void Refuse(const char* command, std::initializer_list<std::pair<bool, const char*>> set) {
@@ -99,6 +113,7 @@ Written WritePdfs(const QString& helper, const QString& database, const QDir& fo
 int Issue(const QStringList& operands, const CertificateOptions& options) {
   if (operands.isEmpty()) Usage("certificate issue needs the numbers of the records to issue from");
   if (options.database.isEmpty()) Usage("certificate issue needs --database");
+  RefuseListOptions("issue", options);
   const certificates::Signatures names{options.verifier, options.checker, options.approver};
   switch (certificates::CheckSignatures(names)) {
     case certificates::SignatureFault::None:
@@ -195,6 +210,57 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
   return 0;
 }
 
+// A day of --from or --to: yyyy-MM-dd.
+QDate Day(const QString& text, const char* option) {
+  const QDate day = QDate::fromString(text, Qt::ISODate);
+  if (!day.isValid() || text.size() != 10) Usage(std::string(option) + " takes a day written yyyy-MM-dd, not '" + Local(text) + "'");
+  return day;
+}
+
+// The register's filter of the list's options: the serial and client texts contained, the kind,
+// the days of issue (both ends included) and only the documents in force.
+db::DocumentFilter RegisterFilter(const CertificateOptions& options) {
+  db::DocumentFilter filter;
+  filter.serialContains = options.serial;
+  filter.clientContains = options.client;
+  if (!options.kind.isNull()) {
+    if (options.kind != QLatin1String(db::kCertificateKind) && options.kind != QLatin1String(db::kNoticeKind))
+      Usage("--kind takes certificate or notice, not '" + Local(options.kind) + "'");
+    filter.kind = options.kind;
+  }
+  if (!options.from.isNull()) filter.from = Day(options.from, "--from");
+  if (!options.to.isNull()) filter.to = Day(options.to, "--to");
+  if (filter.from.isValid() && filter.to.isValid() && filter.from > filter.to)
+    Usage("--from " + Local(options.from) + " is after --to " + Local(options.to));
+  filter.inForceOnly = options.inForce;
+  return filter;
+}
+
+// The register as an Excel workbook: the columns of the CSV, the texts as they are (serials such as
+// 00123 or 2024-01-05 stay texts), the record number a number.
+void WriteRegisterWorkbook(const QString& path, const QList<db::RegisterEntry>& entries) {
+  const std::vector<certificates::RegisterColumn>& names = certificates::RegisterColumns();
+  std::vector<xlsx::Column> columns;
+  for (const certificates::RegisterColumn& column : names)
+    columns.push_back({column.name, std::string_view(column.name) == "record" ? xlsx::ColumnKind::Number
+                                                                                 : xlsx::ColumnKind::Text});
+  try {
+    xlsx::SheetWriter sheet(path, std::move(columns));
+    std::vector<std::string> texts;
+    std::vector<std::string_view> cells;
+    for (const db::RegisterEntry& entry : entries) {
+      texts.clear();
+      for (const QString& value : certificates::RegisterValues(entry, certificates::Audience::Program))
+        texts.push_back(value.toStdString());
+      cells.assign(texts.begin(), texts.end());
+      sheet.addRow(cells);
+    }
+    sheet.commit();
+  } catch (const xlsx::WriteError& e) {
+    throw Failure(kExitOutput, "cannot write " + Local(path) + ": " + e.what());
+  }
+}
+
 int List(const QStringList& operands, const CertificateOptions& options) {
   if (!operands.isEmpty()) Usage("certificate list takes no operands");
   if (options.database.isEmpty()) Usage("certificate list needs --database");
@@ -203,14 +269,23 @@ int List(const QStringList& operands, const CertificateOptions& options) {
           {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},
           {!options.reason.isEmpty(), "--reason"}});
   const bool jsonl = options.format == QLatin1String("jsonl");
-  if (!jsonl && options.format != QLatin1String("csv"))
-    Usage("unknown format '" + Local(options.format) + "' (csv or jsonl)");
+  const bool workbook = options.format == QLatin1String("xlsx");
+  if (!jsonl && !workbook && options.format != QLatin1String("csv"))
+    Usage("unknown format '" + Local(options.format) + "' (csv, jsonl or xlsx)");
+  if (options.spreadsheet && options.format != QLatin1String("csv")) Usage("--spreadsheet is for CSV output only");
+  if (workbook && (!options.outputSet || options.output == QLatin1String("-")))
+    Usage("--format xlsx writes a file: name it with -o FILE.xlsx");
+  const db::DocumentFilter filter = RegisterFilter(options);
   const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadOnly);
   QList<db::RegisterEntry> entries;
   try {
-    entries = db::ReadRegister(*database);
+    entries = db::ReadRegister(*database, filter);
   } catch (const db::DatabaseError& e) {
     Usage(std::string("cannot read the database: ") + e.what());
+  }
+  if (workbook) {
+    WriteRegisterWorkbook(options.output, entries);
+    return 0;
   }
   std::string text;
   if (jsonl) {
@@ -227,7 +302,7 @@ int List(const QStringList& operands, const CertificateOptions& options) {
       text += "}\n";
     }
   } else {
-    text = certificates::RegisterCsv(entries, certificates::Audience::Program);
+    text = certificates::RegisterCsv(entries, certificates::Audience::Program, options.spreadsheet);
   }
   try {
     Output out(options.outputSet ? Local(options.output) : std::string("-"));
@@ -242,6 +317,7 @@ int List(const QStringList& operands, const CertificateOptions& options) {
 int Pdf(const QStringList& numbers, const CertificateOptions& options) {
   if (numbers.isEmpty()) Usage("certificate pdf needs the numbers of issued documents");
   if (options.database.isEmpty()) Usage("certificate pdf needs --database");
+  RefuseListOptions("pdf", options);
   Refuse("pdf",
          {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
           {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},

@@ -16,7 +16,11 @@ struct CertificateOptions {
   // register ("-": standard output, the default).
   QString output;
   bool outputSet = false;
-  QString format = QStringLiteral("csv");  // list: csv or jsonl
+  QString format = QStringLiteral("csv");  // list: csv, jsonl or xlsx
+  // list: the register's filter (empty: not asked) and CSV for a spreadsheet.
+  QString serial, client, kind, from, to;
+  bool inForce = false;
+  bool spreadsheet = false;
 };
 
 // Runs "certificate issue RECORD…", "certificate list" or "certificate pdf NUMBER…" (arguments:

@@ -66,7 +66,8 @@ Commands:
                    --database, --verifier, --checker (another person than the verifier) and
                    --approver; --replaces NUMBER --reason TEXT issue a correction in place of an
                    issued document, which is marked superseded
-  certificate list print the register of issued documents (--format csv or jsonl, -o FILE)
+  certificate list print the register of issued documents (--format csv, jsonl or xlsx, -o FILE),
+                   filtered by --serial, --client, --kind, --from, --to and --in-force
   certificate pdf NUMBER...
                    write the PDFs of issued documents again into the folder of -o (a superseded
                    one with its mark)
@@ -383,9 +384,18 @@ int Run(const QCoreApplication& app) {
                                         "audit: when the chain is intact, add its head (entry:hash) and the time "
                                         "(UTC) as a line to the end of <file>.",
                                         "file");
+  const QCommandLineOption serialFilter("serial", "certificate list: the documents of thermometers whose serial "
+                                                  "holds <text>.", "text");
+  const QCommandLineOption clientFilter("client", "certificate list: the documents of clients whose name holds <text>.",
+                                        "text");
+  const QCommandLineOption kindFilter("kind", "certificate list: only certificates or only result notices.",
+                                      "certificate|notice");
+  const QCommandLineOption fromFilter("from", "certificate list: documents issued on <day> or later.", "yyyy-MM-dd");
+  const QCommandLineOption toFilter("to", "certificate list: documents issued on <day> or earlier.", "yyyy-MM-dd");
+  const QCommandLineOption inForce("in-force", "certificate list: only the documents in force (not superseded).");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
                      insulationLimit, verifier, checker, approver, replaces, reason, anchor, anchorsFile,
-                     exportAnchor});
+                     exportAnchor, serialFilter, clientFilter, kindFilter, fromFilter, toFilter, inForce});
   const cli::SessionCommand session(parser);
   parser.addPositionalArgument("command", "verify, audit, certificate, session or profile");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
@@ -410,7 +420,9 @@ int Run(const QCoreApplication& app) {
     if (arguments.size() != 1) throw Failure(kExitUsage, "session takes no file (its plan is --plan PLAN.csv)");
     if (parser.isSet(jobs)) throw Failure(kExitUsage, "--jobs is not used with session");
     // The batch's and the certificates' own options would be taken for nothing.
-    for (const QCommandLineOption* option : {&strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver, &replaces, &reason})
+    for (const QCommandLineOption* option : {&strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver, &replaces,
+                                             &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter, &toFilter,
+                                             &inForce})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with session");
     try {
@@ -425,7 +437,8 @@ int Run(const QCoreApplication& app) {
     throw Failure(kExitUsage, Local(given) + " is used with session only");
   if (arguments[0] == "profile") {
     for (const QCommandLineOption* option : {&jobs, &strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver,
-                                             &replaces, &reason})
+                                             &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
+                                             &toFilter, &inForce})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with profile");
     try {
@@ -436,10 +449,11 @@ int Run(const QCoreApplication& app) {
       throw Failure(e.status(), e.what());
     }
   }
-  const std::initializer_list<const QCommandLineOption*> certificateOptions = {&verifier, &checker, &approver,
-                                                                               &replaces, &reason};
+  const std::initializer_list<const QCommandLineOption*> certificateOptions = {
+      &verifier, &checker, &approver, &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
+      &toFilter, &inForce};
   if (arguments[0] == "certificate") {
-    for (const QCommandLineOption* option : {&spreadsheet, &jobs, &save, &operatorName})
+    for (const QCommandLineOption* option : {&jobs, &save, &operatorName})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with certificate");
     cli::CertificateOptions options;
@@ -452,6 +466,17 @@ int Run(const QCoreApplication& app) {
     options.outputSet = parser.isSet(output);
     options.output = parser.value(output);
     options.format = parser.value(format);
+    // A filter not given stays a null text (not asked); one given empty is an empty one.
+    const auto given = [&parser](const QCommandLineOption& option) {
+      return parser.isSet(option) ? parser.value(option) : QString();
+    };
+    options.serial = given(serialFilter);
+    options.client = given(clientFilter);
+    options.kind = given(kindFilter);
+    options.from = given(fromFilter);
+    options.to = given(toFilter);
+    options.inForce = parser.isSet(inForce);
+    options.spreadsheet = parser.isSet(spreadsheet);
     return cli::CertificateCommand(arguments.mid(1), options);
   }
   for (const QCommandLineOption* option : certificateOptions)

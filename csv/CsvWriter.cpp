@@ -94,6 +94,11 @@ void AppendRecord(std::string& out, const std::vector<std::string>& fields, bool
   AppendFields(out, fields, formulaGuard);
 }
 
+void AppendStart(std::string& out, const std::vector<std::string_view>& header, bool spreadsheet) {
+  if (spreadsheet) out += kByteOrderMark;
+  AppendRecord(out, header, false);
+}
+
 void AppendRecord(std::string& out, const std::vector<std::string_view>& fields, bool formulaGuard) {
   AppendFields(out, fields, formulaGuard);
 }

@@ -41,6 +41,11 @@ void AppendField(std::string& out, std::string_view field, bool formulaGuard);
 void AppendRecord(std::string& out, const std::vector<std::string>& fields, bool formulaGuard);
 void AppendRecord(std::string& out, const std::vector<std::string_view>& fields, bool formulaGuard);
 
+// Appends the start of a CSV text: for a spreadsheet program the byte-order mark, then the header
+// record as it is (the column names are never guarded). The rows that follow are appended with
+// AppendRecord and the formula guard when it is for a spreadsheet program.
+void AppendStart(std::string& out, const std::vector<std::string_view>& header, bool spreadsheet);
+
 // Writes records to a stream through a buffer of its own; the stream must outlive the writer.
 // The byte-order mark, when asked, is written by the constructor. Whatever is buffered goes out on
 // flush() and in the destructor; flush() raises std::ios_base::failure when the stream fails.

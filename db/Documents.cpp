@@ -251,6 +251,12 @@ QList<RegisterEntry> ReadRegister(const Database& database, const DocumentFilter
     conditions << QStringLiteral("d.record_id = ?");
     values << filter.recordId;
   }
+  if (!filter.kind.isEmpty()) {
+    conditions << QStringLiteral("d.kind = ?");
+    values << filter.kind;
+  }
+  // The supersession joined to each document (DocumentSelect): none for a document in force.
+  if (filter.inForceOnly) conditions << QStringLiteral("s.document_id IS NULL");
   const QString where = conditions.isEmpty()
                             ? QString()
                             : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

@@ -53,7 +53,9 @@ struct Document {
 
 // The register's filter: texts contained in the number, the record's client and the record's
 // serial (matched literally, without regard to case, on SQLite for Latin letters only), a range of
-// issue days, both ends included (a null date: open), and one record's documents (0: any).
+// issue days, both ends included (a null date: open), one record's documents (0: any), one kind
+// (kCertificateKind, kNoticeKind; empty: both), and only the documents in force (none superseded
+// them).
 struct DocumentFilter {
   QString numberContains;
   QString clientContains;
@@ -61,6 +63,8 @@ struct DocumentFilter {
   QDate from;
   QDate to;
   qint64 recordId = 0;
+  QString kind;
+  bool inForceOnly = false;
 };
 
 // A line of the register (台账): the document with the client and serial of its record.

@@ -30,6 +30,7 @@
 #include "db/Records.h"
 #include "tests/support/Database.h"
 #include "tests/report/PdfTools.h"
+#include "tests/xlsx/ReadSheet.h"
 
 namespace db {
 void PrintTo(Backend backend, std::ostream* out) { *out << dbtest::BackendName(backend); }
@@ -363,6 +364,129 @@ TEST_P(IssuingProcesses, TheAuditNamesAChangedDocument) {
                            .toStdString()),
             std::string::npos)
       << r.err;
+}
+
+// certificate list takes the register's filters (serial, client, kind, days of issue, in force
+// only), each alone and together, and writes CSV, CSV for a spreadsheet (byte-order mark, formula
+// guard) and an Excel workbook that keeps serials such as 00123 and 2024-01-05 as texts.
+TEST_P(IssuingProcesses, TheListTakesTheRegistersFiltersAndFormats) {
+  struct Kept {
+    const char* serial;
+    const char* client;
+    const char* kind;
+    QDate issued;
+  };
+  const Kept kept[] = {
+      {"00123", "甲化工厂", db::kCertificateKind, QDate(2025, 3, 1)},
+      {"2024-01-05", "乙仪表厂", db::kNoticeKind, QDate(2025, 3, 2)},
+      {"PT-77", "=HYPERLINK(\"x\")", db::kCertificateKind, QDate(2025, 3, 3)},
+  };
+  const auto number = [](int year, qint64 sequence) { return QStringLiteral("L%1-%2").arg(year).arg(sequence); };
+  for (const Kept& k : kept) {
+    record::VerificationRecord r = dbtest::SampleRecord(1);
+    r.serial = QString::fromUtf8(k.serial);
+    r.client = QString::fromUtf8(k.client);
+    db::Document draft;
+    draft.kind = QString::fromLatin1(k.kind);
+    draft.recordId = db::SaveRecord(*database_, r);
+    draft.issuedOn = k.issued;
+    draft.verifier = QStringLiteral("张伟");
+    draft.checker = QStringLiteral("李娜");
+    draft.approver = QStringLiteral("王强");
+    db::IssueDocument(*database_, draft, number);
+  }
+  // The first certificate corrected by a fourth document from its record, issued on the 4th.
+  db::Document correction = *db::ReadDocumentByNumber(*database_, QStringLiteral("L2025-1"));
+  correction.replaces = correction.id;
+  correction.id = 0;
+  correction.issuedOn = QDate(2025, 3, 4);
+  correction.issuedAt = QDateTime();
+  db::IssueDocument(*database_, correction, number, QStringLiteral("送检单位名称有误"));
+
+  const auto numbers = [](const std::string& csvText) {
+    std::vector<std::string> listed;
+    const std::vector<csv::Record> rows = csv::ReadAll(csvText);
+    for (std::size_t i = 1; i < rows.size(); ++i) listed.push_back(rows[i][0]);
+    return listed;
+  };
+  struct Case {
+    QStringList options;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{}, {"L2025-1", "L2025-2", "L2025-3", "L2025-4"}},
+      {{"--serial", "0012"}, {"L2025-1", "L2025-4"}},
+      {{"--serial", "2024-01"}, {"L2025-2"}},
+      {{"--client", "仪表"}, {"L2025-2"}},
+      {{"--client", "hyperlink"}, {"L2025-3"}},
+      {{"--kind", "notice"}, {"L2025-2"}},
+      {{"--kind", "certificate"}, {"L2025-1", "L2025-3", "L2025-4"}},
+      {{"--in-force"}, {"L2025-2", "L2025-3", "L2025-4"}},
+      {{"--kind", "certificate", "--in-force"}, {"L2025-3", "L2025-4"}},
+      {{"--from", "2025-03-02"}, {"L2025-2", "L2025-3", "L2025-4"}},
+      {{"--to", "2025-03-02"}, {"L2025-1", "L2025-2"}},
+      {{"--from", "2025-03-03", "--to", "2025-03-03"}, {"L2025-3"}},
+      {{"--serial", "00123", "--in-force", "--from", "2025-03-04"}, {"L2025-4"}},
+      {{"--client", "丙"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.join(' ').toStdString());
+    const Result r = Cli(QStringList{"certificate", "list", "--database", location_} + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(numbers(r.out), c.expected);
+  }
+
+  struct Refused {
+    QStringList arguments;
+    const char* says;
+  };
+  const Refused refused[] = {
+      {{"--kind", "证书"}, "--kind takes certificate or notice"},
+      {{"--from", "2025-3-1"}, "--from takes a day written yyyy-MM-dd"},
+      {{"--from", "2025-03-05", "--to", "2025-03-01"}, "is after --to"},
+      {{"--format", "jsonl", "--spreadsheet"}, "--spreadsheet is for CSV output only"},
+      {{"--format", "xlsx", "-o", "-"}, "--format xlsx writes a file"},
+  };
+  for (const Refused& r : refused) {
+    const Result result = Cli(QStringList{"certificate", "list", "--database", location_} + r.arguments);
+    EXPECT_EQ(result.status, 64) << r.says;
+    EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+  }
+  for (const char* command : {"issue", "pdf"}) {
+    const Result result = Cli({"certificate", command, "1", "--database", location_, "--in-force"});
+    EXPECT_EQ(result.status, 64) << command;
+    EXPECT_NE(result.err.find("--in-force is used with certificate list only"), std::string::npos) << result.err;
+  }
+
+  // For a spreadsheet: the byte-order mark, and the client that would start a formula guarded.
+  Result r = Cli({"certificate", "list", "--database", location_, "--spreadsheet", "--client", "HYPER"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(r.out.find("'=HYPERLINK"), std::string::npos) << r.out;
+  r = Cli({"certificate", "list", "--database", location_, "--client", "HYPER"});
+  EXPECT_EQ(r.out.substr(0, 6), "number");
+  EXPECT_EQ(r.out.find("'=HYPERLINK"), std::string::npos) << r.out;
+
+  // The workbook: the filter's documents, the serials as texts exactly as kept, the record a number.
+  const QString book = home_.filePath(QStringLiteral("台账.xlsx"));
+  r = Cli({"certificate", "list", "--database", location_, "--format", "xlsx", "-o", book, "--kind", "certificate"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(book);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_EQ(sheet.rows.size(), 4u);
+  // A cell by its column's name in the header row.
+  const auto at = [&](std::size_t row, const char* name) -> std::optional<xlsxtest::Cell> {
+    for (std::size_t c = 0; c < sheet.rows[0].size(); ++c)
+      if (sheet.rows[0][c] && sheet.rows[0][c]->text == name) return c < sheet.rows[row].size() ? sheet.rows[row][c] : std::nullopt;
+    ADD_FAILURE() << "no column " << name;
+    return std::nullopt;
+  };
+  xlsxtest::ExpectCell(at(1, "number"), "L2025-1", false, "number");
+  xlsxtest::ExpectCell(at(1, "serial"), "00123", false, "serial");
+  xlsxtest::ExpectCell(at(2, "client"), "=HYPERLINK(\"x\")", false, "client");
+  xlsxtest::ExpectCell(at(3, "serial"), "00123", false, "serial");
+  ASSERT_TRUE(at(1, "record").has_value());
+  EXPECT_EQ(at(1, "record")->type, "n");
 }
 
 INSTANTIATE_TEST_SUITE_P(cli, IssuingProcesses, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
