@@ -65,6 +65,7 @@ void RecordCommands::forgetRecords() {
   lastRecordId_ = 0;
   recordInView_ = 0;
   runSavedAs_ = 0;
+  reopened_.reset();
 }
 
 void RecordCommands::save() {
@@ -95,6 +96,14 @@ void RecordCommands::save() {
                    : readings == record::Readings::ThreeWire ? QString::fromLatin1(record::kThreeWire)
                                                              : QString());
   dialog.setEquipmentChoices(equipment);
+  // After a reopened record the same thermometer is most likely verified again: its words are
+  // proposed.
+  if (reopened_) {
+    dialog.setSerial(reopened_->serial);
+    dialog.setClient(reopened_->client);
+    dialog.setMaker(reopened_->maker);
+    dialog.setModel(reopened_->model);
+  }
   // The dialog asks the operator about what the record would keep as warnings before it closes.
   dialog.setWarningsOf([&](const record::Details& details) {
     return record::WarningsOf(sheet, standard, used, details);
@@ -111,6 +120,7 @@ void RecordCommands::save() {
   lastRecordId_ = id;
   recordInView_ = id;
   runSavedAs_ = id;
+  reopened_.reset();
   window_.recordsChanged();
   window_.showNews(tr("记录 %1 已保存").arg(id));
 }
@@ -136,6 +146,7 @@ void RecordCommands::openById(qint64 id) {
 void RecordCommands::open(const record::VerificationRecord& record) {
   lastRecordId_ = record.id;
   recordInView_ = record.id;
+  reopened_ = Thermometer{record.serial, record.client, record.maker, record.model};
   if (!window_.runRecordAgain(record)) return;
   const QStringList differences = DifferingResults(window_.sheet(), record);
   if (!differences.isEmpty()) {

@@ -129,4 +129,10 @@ class RecordCommands : public QObject {
   qint64 recordInView_ = 0;
   // The record the complete run shown was saved as, 0 while it is not saved.
   qint64 runSavedAs_ = 0;
+  // The thermometer of the record reopened last, proposed by the next save: its serial, client,
+  // maker and model.
+  struct Thermometer {
+    QString serial, client, maker, model;
+  };
+  std::optional<Thermometer> reopened_;
 };

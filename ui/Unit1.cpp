@@ -284,8 +284,14 @@ bool TForm1::runRecordAgain(const record::VerificationRecord& record) {
   for (std::size_t i = 0; i < verification::kFieldCount; ++i) {
     const auto field = static_cast<Field>(i);
     if (std::find(results.begin(), results.end(), field) != results.end()) continue;
-    if (auto* edit = qobject_cast<QLineEdit*>(sheet_->widget(field)))
-      if (record.fields.contains(edit->objectName())) edit->setText(stored(field));
+    auto* edit = qobject_cast<QLineEdit*>(sheet_->widget(field));
+    if (!edit) continue;
+    if (record.fields.contains(edit->objectName())) {
+      edit->setText(stored(field));
+    } else if (verification::IsGridCell(field)) {
+      // A grid the record kept no readings of is emptied: it holds no other thermometer's readings.
+      edit->clear();
+    }
   }
   // The record keeps the readings of the grid whose fill produced its inputs, and none when they
   // were typed: its inputs belong to that grid again.

@@ -45,6 +45,7 @@
 #include "records/RecordListModel.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
+#include "ui/SheetBinding.h"
 #include "verification/Fields.h"
 #include "tests/ui/WindowFixture.h"
 
@@ -836,6 +837,78 @@ TEST_F(RecordCommandsTest, AReopenedRecordKeepsWhereItsInputsCameFrom) {
     EXPECT_EQ(stored(copy).fields, first.fields);
   }
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+// Reopening a record fills the reading grids with its readings, or empties them when it kept none:
+// no other thermometer's readings stay behind. The next save proposes the reopened thermometer's
+// serial, client, maker and model.
+TEST_F(RecordCommandsTest, AReopenedRecordBringsItsOwnReadingsAndItsThermometer) {
+  answer = true;
+  click("Button3");  // the four-wire grid's readings make the inputs
+  click("Button1");
+  form->setSaveDetails([](records::SaveRecordDialog& dialog) {
+    dialog.setSerial(QStringLiteral("G-4"));
+    dialog.setClient(QStringLiteral("某化工厂"));
+    dialog.setMaker(QStringLiteral("华仪"));
+    dialog.setModel(QStringLiteral("WZP-231"));
+    dialog.setOperatorName(QStringLiteral("张工"));
+    return true;
+  });
+  form->saveRecord();
+  const QList<qint64> ids = storedIds();
+  ASSERT_EQ(ids.size(), 1);
+  const record::VerificationRecord gridded = stored(ids.back());
+  ASSERT_TRUE(gridded.fields.contains("Edit36"));
+  typeOver(find("Edit1"), "25.9470");  // typed inputs: a record without readings
+  click("Button1");
+  const qint64 typedId = saveAs(*form, "T-1");
+  ASSERT_GT(typedId, 0);
+  ASSERT_FALSE(stored(typedId).fields.contains("Edit36"));
+
+  TForm1 reopened;
+  attach(reopened);
+  reopened.setQuestionBox([](const QString&) { return true; });
+  // The texts of a grid's cells in the reopened window, and as the record keeps them.
+  const auto shown = [&reopened](const verification::Grid& grid) {
+    QStringList texts;
+    for (const auto& column : grid)
+      for (const verification::Field cell : column)
+        texts << reopened.findChild<QLineEdit*>(FieldObjectName(cell))->text();
+    return texts;
+  };
+  const auto kept = [](const record::VerificationRecord& record, const verification::Grid& grid) {
+    QStringList texts;
+    for (const auto& column : grid)
+      for (const verification::Field cell : column) texts << record.fields.value(FieldObjectName(cell));
+    return texts;
+  };
+  const QStringList none(int(shown(verification::kThreeWireGridA).size()));
+  // Another thermometer's readings in every grid of the window before.
+  for (const verification::Grid* grid :
+       {&verification::kFourWireGrid, &verification::kThreeWireGridA, &verification::kThreeWireGridB})
+    for (const auto& column : *grid)
+      for (const verification::Field cell : column)
+        reopened.findChild<QLineEdit*>(FieldObjectName(cell))->setText(QStringLiteral("99.9999"));
+  reopened.openRecord(gridded);
+  EXPECT_EQ(shown(verification::kFourWireGrid), kept(gridded, verification::kFourWireGrid));
+  EXPECT_NE(shown(verification::kFourWireGrid), QStringList(int(shown(verification::kFourWireGrid).size())));
+  EXPECT_EQ(shown(verification::kThreeWireGridA), none);
+  EXPECT_EQ(shown(verification::kThreeWireGridB), QStringList(int(shown(verification::kThreeWireGridB).size())));
+  reopened.openRecord(stored(typedId));
+  EXPECT_EQ(shown(verification::kFourWireGrid), QStringList(int(shown(verification::kFourWireGrid).size())))
+      << "the typed record kept no readings: the grid of the record before is emptied";
+
+  // The next save proposes the thermometer reopened last.
+  QStringList proposed;
+  reopened.openRecord(gridded);
+  reopened.setSaveDetails([&proposed](records::SaveRecordDialog& dialog) {
+    proposed << dialog.serial() << dialog.client() << dialog.maker() << dialog.model();
+    dialog.setOperatorName(QStringLiteral("张工"));
+    return true;
+  });
+  reopened.saveRecord();
+  EXPECT_EQ(proposed, (QStringList{"G-4", "某化工厂", "华仪", "WZP-231"}));
+  EXPECT_EQ(stored(storedIds().back()).serial, "G-4");
 }
 
 // A second save of the same run asks first, naming the record it was saved as; yes keeps another
