@@ -12,6 +12,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/DocumentPages.h"
+#include "db/Records.h"
 #include "platform/TryShowingFailure.h"
 
 namespace certificates {
@@ -33,7 +34,7 @@ QLineEdit* MakeEdit(const QString& objectName, QWidget* parent) {
 
 IssueDialog::IssueDialog(const record::VerificationRecord& record, const db::Document* replacing,
                          const Signatures& names, QWidget* parent)
-    : QDialog(parent), replacing_(replacing != nullptr) {
+    : QDialog(parent), replacing_(replacing != nullptr), shownRecord_(record.id) {
   setObjectName(QStringLiteral("IssueDialog"));
   setWindowTitle(replacing_ ? tr("更正证书") : tr("签发证书"));
   const bool certificate = KindFor(record) == QLatin1String(db::kCertificateKind);
@@ -77,6 +78,13 @@ IssueDialog::IssueDialog(const record::VerificationRecord& record, const db::Doc
     reasonEdit_ = MakeEdit(QStringLiteral("IssueReasonEdit"), this);
     form->addRow(tr("更正原因："), reasonEdit_);
     connect(reasonEdit_, &QLineEdit::textChanged, this, [this] { update(); });
+    // The record the correction is issued from: this one, or a corrected record saved after the
+    // wrong one was voided.
+    recordEdit_ = MakeEdit(QStringLiteral("IssueRecordEdit"), this);
+    recordEdit_->setText(QString::number(record.id));
+    recordEdit_->setToolTip(tr("出具更正的记录号：本记录，或作废错误记录后重新保存的记录"));
+    form->addRow(tr("出自记录："), recordEdit_);
+    connect(recordEdit_, &QLineEdit::textChanged, this, [this] { update(); });
   }
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(summary);
@@ -96,6 +104,17 @@ IssueDialog::IssueDialog(const record::VerificationRecord& record, const db::Doc
 Signatures IssueDialog::signatures() const {
   return {verifierEdit_->text().trimmed(), checkerEdit_->text().trimmed(),
           approverEdit_->text().trimmed()};
+}
+
+qint64 IssueDialog::recordId() const {
+  if (!recordEdit_) return shownRecord_;
+  bool ok = false;
+  const qint64 id = recordEdit_->text().trimmed().toLongLong(&ok);
+  return ok && id > 0 ? id : 0;
+}
+
+void IssueDialog::setRecordId(qint64 id) {
+  if (recordEdit_) recordEdit_->setText(QString::number(id));
 }
 
 QString IssueDialog::reason() const { return reasonEdit_ ? reasonEdit_->text().trimmed() : QString(); }
@@ -124,6 +143,7 @@ QString IssueDialog::problem() const {
       break;
   }
   if (replacing_ && reason().isEmpty()) return tr("请填写更正原因。");
+  if (replacing_ && recordId() == 0) return tr("请填写出具更正的记录号。");
   return {};
 }
 
@@ -141,11 +161,45 @@ void IssueDialog::accept() {
 std::optional<db::Document> IssueInWindow(db::Database& database,
                                           const record::VerificationRecord& record,
                                           const db::Document* replacing, const WindowIssuing& with) {
+  // A document in force stands on the record: the client holds it. The operator learns so before
+  // any name is typed, and may issue the correction that replaces it instead.
+  std::optional<db::Document> inForce;
+  if (!replacing) {
+    db::DocumentFilter filter;
+    filter.recordId = record.id;
+    filter.inForceOnly = true;
+    QList<db::RegisterEntry> found;
+    if (!platform::TryShowingFailure([&] { found = db::ReadRegister(database, filter); }, with.message))
+      return std::nullopt;
+    if (!found.isEmpty()) {
+      inForce = found.front().document;
+      const QString said = IssueDialog::tr("记录 %1 已签发%2 %3，仍然有效。")
+                               .arg(record.id)
+                               .arg(KindName(inForce->kind), inForce->number);
+      if (!with.ask) {
+        with.message(said + IssueDialog::tr("要更正它，请在证书台账中选中它并点“更正…”。"));
+        return std::nullopt;
+      }
+      if (!with.ask(said + IssueDialog::tr("要签发更正，替代 %1 吗？").arg(inForce->number))) return std::nullopt;
+      replacing = &*inForce;
+    }
+  }
   QSettings settings;
   IssueDialog dialog(record, replacing, RememberedSignatures(settings));
   if (!with.fillDialog(dialog)) return std::nullopt;
+  // A correction from another record is issued, and printed, from that record.
+  std::optional<record::VerificationRecord> other;
+  if (dialog.recordId() != record.id) {
+    if (!platform::TryShowingFailure([&] { other = db::ReadRecord(database, dialog.recordId()); }, with.message))
+      return std::nullopt;
+    if (!other) {
+      with.message(IssueDialog::tr("找不到记录 %1，未签发。").arg(dialog.recordId()));
+      return std::nullopt;
+    }
+  }
+  const record::VerificationRecord& from = other ? *other : record;
   IssueRequest request;
-  request.recordId = record.id;
+  request.recordId = from.id;
   request.names = dialog.signatures();
   request.replaces = replacing ? replacing->id : 0;
   request.reason = dialog.reason();
@@ -156,7 +210,7 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   const QString path = with.pdfPath(PdfFileName(issued));
   if (!path.isEmpty()) {
     try {
-      WritePdf(path, issued, record);
+      WritePdf(path, issued, from);
     } catch (const std::exception& error) {
       with.message(IssueDialog::tr("%1 %2 已签发，但其 PDF 未能写出：%3\n可在证书台账中再次导出。")
                        .arg(KindName(issued.kind), issued.number, QString::fromUtf8(error.what())));

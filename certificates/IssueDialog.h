@@ -29,19 +29,26 @@ class IssueDialog : public QDialog {
 
   Signatures signatures() const;  // trimmed
   QString reason() const;         // trimmed; empty when nothing is replaced
+  // The record a correction is issued from: the record shown unless the operator names another
+  // (a corrected one saved after voiding the wrong one, as --replaces does); 0 when what is typed
+  // is no record number. The record shown for a first document.
+  qint64 recordId() const;
+  void setRecordId(qint64 id);
   void setSignatures(const Signatures& names);
   void setReason(const QString& reason);
   // What the dialog says is missing or wrong; empty when it may be accepted.
   QString problem() const;
 
-  // Accepts only with three names, a checker other than the verifier, and a reason for a
-  // correction.
+  // Accepts only with three names, a checker other than the verifier, and a reason and a record
+  // number for a correction.
   void accept() override;
 
  private:
   void update();
 
   bool replacing_ = false;
+  qint64 shownRecord_ = 0;
+  QLineEdit* recordEdit_ = nullptr;
   QLineEdit* verifierEdit_ = nullptr;
   QLineEdit* checkerEdit_ = nullptr;
   QLineEdit* approverEdit_ = nullptr;
@@ -56,9 +63,16 @@ struct WindowIssuing {
   std::function<bool(IssueDialog&)> fillDialog;          // true: issue
   std::function<QString(const QString& suggested)> pdfPath;  // empty: no PDF now
   std::function<void(const QString& message)> message;
+  // A question answered yes (true) or no: whether a record whose document is in force gets a
+  // correction that replaces it. None: such a record is refused with a message.
+  std::function<bool(const QString& question)> ask;
 };
 
-// Issues the record's document (or a correction of replacing) as the operator fills the dialog:
+// Issues the record's document (or a correction of replacing) as the operator fills the dialog. A
+// record that has a document in force is said so before any name is typed, and offered the
+// correction that replaces it (asked with with.ask; answered no, nothing is issued). A correction
+// is issued from the record the operator names in the dialog (the one shown unless another is
+// named). Then:
 // remembers the names on this station, then writes the PDF to the path the operator chooses. A
 // refusal, a failing database or a PDF that cannot be written is said in a message; a number once
 // given stays with its document even when the PDF fails (the register writes it again). Returns the

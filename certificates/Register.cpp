@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "csv/CsvWriter.h"
+#include "xlsx/SheetWriter.h"
 
 namespace certificates {
 namespace {
@@ -21,7 +22,7 @@ const std::vector<RegisterColumn>& RegisterColumns() {
       {"number", QT_TRANSLATE_NOOP("certificates::Register", "证书编号")},
       {"kind", QT_TRANSLATE_NOOP("certificates::Register", "类别")},
       {"issued_on", QT_TRANSLATE_NOOP("certificates::Register", "签发日期")},
-      {"record", QT_TRANSLATE_NOOP("certificates::Register", "记录号")},
+      {"record", QT_TRANSLATE_NOOP("certificates::Register", "记录号"), true},
       {"serial", QT_TRANSLATE_NOOP("certificates::Register", "出厂编号")},
       {"client", QT_TRANSLATE_NOOP("certificates::Register", "送检单位")},
       {"verifier", QT_TRANSLATE_NOOP("certificates::Register", "检定员")},
@@ -79,6 +80,21 @@ std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audien
     csv::AppendRecord(out, row, guarded);
   }
   return out;
+}
+
+void WriteRegisterWorkbook(const QString& path, const QList<db::RegisterEntry>& entries, Audience audience) {
+  const std::vector<std::string> header = RegisterHeader(audience);
+  std::vector<xlsx::Column> columns;
+  for (std::size_t c = 0; c < header.size(); ++c)
+    columns.push_back({header[c], RegisterColumns()[c].number ? xlsx::ColumnKind::Number : xlsx::ColumnKind::Text});
+  xlsx::SheetWriter sheet(path, std::move(columns), Translated(QT_TRANSLATE_NOOP("certificates::Register", "证书台账")));
+  std::vector<std::string> texts;
+  for (const db::RegisterEntry& entry : entries) {
+    texts.clear();
+    for (const QString& value : RegisterValues(entry, audience)) texts.push_back(value.toStdString());
+    sheet.addRow(std::vector<std::string_view>(texts.begin(), texts.end()));
+  }
+  sheet.commit();
 }
 
 }  // namespace certificates

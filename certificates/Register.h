@@ -17,6 +17,8 @@ struct RegisterColumn {
   // For people: the window's table and its CSV export ("证书编号", …), translated under the
   // context certificates::Register.
   const char* caption;
+  // A number cell in a workbook (the record number); the others stay texts as they are.
+  bool number = false;
 };
 // number, kind, issued_on, record, serial, client, verifier, checker, approver, valid_until,
 // replaces, superseded, superseded_by, supersede_reason.
@@ -39,5 +41,11 @@ std::string RegisterCsv(const QList<db::RegisterEntry>& entries, Audience audien
 // The register's header for a workbook or a CSV: the column names for a program, the captions for
 // a person.
 std::vector<std::string> RegisterHeader(Audience audience);
+
+// The register as an Excel workbook of one worksheet (证书台账) at path, with the header and the
+// values of the audience: every value a text cell as it is (serials such as 00123 or 2024-01-05
+// stay texts), the record number a number. Throws xlsx::WriteError (the file at path then stays as
+// it was).
+void WriteRegisterWorkbook(const QString& path, const QList<db::RegisterEntry>& entries, Audience audience);
 
 }  // namespace certificates

@@ -1,6 +1,7 @@
 #include "certificates/RegisterDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -21,7 +22,9 @@
 #include "certificates/DocumentPages.h"
 #include "certificates/Register.h"
 #include "db/Records.h"
+#include "platform/SpreadsheetFiles.h"
 #include "platform/TryShowingFailure.h"
+#include "xlsx/SheetWriter.h"
 
 namespace certificates {
 namespace {
@@ -52,6 +55,14 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   clientFilter_ = MakeFilter(QStringLiteral("RegisterClientFilter"), tr("送检单位包含…"), this);
   serialFilter_ = MakeFilter(QStringLiteral("RegisterSerialFilter"), tr("出厂编号包含…"), this);
   dates_ = platform::MakeDateRange(this, QStringLiteral("Register"), tr("从"), tr("到"), [this] { refresh(); });
+  kindFilter_ = new QComboBox(this);
+  kindFilter_->setObjectName(QStringLiteral("RegisterKindFilter"));
+  kindFilter_->addItem(tr("全部类别"), QString());
+  kindFilter_->addItem(tr("检定证书"), QString::fromLatin1(db::kCertificateKind));
+  kindFilter_->addItem(tr("检定结果通知书"), QString::fromLatin1(db::kNoticeKind));
+  inForceFilter_ = new QCheckBox(tr("仅有效"), this);
+  inForceFilter_->setObjectName(QStringLiteral("RegisterInForceFilter"));
+  inForceFilter_->setToolTip(tr("只列出未被替代的证书和通知书"));
 
   table_ = new QTableWidget(this);
   table_->setObjectName(QStringLiteral("RegisterTable"));
@@ -78,7 +89,8 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   pdfButton_ = makeButton(QStringLiteral("RegisterPdfButton"), tr("导出PDF…"));
   printButton_ = makeButton(QStringLiteral("RegisterPrintButton"), tr("打印…"));
   correctButton_ = makeButton(QStringLiteral("RegisterCorrectButton"), tr("更正…"));
-  csvButton_ = makeButton(QStringLiteral("RegisterCsvButton"), tr("导出CSV…"));
+  exportButton_ = makeButton(QStringLiteral("RegisterExportButton"), tr("导出 CSV/Excel…"));
+  exportButton_->setToolTip(platform::SpreadsheetFilesNote());
   statusLabel_ = new QLabel(this);
   statusLabel_->setObjectName(QStringLiteral("RegisterStatusLabel"));
   statusLabel_->setTextFormat(Qt::PlainText);
@@ -89,13 +101,15 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   filterRow->addWidget(numberFilter_, 1);
   filterRow->addWidget(clientFilter_, 2);
   filterRow->addWidget(serialFilter_, 1);
+  filterRow->addWidget(kindFilter_);
+  filterRow->addWidget(inForceFilter_);
   filterRow->addWidget(dates_.fromCheck);
   filterRow->addWidget(dates_.fromDate);
   filterRow->addWidget(dates_.toCheck);
   filterRow->addWidget(dates_.toDate);
   filterRow->addWidget(refreshButton);
   auto* buttonRow = new QHBoxLayout;
-  for (QPushButton* button : {pdfButton_, printButton_, correctButton_, csvButton_})
+  for (QPushButton* button : {pdfButton_, printButton_, correctButton_, exportButton_})
     buttonRow->addWidget(button);
   buttonRow->addWidget(statusLabel_, 1);
   buttonRow->addWidget(close);
@@ -105,14 +119,17 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
   layout->addLayout(buttonRow);
   resize(980, 520);
 
+  // The list follows the filter as it is typed or chosen.
   for (QLineEdit* edit : {numberFilter_, clientFilter_, serialFilter_})
-    connect(edit, &QLineEdit::returnPressed, this, [this] { refresh(); });
+    connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+  connect(kindFilter_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+  connect(inForceFilter_, &QCheckBox::toggled, this, [this] { refresh(); });
   connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
   connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateButtons(); });
   connect(pdfButton_, &QPushButton::clicked, this, [this] { exportPdf(); });
   connect(printButton_, &QPushButton::clicked, this, [this] { printSelected(); });
   connect(correctButton_, &QPushButton::clicked, this, [this] { correctSelected(); });
-  connect(csvButton_, &QPushButton::clicked, this, [this] { exportCsv(); });
+  connect(exportButton_, &QPushButton::clicked, this, [this] { exportList(); });
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
   refresh();
 }
@@ -124,6 +141,8 @@ db::DocumentFilter RegisterDialog::filter() const {
   filter.serialContains = serialFilter_->text().trimmed();
   filter.from = dates_.from();
   filter.to = dates_.to();
+  filter.kind = kindFilter_->currentData().toString();
+  filter.inForceOnly = inForceFilter_->isChecked();
   return filter;
 }
 
@@ -201,23 +220,32 @@ void RegisterDialog::correctSelected() {
   const std::optional<db::Document> correction = IssueInWindow(
       database_, *record, &entry->document,
       {fillCorrection_, [this](const QString& suggested) { return chooser_(suggested, tr("PDF (*.pdf)")); },
-       message_});
+       message_, nullptr});
   if (!correction) return;
   refresh();
   selectNumber(correction->number);
   emit issued(*correction);
 }
 
-void RegisterDialog::exportCsv() {
-  const QString path = chooser_(tr("证书台账.csv"), tr("CSV 文件 (*.csv)"));
+void RegisterDialog::exportList() {
+  const QString path = chooser_(tr("证书台账.csv"), platform::SpreadsheetFileFilters().join(QStringLiteral(";;")));
   if (path.isEmpty()) return;
-  const std::string bytes = RegisterCsv(entries_, Audience::Person);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-      !file.commit()) {
-    message_(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return;
+  if (platform::IsWorkbookName(path)) {
+    try {
+      WriteRegisterWorkbook(path, entries_, Audience::Person);
+    } catch (const xlsx::WriteError& e) {
+      message_(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+      return;
+    }
+  } else {
+    const std::string bytes = RegisterCsv(entries_, Audience::Person);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+      message_(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+      return;
+    }
   }
   statusLabel_->setText(tr("已导出 %1 份到 %2").arg(entries_.size()).arg(QDir::toNativeSeparators(path)));
 }

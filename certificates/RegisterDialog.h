@@ -1,7 +1,8 @@
 // The register (台账) of issued documents in the window: number, day of issue, client, serial,
-// kind and whether it was superseded, filtered by number, client, serial and days of issue; a
-// document's PDF written again or printed (a superseded one with its mark), a correction issued in
-// place of one, and the filtered register exported as CSV.
+// kind and whether it was superseded, filtered as one types by number, client and serial, and by
+// kind, in force only and days of issue; a document's PDF written again or printed (a superseded
+// one with its mark), a correction issued in place of one, and the filtered register exported as
+// CSV or as an Excel workbook (which keeps serials such as 00123 as typed).
 #pragma once
 
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include "platform/DateRange.h"
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -44,11 +46,12 @@ class RegisterDialog : public QDialog {
   std::optional<db::RegisterEntry> selected() const;
   bool selectNumber(const QString& number);
 
-  // The buttons' actions, on the selected document (the CSV export on the whole filtered list).
+  // The buttons' actions, on the selected document (the export on the whole filtered list: an
+  // Excel workbook for a file name ending in .xlsx, else CSV for a spreadsheet program).
   void exportPdf();
   void printSelected();
   void correctSelected();
-  void exportCsv();
+  void exportList();
 
  signals:
   // A correction was issued.
@@ -67,12 +70,14 @@ class RegisterDialog : public QDialog {
   QLineEdit* numberFilter_ = nullptr;
   QLineEdit* clientFilter_ = nullptr;
   QLineEdit* serialFilter_ = nullptr;
+  QComboBox* kindFilter_ = nullptr;
+  QCheckBox* inForceFilter_ = nullptr;
   platform::DateRange dates_;
   QTableWidget* table_ = nullptr;
   QPushButton* pdfButton_ = nullptr;
   QPushButton* printButton_ = nullptr;
   QPushButton* correctButton_ = nullptr;
-  QPushButton* csvButton_ = nullptr;
+  QPushButton* exportButton_ = nullptr;
   QLabel* statusLabel_ = nullptr;
 };
 

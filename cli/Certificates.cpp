@@ -236,31 +236,6 @@ db::DocumentFilter RegisterFilter(const CertificateOptions& options) {
   return filter;
 }
 
-// The register as an Excel workbook: the columns of the CSV, the texts as they are (serials such as
-// 00123 or 2024-01-05 stay texts), the record number a number.
-void WriteRegisterWorkbook(const QString& path, const QList<db::RegisterEntry>& entries) {
-  const std::vector<certificates::RegisterColumn>& names = certificates::RegisterColumns();
-  std::vector<xlsx::Column> columns;
-  for (const certificates::RegisterColumn& column : names)
-    columns.push_back({column.name, std::string_view(column.name) == "record" ? xlsx::ColumnKind::Number
-                                                                                 : xlsx::ColumnKind::Text});
-  try {
-    xlsx::SheetWriter sheet(path, std::move(columns));
-    std::vector<std::string> texts;
-    std::vector<std::string_view> cells;
-    for (const db::RegisterEntry& entry : entries) {
-      texts.clear();
-      for (const QString& value : certificates::RegisterValues(entry, certificates::Audience::Program))
-        texts.push_back(value.toStdString());
-      cells.assign(texts.begin(), texts.end());
-      sheet.addRow(cells);
-    }
-    sheet.commit();
-  } catch (const xlsx::WriteError& e) {
-    throw Failure(kExitOutput, "cannot write " + Local(path) + ": " + e.what());
-  }
-}
-
 int List(const QStringList& operands, const CertificateOptions& options) {
   if (!operands.isEmpty()) Usage("certificate list takes no operands");
   if (options.database.isEmpty()) Usage("certificate list needs --database");
@@ -284,7 +259,11 @@ int List(const QStringList& operands, const CertificateOptions& options) {
     Usage(std::string("cannot read the database: ") + e.what());
   }
   if (workbook) {
-    WriteRegisterWorkbook(options.output, entries);
+    try {
+      certificates::WriteRegisterWorkbook(options.output, entries, certificates::Audience::Program);
+    } catch (const xlsx::WriteError& e) {
+      throw Failure(kExitOutput, "cannot write " + Local(options.output) + ": " + e.what());
+    }
     return 0;
   }
   std::string text;

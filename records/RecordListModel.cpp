@@ -171,6 +171,14 @@ bool RecordListModel::isVoid(int row) const {
   return row >= 0 && row < rows_.size() && rows_[row].voided;
 }
 
+QString RecordListModel::documentNumber(int row) const {
+  return row >= 0 && row < rows_.size() ? rows_[row].documentNumber : QString();
+}
+
+QString RecordListModel::documentKind(int row) const {
+  return row >= 0 && row < rows_.size() ? rows_[row].documentKind : QString();
+}
+
 int RecordListModel::rowOf(qint64 id) const {
   if (id == 0) return -1;
   for (int row = 0; row < rows_.size(); ++row)

@@ -56,6 +56,10 @@ class RecordListModel : public QAbstractTableModel {
   // The record of a row (0 when there is no such row among those read so far), and whether it is void.
   qint64 recordId(int row) const;
   bool isVoid(int row) const;
+  // The document in force issued from the record of a row: its number and kind as kept (empty when
+  // none is).
+  QString documentNumber(int row) const;
+  QString documentKind(int row) const;
   // The row of a record among the rows read so far; -1 when it is not among them (no more rows are
   // read to find it).
   int rowOf(qint64 id) const;

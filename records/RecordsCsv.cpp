@@ -10,6 +10,7 @@
 
 #include "csv/CsvWriter.h"
 #include "record/Words.h"
+#include "platform/SpreadsheetFiles.h"
 #include "xlsx/SheetWriter.h"
 
 namespace records {
@@ -299,11 +300,9 @@ qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter,
   }
 }
 
-bool IsWorkbookName(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
-
 qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
                      const db::RecordOrder& order, const ExportProgress& progress) {
-  return IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, order, progress)
+  return platform::IsWorkbookName(path) ? ExportRecordsXlsx(database, filter, path, order, progress)
                               : ExportRecordsCsv(database, filter, path, order, progress);
 }
 

@@ -68,9 +68,8 @@ qint64 ExportRecordsCsv(db::Database& database, const db::RecordFilter& filter, 
 qint64 ExportRecordsXlsx(db::Database& database, const db::RecordFilter& filter, const QString& path,
                          const db::RecordOrder& order = {}, const ExportProgress& progress = {});
 
-// The file's name says which: an Excel workbook for a name ending in ".xlsx" (any case), CSV for
-// any other.
-bool IsWorkbookName(const QString& path);
+// The file's name says which (platform::IsWorkbookName): an Excel workbook for a name ending in
+// ".xlsx" (any case), CSV for any other.
 qint64 ExportRecords(db::Database& database, const db::RecordFilter& filter, const QString& path,
                      const db::RecordOrder& order = {}, const ExportProgress& progress = {});
 

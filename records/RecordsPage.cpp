@@ -26,6 +26,7 @@
 
 #include "db/Chain.h"
 #include "db/Records.h"
+#include "platform/SpreadsheetFiles.h"
 #include "platform/Platform.h"
 #include "platform/TryShowingFailure.h"
 #include "records/RecordListModel.h"
@@ -52,8 +53,8 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   // The filter picks the format: the dialog puts the filter's suffix on the name (in place of the
   // other one, or on a name typed without one), and the name says which file is written.
   fileChooser_ = [this] {
-    const QString csvFilter = tr("CSV 文件 (*.csv)");
-    const QString workbookFilter = tr("Excel 工作簿 (*.xlsx)");
+    const QString csvFilter = platform::SpreadsheetFileFilters().value(0);
+    const QString workbookFilter = platform::SpreadsheetFileFilters().value(1);
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     QFileDialog dialog(this, tr("导出检定记录"), documents.filePath(tr("检定记录.csv")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -98,6 +99,7 @@ RecordsPage::RecordsPage(QWidget* parent) : QWidget(parent) {
   voidButton_ = makeButton(QStringLiteral("RecordVoidButton"), tr("作废…"));
   issueButton_ = makeButton(QStringLiteral("RecordIssueButton"), tr("签发证书…"));
   exportButton_ = makeButton(QStringLiteral("RecordExportButton"), tr("导出 CSV/Excel…"));
+  exportButton_->setToolTip(platform::SpreadsheetFilesNote());
   statusLabel_ = new QLabel(content_);
   statusLabel_->setObjectName(QStringLiteral("RecordStatusLabel"));
   statusLabel_->setTextFormat(Qt::PlainText);
@@ -367,6 +369,15 @@ void RecordsPage::voidSelected() {
   const int row = selected.first().row();
   const qint64 id = model_->recordId(row);
   if (id == 0 || model_->isVoid(row)) return;
+  // A certificate or notice in force stands on the record: the client holds it, so the record is
+  // voided only after a correction replaced it (the database refuses it too).
+  if (const QString number = model_->documentNumber(row); !number.isEmpty()) {
+    errorBox_(tr("记录 %1 已签发%2 %3，仍然有效，不能作废。请先在 文件 → 证书台账… 中选中它，"
+                 "用“更正…”签发替代它的证书或通知书，再作废记录。")
+                  .arg(id)
+                  .arg(RecordListModel::DocumentKindName(model_->documentKind(row)), number));
+    return;
+  }
   VoidRecordDialog dialog(id, model_->data(model_->index(row, kSerialColumn)).toString(), this);
   if (voidRunner_(dialog) != QDialog::Accepted) return;
   const QString reason = dialog.reason();

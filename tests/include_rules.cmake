@@ -30,7 +30,7 @@ set(edges
   "db: record verification calc laboratory"
   "instruments: numbertext"
   "station: instruments verification record db numbertext calc laboratory"
-  "certificates: db record csv calc report platform files laboratory"
+  "certificates: db record csv xlsx calc report platform files laboratory"
   "cli: verification csv jsontext db record certificates xlsx station files laboratory"
   "sim: instruments csv numbertext verification"
   "platform: verification"

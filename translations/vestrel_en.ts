@@ -131,12 +131,12 @@
     <message>
         <location line="+13"/>
         <location line="+52"/>
-        <location line="+38"/>
+        <location line="+39"/>
         <source>数据库不可用。</source>
         <translation>The database is unavailable.</translation>
     </message>
     <message>
-        <location line="-86"/>
+        <location line="-87"/>
         <source>请先保存记录，或在“检定记录”页选择一条记录。</source>
         <translation>Save the record first, or select a record on the “Verification records” page.</translation>
     </message>
@@ -177,7 +177,7 @@
         <translation>Export certificate PDF</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>%1 已签发</source>
         <translation>%1 issued</translation>
     </message>
@@ -577,7 +577,7 @@ Qt %2</translation>
 <context>
     <name>certificates::IssueDialog</name>
     <message>
-        <location filename="../certificates/IssueDialog.cpp" line="+22"/>
+        <location filename="../certificates/IssueDialog.cpp" line="+23"/>
         <source>检定证书</source>
         <translation>verification certificate</translation>
     </message>
@@ -652,7 +652,17 @@ Qt %2</translation>
         <translation>Reason for the correction:</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+6"/>
+        <source>出具更正的记录号：本记录，或作废错误记录后重新保存的记录</source>
+        <translation>The record the correction is issued from: this one, or the record saved again after the wrong one was voided</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>出自记录：</source>
+        <translation>From record:</translation>
+    </message>
+    <message>
+        <location line="+49"/>
         <source>请填写检定员。</source>
         <translation>Enter the verifier.</translation>
     </message>
@@ -677,7 +687,32 @@ Qt %2</translation>
         <translation>Enter the reason for the correction.</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+1"/>
+        <source>请填写出具更正的记录号。</source>
+        <translation>Enter the number of the record the correction is issued from.</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>记录 %1 已签发%2 %3，仍然有效。</source>
+        <translation>Record %1 has the %2 %3 in force. </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>要更正它，请在证书台账中选中它并点“更正…”。</source>
+        <translation>To correct it, select it in the certificate register and press “Correct…”.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>要签发更正，替代 %1 吗？</source>
+        <translation>Issue a correction that replaces %1?</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>找不到记录 %1，未签发。</source>
+        <translation>There is no record %1; nothing was issued.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>%1 %2 已签发，但其 PDF 未能写出：%3
 可在证书台账中再次导出。</source>
         <translation>%1 %2 was issued, but its PDF could not be written: %3
@@ -687,7 +722,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::Register</name>
     <message>
-        <location filename="../certificates/Register.cpp" line="+21"/>
+        <location filename="../certificates/Register.cpp" line="+22"/>
         <source>证书编号</source>
         <translation>Certificate number</translation>
     </message>
@@ -767,11 +802,16 @@ Export it again from the certificate register.</translation>
         <source>检定结果通知书</source>
         <translation>Verification result notice</translation>
     </message>
+    <message>
+        <location line="+45"/>
+        <source>证书台账</source>
+        <translation>Certificate register</translation>
+    </message>
 </context>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+42"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+45"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
@@ -801,6 +841,31 @@ Export it again from the certificate register.</translation>
         <translation>To</translation>
     </message>
     <message>
+        <location line="+3"/>
+        <source>全部类别</source>
+        <translation>All kinds</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定证书</source>
+        <translation>Verification certificate</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>检定结果通知书</source>
+        <translation>Verification result notice</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>仅有效</source>
+        <translation>In force only</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>只列出未被替代的证书和通知书</source>
+        <translation>List only the certificates and notices that were not superseded</translation>
+    </message>
+    <message>
         <location line="+23"/>
         <source>刷新</source>
         <translation>Refresh</translation>
@@ -822,16 +887,16 @@ Export it again from the certificate register.</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>导出CSV…</source>
-        <translation>Export CSV…</translation>
+        <source>导出 CSV/Excel…</source>
+        <translation>Export CSV/Excel…</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>关闭</source>
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+62"/>
         <source>共 %1 份</source>
         <translation>%1 document(s)</translation>
     </message>
@@ -857,19 +922,33 @@ Export it again from the certificate register.</translation>
         <translation>certificate-register.csv</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+6"/>
+        <location line="+9"/>
         <source>无法写入文件“%1”：%2</source>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>已导出 %1 份到 %2</source>
         <translation>Exported %1 document(s) to %2</translation>
+    </message>
+</context>
+<context>
+    <name>platform::SpreadsheetFiles</name>
+    <message>
+        <location filename="../platform/SpreadsheetFiles.cpp" line="+13"/>
+        <source>CSV 文件，电子表格会把 00123 等编号改成数字或日期 (*.csv)</source>
+        <translation>CSV file, a spreadsheet turns serials such as 00123 into numbers or dates (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Excel 工作簿，编号原样保留 (*.xlsx)</source>
+        <translation>Excel workbook, serials kept as typed (*.xlsx)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Excel 工作簿保留出厂编号的原样（如 00123、2024-01-05）；电子表格程序打开 CSV 时会把它们改成数字或日期。</source>
+        <translation>An Excel workbook keeps serials as typed (such as 00123 or 2024-01-05); a spreadsheet program opening a CSV file turns them into numbers or dates.</translation>
     </message>
 </context>
 <context>
@@ -1055,7 +1134,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsCsv</name>
     <message>
-        <location filename="../records/RecordsCsv.cpp" line="+57"/>
+        <location filename="../records/RecordsCsv.cpp" line="+58"/>
         <source>无法写入文件“%1”：%2</source>
         <translation>Cannot write the file “%1”: %2</translation>
     </message>
@@ -1456,33 +1535,23 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::RecordsPage</name>
     <message>
-        <location filename="../records/RecordsPage.cpp" line="+50"/>
+        <location filename="../records/RecordsPage.cpp" line="+51"/>
         <source>检定记录</source>
         <translation>Verification records</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+330"/>
+        <location line="+340"/>
         <source>导出检定记录</source>
         <translation>Export verification records</translation>
     </message>
     <message>
-        <location line="-330"/>
+        <location line="-340"/>
         <source>检定记录.csv</source>
         <translation>verification-records.csv</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <source>CSV 文件 (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Excel 工作簿 (*.xlsx)</source>
-        <translation>Excel workbooks (*.xlsx)</translation>
-    </message>
-    <message>
-        <location line="+13"/>
+        <location line="+11"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -1527,7 +1596,7 @@ Export it again from the certificate register.</translation>
         <translation>Export CSV/Excel…</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>被检编号：</source>
         <translation>UUT serial No.:</translation>
     </message>
@@ -1547,7 +1616,12 @@ Export it again from the certificate register.</translation>
         <translation>Warning: the chain of verification records is broken; a record was changed after it was saved, or was not saved by this program: %1</translation>
     </message>
     <message>
-        <location line="+107"/>
+        <location line="+94"/>
+        <source>记录 %1 已签发%2 %3，仍然有效，不能作废。请先在 文件 → 证书台账… 中选中它，用“更正…”签发替代它的证书或通知书，再作废记录。</source>
+        <translation>Record %1 has the %2 %3 in force and cannot be voided. Select it under File → Certificate register… and issue a certificate or notice that replaces it with “Correct…” first, then void the record.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
         <source>正在导出检定记录…</source>
         <translation>Exporting the verification records…</translation>
     </message>

@@ -244,6 +244,7 @@ void RecordCommands::issueFrom(const record::VerificationRecord& record) {
     return askExportPath(tr("导出证书PDF"), suggested, tr("PDF (*.pdf)"));
   };
   with.message = [this](const QString& message) { window_.showMessage(message); };
+  with.ask = [this](const QString& question) { return window_.ask(question); };
   const std::optional<db::Document> issued =
       certificates::IssueInWindow(*window_.database(), record, nullptr, with);
   if (!issued) return;

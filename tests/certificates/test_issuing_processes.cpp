@@ -381,19 +381,12 @@ TEST_P(IssuingProcesses, TheListTakesTheRegistersFiltersAndFormats) {
       {"2024-01-05", "乙仪表厂", db::kNoticeKind, QDate(2025, 3, 2)},
       {"PT-77", "=HYPERLINK(\"x\")", db::kCertificateKind, QDate(2025, 3, 3)},
   };
-  const auto number = [](int year, qint64 sequence) { return QStringLiteral("L%1-%2").arg(year).arg(sequence); };
+  const db::NumberFormat number = dbtest::TestNumbers(QStringLiteral("L"));
   for (const Kept& k : kept) {
     record::VerificationRecord r = dbtest::SampleRecord(1);
     r.serial = QString::fromUtf8(k.serial);
     r.client = QString::fromUtf8(k.client);
-    db::Document draft;
-    draft.kind = QString::fromLatin1(k.kind);
-    draft.recordId = db::SaveRecord(*database_, r);
-    draft.issuedOn = k.issued;
-    draft.verifier = QStringLiteral("张伟");
-    draft.checker = QStringLiteral("李娜");
-    draft.approver = QStringLiteral("王强");
-    db::IssueDocument(*database_, draft, number);
+    db::IssueDocument(*database_, dbtest::DocumentDraft(db::SaveRecord(*database_, r), k.kind, k.issued), number);
   }
   // The first certificate corrected by a fourth document from its record, issued on the 4th.
   db::Document correction = *db::ReadDocumentByNumber(*database_, QStringLiteral("L2025-1"));

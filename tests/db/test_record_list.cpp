@@ -206,14 +206,8 @@ TEST_P(RecordListTest, DayClientAndDocumentInForceAreColumnsOfTheList) {
     ids << db::SaveRecord(*database, r);
   }
   // A's notice was corrected by a certificate: the certificate is in force. C has a notice.
-  db::Document draft;
-  draft.kind = QString::fromLatin1(db::kNoticeKind);
-  draft.recordId = ids[0];
-  draft.issuedOn = QDate(2024, 3, 6);
-  draft.verifier = QStringLiteral("张伟");
-  draft.checker = QStringLiteral("李娜");
-  draft.approver = QStringLiteral("王强");
-  const auto number = [](int year, qint64 sequence) { return QStringLiteral("N%1-%2").arg(year).arg(sequence); };
+  db::Document draft = dbtest::DocumentDraft(ids[0], db::kNoticeKind, QDate(2024, 3, 6));
+  const db::NumberFormat number = dbtest::TestNumbers(QStringLiteral("N"));
   const db::Document first = db::IssueDocument(*database, draft, number);
   draft.kind = QString::fromLatin1(db::kCertificateKind);
   draft.replaces = first.id;

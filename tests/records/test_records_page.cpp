@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/Documents.h"
 #include "db/Records.h"
 #include "records/RecordsPage.h"
 #include "tests/records/RecordsTestSupport.h"
+#include "tests/support/Database.h"
 #include "records/internal/VoidRecordDialog.h"
 #include "translations/Language.h"
 
@@ -251,6 +253,44 @@ TEST_F(RecordsPageTest, OpeningAsksForTheRecordByDoubleClickAndByTheButton) {
   open->click();
   ASSERT_EQ(opened.count(), 2);
   EXPECT_EQ(opened.at(1).at(0).toLongLong(), newer);
+}
+
+// A record with a certificate or notice in force shows it, and is not voided: the message points
+// to the correction in the register, no void dialog comes up and nothing is written; once a
+// correction from another record replaced the document, the record is voided as any other.
+TEST_F(RecordsPageTest, ARecordWithADocumentInForceIsNotVoidedButPointedToTheCorrection) {
+  const qint64 wrong = Save(QStringLiteral("WRONG"), "2024-01-02T00:00:00Z");
+  const qint64 right = Save(QStringLiteral("RIGHT"), "2024-01-03T00:00:00Z");
+  db::Document draft = dbtest::DocumentDraft(wrong, db::kCertificateKind, QDate(2024, 1, 4));
+  const db::NumberFormat number = dbtest::TestNumbers(QStringLiteral("JD"));
+  const db::Document issued = db::IssueDocument(store_.db(), draft, number);
+  page_->setDatabase(&store_.db());
+  EXPECT_EQ(Column(Model(), records::kDocumentColumn), (QStringList{"", "JD2024-1"}));
+  EXPECT_EQ(Column(Model(), records::kDocumentKindColumn), (QStringList{"", "检定证书"}));
+
+  ASSERT_TRUE(page_->selectRecord(wrong));
+  Find<QPushButton>("RecordVoidButton")->click();
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_EQ(errors_.takeFirst(),
+            QStringLiteral("记录 %1 已签发检定证书 JD2024-1，仍然有效，不能作废。请先在 文件 → 证书台账… 中选中它，"
+                           "用“更正…”签发替代它的证书或通知书，再作废记录。")
+                .arg(wrong));
+  EXPECT_FALSE(db::ReadRecord(store_.db(), wrong)->voided);
+
+  // Corrected by a certificate from the right record: the wrong one is voided.
+  draft.recordId = right;
+  draft.replaces = issued.id;
+  db::IssueDocument(store_.db(), draft, number, QStringLiteral("出厂编号抄错"));
+  Find<QPushButton>("RecordRefreshButton")->click();
+  EXPECT_EQ(Column(Model(), records::kDocumentColumn), (QStringList{"JD2024-2", ""}));
+  page_->setVoidRunner([](records::VoidRecordDialog& dialog) {
+    dialog.findChild<QLineEdit*>(QStringLiteral("VoidReasonEdit"))->setText(QStringLiteral("出厂编号抄错"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("VoidOperatorEdit"))->setText(QStringLiteral("李四"));
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(page_->selectRecord(wrong));
+  Find<QPushButton>("RecordVoidButton")->click();
+  EXPECT_TRUE(db::ReadRecord(store_.db(), wrong)->voided);
 }
 
 TEST_F(RecordsPageTest, VoidingKeepsTheRecordAndMarksIt) {

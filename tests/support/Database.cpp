@@ -408,4 +408,19 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
 }
 
 
+db::Document DocumentDraft(qint64 recordId, const char* kind, const QDate& issuedOn) {
+  db::Document draft;
+  draft.kind = QString::fromLatin1(kind);
+  draft.recordId = recordId;
+  draft.issuedOn = issuedOn;
+  draft.verifier = QStringLiteral("张伟");
+  draft.checker = QStringLiteral("李娜");
+  draft.approver = QStringLiteral("王强");
+  return draft;
+}
+
+db::NumberFormat TestNumbers(const QString& prefix) {
+  return [prefix](int year, qint64 sequence) { return QStringLiteral("%1%2-%3").arg(prefix).arg(year).arg(sequence); };
+}
+
 }  // namespace dbtest

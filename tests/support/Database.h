@@ -95,4 +95,10 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
 void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
 
+// A document to issue from a record as tests issue one: the kind, the day of issue and three names
+// (张伟, 李娜, 王强); and the numbers of a year's sequence as tests write them, prefix then
+// "year-sequence" ("T2025-3"), so that nothing depends on the laboratory's pattern.
+db::Document DocumentDraft(qint64 recordId, const char* kind, const QDate& issuedOn);
+db::NumberFormat TestNumbers(const QString& prefix);
+
 }  // namespace dbtest

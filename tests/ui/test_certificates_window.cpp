@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 #include "records/SaveRecordDialog.h"
 #include "tests/report/PdfTools.h"
 #include "tests/ui/WindowFixture.h"
+
+#include "tests/xlsx/ReadSheet.h"
 
 namespace {
 
@@ -119,6 +123,91 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
   EXPECT_EQ(QSettings().value(QStringLiteral("certificates/checker")).toString(), QStringLiteral("李娜"));
 }
 
+// Issuing again from a record whose document is in force says so before any name is typed and
+// offers the correction: declined, nothing is issued and no dialog comes up; accepted, the dialog
+// asks for the reason and the new document replaces the one in force.
+TEST_F(CertificatesWindowTest, ARecordWithADocumentInForceIsOfferedTheCorrection) {
+  const qint64 id = SaveARun();
+  action("IssueCertificateAction")->trigger();
+  const QList<db::RegisterEntry> first = db::ReadRegister(*database_);
+  ASSERT_EQ(first.size(), 1);
+  const db::Document notice = first[0].document;
+  ASSERT_EQ(shown_.size(), 1);
+
+  QStringList asked;
+  bool answer = false;
+  form->setQuestionBox([&](const QString& question) {
+    asked << question;
+    return answer;
+  });
+  action("IssueCertificateAction")->trigger();
+  const QString question = QStringLiteral("记录 %1 已签发检定结果通知书 %2，仍然有效。要签发更正，替代 %2 吗？")
+                               .arg(id)
+                               .arg(notice.number);
+  EXPECT_EQ(asked, QStringList{question});
+  EXPECT_EQ(shown_.size(), 1) << "no dialog before the answer";
+  EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
+
+  answer = true;
+  reason_ = QStringLiteral("批准人有误");
+  action("IssueCertificateAction")->trigger();
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  const QList<db::RegisterEntry> after = db::ReadRegister(*database_);
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[1].document.replaces, notice.id);
+  EXPECT_EQ(after[1].document.recordId, id);
+  EXPECT_TRUE(after[0].document.superseded);
+  EXPECT_EQ(after[0].document.supersedeReason, QStringLiteral("批准人有误"));
+}
+
+// 更正… in the register issues the correction from the record the operator names, as --replaces
+// does: from a corrected record saved after the wrong one; the wrong record may be voided then. A
+// number that names no record issues nothing.
+TEST_F(CertificatesWindowTest, TheRegistersCorrectionIsIssuedFromTheRecordNamed) {
+  const qint64 wrong = SaveARun();
+  action("IssueCertificateAction")->trigger();
+  const qint64 right = SaveARun();
+  ASSERT_EQ(db::ReadRegister(*database_).size(), 1);
+  const db::Document old = db::ReadRegister(*database_)[0].document;
+  bool ran = false;
+  form->setRegisterRunner([&](certificates::RegisterDialog& dialog) {
+    ran = true;
+    qint64 named = 424242;
+    QStringList problems;
+    dialog.setCorrectionDialog([&](certificates::IssueDialog& correction) {
+      EXPECT_EQ(correction.recordId(), wrong) << "the record of the replaced document first";
+      correction.setSignatures(names_);
+      correction.setReason(QStringLiteral("出厂编号抄错"));
+      correction.findChild<QLineEdit*>(QStringLiteral("IssueRecordEdit"))->setText(QStringLiteral("x"));
+      problems << correction.problem();
+      correction.setRecordId(named);
+      return true;
+    });
+    ASSERT_TRUE(dialog.selectNumber(old.number));
+    dialog.correctSelected();
+    EXPECT_EQ(problems, QStringList{QStringLiteral("请填写出具更正的记录号。")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.takeFirst(), QStringLiteral("找不到记录 424242，未签发。"));
+    EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
+
+    named = right;
+    ASSERT_TRUE(dialog.selectNumber(old.number));
+    dialog.correctSelected();
+    ASSERT_EQ(dialog.entries().size(), 2);
+    const db::Document correction = dialog.entries()[1].document;
+    EXPECT_EQ(correction.recordId, right);
+    EXPECT_EQ(correction.replaces, old.id);
+    EXPECT_TRUE(CompactText(folder_.filePath(correction.number + QStringLiteral(".pdf")))
+                    .contains(db::ReadRecord(*database_, right)->serial));
+  });
+  action("CertificateRegisterAction")->trigger();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+  db::VoidRecord(*database_, wrong, QStringLiteral("出厂编号抄错"), QStringLiteral("李娜"));
+  EXPECT_TRUE(db::ReadRecord(*database_, wrong)->voided);
+}
+
 TEST_F(CertificatesWindowTest, TheRecordsPageIssuesFromTheSelectedRecordThatIsNotVoid) {
   const qint64 voided = SaveARun();
   const qint64 kept = SaveARun();
@@ -148,14 +237,30 @@ TEST_F(CertificatesWindowTest, TheRegisterFiltersExportsAndCorrects) {
   form->setRegisterRunner([&](certificates::RegisterDialog& dialog) {
     ran = true;
     EXPECT_EQ(dialog.entries().size(), 3);
+    // The list follows the serial as it is typed, without a press of Return.
     auto* serial = dialog.findChild<QLineEdit*>(QStringLiteral("RegisterSerialFilter"));
-    serial->setText(QStringLiteral("PT-2"));
-    dialog.refresh();
+    QTest::keyClicks(serial, QStringLiteral("PT-2"));
     ASSERT_EQ(dialog.entries().size(), 1);
     const db::Document old = dialog.entries()[0].document;
 
+    // The filtered register as an Excel workbook: the serial a text as typed, the record a number.
+    const QString book = folder_.filePath(QStringLiteral("台账.xlsx"));
+    dialog.setFileChooser([&](const QString&, const QString& filters) {
+      EXPECT_TRUE(filters.contains(QStringLiteral("Excel 工作簿，编号原样保留 (*.xlsx)"))) << filters.toStdString();
+      return book;
+    });
+    dialog.exportList();
+    const xlsxtest::Sheet sheet = xlsxtest::ReadSheet(book);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    xlsxtest::ExpectCell(sheet.rows[0][0], "证书编号", false, "header");
+    xlsxtest::ExpectCell(sheet.rows[1][0], old.number.toStdString(), false, "number");
+    xlsxtest::ExpectCell(sheet.rows[1][3], std::to_string(old.recordId), true, "record");
+    xlsxtest::ExpectCell(sheet.rows[1][4], "PT-2", false, "serial");
+
     // The filtered register as CSV for a spreadsheet.
-    dialog.exportCsv();
+    dialog.setFileChooser([&](const QString& suggested, const QString&) { return folder_.filePath(suggested); });
+    dialog.exportList();
     QFile csv(folder_.filePath(QStringLiteral("证书台账.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
@@ -170,7 +275,19 @@ TEST_F(CertificatesWindowTest, TheRegisterFiltersExportsAndCorrects) {
     names_.approver = QStringLiteral("赵敏");
     dialog.correctSelected();
     serial->clear();
-    dialog.refresh();
+    ASSERT_EQ(dialog.entries().size(), 4);
+    // In force only, and one kind: the superseded notice is left out, and no certificate was issued
+    // (the window's default readings fail).
+    auto* inForce = dialog.findChild<QCheckBox*>(QStringLiteral("RegisterInForceFilter"));
+    inForce->setChecked(true);
+    EXPECT_EQ(dialog.entries().size(), 3);
+    auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("RegisterKindFilter"));
+    kind->setCurrentIndex(kind->findData(QString::fromLatin1(db::kCertificateKind)));
+    EXPECT_EQ(dialog.entries().size(), 0);
+    kind->setCurrentIndex(kind->findData(QString::fromLatin1(db::kNoticeKind)));
+    EXPECT_EQ(dialog.entries().size(), 3);
+    inForce->setChecked(false);
+    kind->setCurrentIndex(0);
     ASSERT_EQ(dialog.entries().size(), 4);
     const db::Document correction = dialog.entries()[3].document;
     EXPECT_EQ(correction.replaces, old.id);
