@@ -201,8 +201,9 @@ TEST_F(RecordsWindowTest, SaveOnlyFromACompleteUnchangedRun) {
   EXPECT_EQ(messages.size(), 3);
 }
 
-// Saved, then reopened in another window: every text is the same and no difference is reported;
-// the measured Rtp comes back with the record.
+// Saved, then reopened in another window: every text is the same and no difference is reported,
+// but for the reading grids, which are empty: the record's inputs were typed and it kept no
+// readings; the measured Rtp comes back with the record.
 TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   auto* measured = find<QCheckBox>("CheckBox1");
   measured->setChecked(true);
@@ -226,8 +227,15 @@ TEST_F(RecordsWindowTest, SavedRecordReopensWithEveryTextEqual) {
   TForm1 other;
   attach(other);
   other.openRecord(*record);
-  for (auto it = before.begin(); it != before.end(); ++it)
-    EXPECT_EQ(other.findChild<QLineEdit*>(it.key())->text(), it.value()) << it.key().toStdString();
+  QStringList gridCells;
+  for (const verification::Grid* grid :
+       {&verification::kFourWireGrid, &verification::kThreeWireGridA, &verification::kThreeWireGridB})
+    for (const auto& column : *grid)
+      for (const verification::Field cell : column) gridCells << FieldObjectName(cell);
+  for (auto it = before.begin(); it != before.end(); ++it) {
+    const QString expected = gridCells.contains(it.key()) ? QString() : it.value();
+    EXPECT_EQ(other.findChild<QLineEdit*>(it.key())->text(), expected) << it.key().toStdString();
+  }
   EXPECT_TRUE(other.findChild<QCheckBox*>("CheckBox1")->isChecked());
   EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
   EXPECT_TRUE(other.hasCompleteRun());
