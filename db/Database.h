@@ -17,6 +17,7 @@
 //   db/RecordList.h  the records list, a page at a time
 //   db/Documents.h   issuing certificates and result notices, the register
 //   db/Station.h     the station's instrument profiles, sessions and readings
+//   db/Laboratory.h  the laboratory's settings, roster of signatories and measurement standard sets
 //
 // Every statement is prepared with bound values. A password never appears in a message: it comes
 // from libpq's own ways (PGPASSWORD, ~/.pgpass).

@@ -498,6 +498,15 @@ QStringList AddChainHead(Backend backend) {
                                "chain_no INTEGER NOT NULL DEFAULT 0, chain_hash TEXT NOT NULL DEFAULT '')")};
 }
 
+// Version 11 to 12: the laboratory's settings, the roster of signatories and the measurement standard
+// sets, new tables as their descriptions have them at version 12.
+QStringList AddLaboratoryTables(Backend backend) {
+  return {CreateTableStatement(LaboratorySettingsTable(), backend),
+          CreateTableStatement(SignatoriesTable(), backend),
+          CreateTableStatement(StandardSetsTable(), backend),
+          CreateTableStatement(StandardSetMembersTable(), backend)};
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -543,6 +552,7 @@ const QList<Migration>& Migrations() {
       // Version 11: the records list's day (a record's verification date, else its saved day) has
       // an index; the tables are as they were, and the index is made with the derived objects.
       {11, {}, {}, nullptr},
+      {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

@@ -262,6 +262,68 @@ const Table kChainHead{"chain_head",
                        false,
                        false};
 
+// The laboratory's settings (schema version 12), shared by every station: each value set is a row of
+// its own, never changed; the value in force is the newest row of its key.
+const Table kLaboratorySettings{"laboratory_settings",
+                                {{"id", K::Key},
+                                 {"key", K::NonEmptyText},
+                                 {"value", K::Text},
+                                 {"set_at", K::Time},
+                                 {"set_by", K::Text},
+                                 {"station", K::Text}},
+                                {{"laboratory_settings_key", "key, id"}},
+                                true,
+                                false};
+
+// The roster of signatories: who may sign as verifier (检定员), checker (核验员) and approver
+// (批准人), the verifier's certificate number for this item, and the days the entry is valid. A
+// change or a retirement is a new row of the person's name; the newest row of a name is in force.
+const Table kSignatories{"signatories",
+                         {{"id", K::Key},
+                          {"name", K::NonEmptyText},
+                          {"verifier", K::Flag},
+                          {"checker", K::Flag},
+                          {"approver", K::Flag},
+                          {"verifier_certificate", K::Text},
+                          {"valid_from", K::Date},
+                          {"valid_until", K::Date},
+                          {"retired", K::Flag},
+                          {"entered_at", K::Time},
+                          {"entered_by", K::Text}},
+                         {{"signatories_name", "name, id"}},
+                         true,
+                         false};
+
+// The laboratory's measurement standard sets (计量标准): name, the number and validity of the
+// set's 考核证书, its measuring range and its uncertainty or grade as that certificate states them.
+// Kept as the roster is: the newest row of a name is in force.
+const Table kStandardSets{"standard_sets",
+                          {{"id", K::Key},
+                           {"name", K::NonEmptyText},
+                           {"certificate_number", K::Text},
+                           {"valid_from", K::Date},
+                           {"valid_until", K::Date},
+                           {"measuring_range", K::Text},
+                           {"uncertainty", K::Text},
+                           {"retired", K::Flag},
+                           {"entered_at", K::Time},
+                           {"entered_by", K::Text}},
+                          {{"standard_sets_name", "name, id"}},
+                          true,
+                          false};
+
+// Which set a standard thermometer belongs to: the newest row of a standard is in force (an empty
+// set name: none).
+const Table kStandardSetMembers{"standard_set_members",
+                                {{"id", K::Key},
+                                 {"standard_id", K::Reference, "standards"},
+                                 {"set_name", K::Text},
+                                 {"entered_at", K::Time},
+                                 {"entered_by", K::Text}},
+                                {{"standard_set_members_standard", "standard_id, id"}},
+                                true,
+                                false};
+
 QString Name(const char* text) { return QString::fromLatin1(text); }
 
 // The column's definition after its name.
@@ -494,12 +556,18 @@ const Table& InstrumentProfilesTable() { return kInstrumentProfiles; }
 const Table& StationSessionsTable() { return kStationSessions; }
 const Table& StationReadingsTable() { return kStationReadings; }
 const Table& ChainHeadTable() { return kChainHead; }
+const Table& LaboratorySettingsTable() { return kLaboratorySettings; }
+const Table& SignatoriesTable() { return kSignatories; }
+const Table& StandardSetsTable() { return kStandardSets; }
+const Table& StandardSetMembersTable() { return kStandardSetMembers; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
                                                  &kEquipment, &kRecords, &kVoids, &kDocuments,
                                                  &kSupersessions, &kInstrumentProfiles,
-                                                 &kStationSessions, &kStationReadings, &kChainHead};
+                                                 &kStationSessions, &kStationReadings, &kChainHead,
+                                                 &kLaboratorySettings, &kSignatories,
+                                                 &kStandardSets, &kStandardSetMembers};
   return list;
 }
 

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 11;
+constexpr int kDescribedVersion = 12;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -94,6 +94,12 @@ const Table& StationSessionsTable();
 const Table& StationReadingsTable();
 // The chain's head: one row (id 1) with the last entry's number and hash (db/Chain.h).
 const Table& ChainHeadTable();
+// The laboratory's: its settings, the roster of signatories, its measurement standard sets and
+// which standard belongs to which (all kept: a change is a new row).
+const Table& LaboratorySettingsTable();
+const Table& SignatoriesTable();
+const Table& StandardSetsTable();
+const Table& StandardSetMembersTable();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.

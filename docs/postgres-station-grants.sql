@@ -5,7 +5,9 @@
 -- standards, certificates, equipment and the station's sessions and readings; changes only what
 -- may change (a standard retired or its grade, a certificate no record uses, equipment, a
 -- laboratory's instrument profile, the state of a session). No UPDATE, DELETE or TRUNCATE of the
--- kept rows: records, voids, documents, supersessions and station readings.
+-- kept rows: records, voids, documents, supersessions and station readings. The laboratory's
+-- settings, roster of signatories and measurement standard sets (laboratory_settings, signatories,
+-- standard_sets, standard_set_members) are read by a station and changed by vestrel_owner only.
 GRANT USAGE ON SCHEMA public TO vestrel_station;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO vestrel_station;
 GRANT INSERT ON records, voids, documents, supersessions, standards, certificates, equipment,

@@ -13,6 +13,7 @@ QString Number(double value) { return QString::fromStdString(numtext::RealToText
 
 // The bounds as a message gives them: "above 0", "from 1 to 240".
 QString Bounds(const Key& key) {
+  if (key.type == Type::Text) return QString();
   QString text = (key.lowExcluded ? QStringLiteral("above %1") : QStringLiteral("from %1")).arg(Number(key.low));
   if (key.high != kNoBound) text += (key.lowExcluded ? QStringLiteral(" and at most %1") : QStringLiteral(" to %1")).arg(Number(key.high));
   return text;
@@ -35,6 +36,27 @@ double Checked(const Key& key, const QString& text) {
 }
 
 }  // namespace
+
+std::optional<Setting> Find(const QString& name) {
+  for (std::size_t i = 0; i < std::size(kKeys); ++i)
+    if (name == QString::fromUtf8(kKeys[i].name)) return static_cast<Setting>(i);
+  return std::nullopt;
+}
+
+QString Checked(Setting setting, const QString& text) {
+  const Key& key = KeyOf(setting);
+  const QString trimmed = text.trimmed();
+  if (key.type != Type::Text && !trimmed.isEmpty()) Checked(key, trimmed);
+  return trimmed;
+}
+
+QString BoundsText(Setting setting) { return Bounds(KeyOf(setting)); }
+
+std::optional<QString> Values::value(const QString& key) const {
+  const auto found = values_.constFind(key);
+  if (found == values_.constEnd()) return std::nullopt;
+  return *found;
+}
 
 QString DefaultText(Setting setting) { return QString::fromUtf8(KeyOf(setting).fallback); }
 

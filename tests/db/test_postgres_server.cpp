@@ -2,6 +2,7 @@
 // cases, so this one runs db_writer under a second throwaway server of its own (a nested
 // scripts/with-postgres.sh), which db_writer stops with the script's stop program.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -10,9 +11,11 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 #include "db/Chain.h"
 #include "db/Documents.h"
+#include "db/Laboratory.h"
 #include "db/RecordList.h"
 #include "db/Records.h"
 #include "db/Standards.h"
@@ -264,6 +267,39 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
   EXPECT_TRUE(db::Audit(*database).intact);
   EXPECT_EQ(db::Audit(*database).entries, 7);  // three records, a void, two documents, a supersession
+
+  // The laboratory's settings, roster and standard sets are the owner's to change; the station
+  // reads them and is told who may change them, and moves none of its own settings in.
+  db::SetLaboratorySetting(*db::Database::open(asOwner), laboratory::Setting::InsulationLimit, QStringLiteral("200"),
+                           QStringLiteral("主任"));
+  const auto refusedToStation = [&](const std::function<void()>& change) {
+    try {
+      change();
+      ADD_FAILURE() << "a station changed the laboratory's rows";
+    } catch (const db::DatabaseError& error) {
+      EXPECT_NE(std::string(error.what()).find("only the database's owner role changes the laboratory's settings"),
+                std::string::npos)
+          << error.what();
+      EXPECT_NE(std::string(error.what()).find(station.toStdString()), std::string::npos) << error.what();
+    }
+  };
+  refusedToStation([&] {
+    db::SetLaboratorySetting(*database, laboratory::Setting::InsulationLimit, QStringLiteral("1"), QStringLiteral("站"));
+  });
+  laboratory::Signatory signatory;
+  signatory.name = QStringLiteral("张伟");
+  signatory.verifier = true;
+  refusedToStation([&] { db::EnterSignatory(*database, signatory, QStringLiteral("站")); });
+  db::StandardSet set;
+  set.name = QStringLiteral("装置");
+  refusedToStation([&] { db::EnterStandardSet(*database, set, QStringLiteral("站")); });
+  refusedToStation([&] { db::AssignStandardToSet(*database, QStringLiteral("7056"), QString(), QStringLiteral("站")); });
+  laboratory::Values stationFile;
+  stationFile.set(QStringLiteral("laboratory/name"), QStringLiteral("站的名字"));
+  EXPECT_TRUE(db::MoveStationSettings(*database, stationFile, QStringLiteral("站")).isEmpty());
+  const laboratory::Values values = db::ReadLaboratorySettings(*database);
+  EXPECT_EQ(laboratory::Reader(values).text(laboratory::Setting::InsulationLimit), QStringLiteral("200"));
+  EXPECT_FALSE(laboratory::Reader(values).given(laboratory::Setting::LaboratoryName).has_value());
 
   dbtest::Raw raw(asStation);
   for (const char* sql : {"UPDATE records SET serial = 'x'", "DELETE FROM voids", "TRUNCATE records CASCADE",

@@ -90,7 +90,7 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
     for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     // What later versions added: the accepted outliers of version 8, the uncertainty budget's
-    // inputs and the budget a record keeps of version 9.
+    // inputs and the budget a record keeps of version 9, the laboratory's tables of version 10.
     const char* const added[] = {
         "records accepted_outliers",        "records uncertainty",          "records uncertainty_0",
         "records uncertainty_100",          "records uncertainty_t",        "records uncertainty_alpha",
@@ -103,6 +103,8 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
     }
     // And the chain's head row of version 10.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
+    for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
+      raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));
   }
