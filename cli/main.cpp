@@ -25,6 +25,7 @@
 #include "cli/Batch.h"
 #include "cli/Certificates.h"
 #include "cli/Command.h"
+#include "cli/LabCommand.h"
 #include "db/Chain.h"
 #include "db/Database.h"
 #include "db/Equipment.h"
@@ -85,6 +86,21 @@ Commands:
   profile export NAME
                    write a profile's JSON text form to -o FILE (default: standard output), as the
                    window's profiles dialog exports it and profile import reads it
+  lab show         list the laboratory's settings in the database of --database: each key with its
+                   value in force, whether it was set, its type, unit, default and bounds
+                   (--format csv or jsonl)
+  lab set KEY VALUE
+                   keep a new value of a laboratory setting (a number outside its bounds is refused
+                   naming the bound; an empty VALUE gives the key back its default); on PostgreSQL
+                   only the owner role may
+  lab roster list | add NAME --roles ROLES [--certificate-number N] [--valid-from DAY]
+             [--valid-until DAY] | retire NAME
+                   the roster of signatories: who may sign as 检定员, 核验员 and 批准人; add also
+                   replaces a name's entry in force
+  lab sets list | add NAME [--certificate-number N] [--valid-from DAY] [--valid-until DAY]
+           [--range TEXT] [--uncertainty TEXT] | retire NAME | assign STANDARD SET
+                   the measurement standard sets (计量标准) with their 考核证书, and which standard
+                   thermometer (by serial) belongs to which set ("" for none)
 
 Input: UTF-8 CSV (RFC 4180) with a header row naming these columns, in any order, each once:
   serial    the thermometer's serial number
@@ -397,7 +413,8 @@ int Run(const QCoreApplication& app) {
                      insulationLimit, verifier, checker, approver, replaces, reason, anchor, anchorsFile,
                      exportAnchor, serialFilter, clientFilter, kindFilter, fromFilter, toFilter, inForce});
   const cli::SessionCommand session(parser);
-  parser.addPositionalArgument("command", "verify, audit, certificate, session or profile");
+  const cli::LabCommand lab(parser);
+  parser.addPositionalArgument("command", "verify, audit, certificate, session, profile or lab");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
   if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
@@ -435,6 +452,17 @@ int Run(const QCoreApplication& app) {
   }
   if (const QString given = session.firstGiven(parser); !given.isEmpty())
     throw Failure(kExitUsage, Local(given) + " is used with session only");
+  if (arguments[0] == "lab") {
+    for (const QCommandLineOption* option : {&spreadsheet, &jobs, &save, &strict, &bathLimit, &insulationLimit, &verifier,
+                                             &checker, &approver, &replaces, &reason})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with lab");
+    return lab.run(arguments.mid(1), parser,
+                   {parser.value(output), parser.value(format), parser.isSet(spreadsheet), parser.isSet(database),
+                    parser.value(database), parser.isSet(save), parser.isSet(operatorName), parser.value(operatorName)});
+  }
+  if (const QString given = lab.firstGiven(parser); !given.isEmpty())
+    throw Failure(kExitUsage, Local(given) + " is used with lab only");
   if (arguments[0] == "profile") {
     for (const QCommandLineOption* option : {&jobs, &strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver,
                                              &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
@@ -494,7 +522,7 @@ int Run(const QCoreApplication& app) {
   }
   if (arguments[0] != "verify")
     throw Failure(kExitUsage, "unknown command '" + Local(arguments[0]) +
-                                  "' (the commands are verify, audit, certificate, session and profile)");
+                                  "' (the commands are verify, audit, certificate, session, profile and lab)");
   if (arguments.size() != 2) throw Failure(kExitUsage, "verify takes one input file (vestrel-cli verify INPUT.csv)");
 
   cli::BatchOptions options;
