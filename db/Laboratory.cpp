@@ -149,17 +149,27 @@ bool HoldsLaboratorySettings(const Database& database) {
 }
 
 void SetLaboratorySetting(Database& database, Setting setting, const QString& value, const QString& by) {
-  const laboratory::Key& key = laboratory::KeyOf(setting);
-  const QString name = QString::fromUtf8(key.name);
-  const QString doing = QStringLiteral("set the laboratory's setting %1").arg(name);
-  const QString kept = laboratory::Checked(setting, value);
+  SetLaboratorySettings(database, {{setting, value}}, by);
+}
+
+void SetLaboratorySettings(Database& database, const QList<std::pair<Setting, QString>>& values, const QString& by) {
+  QList<std::pair<QString, QString>> kept;
+  QStringList names;
+  for (const auto& [setting, value] : values) {
+    kept.append({QString::fromUtf8(laboratory::KeyOf(setting).name), laboratory::Checked(setting, value)});
+    names << kept.back().first;
+  }
+  const QString doing = QStringLiteral("set the laboratory's setting %1").arg(names.join(QStringLiteral(", ")));
   const Action action(database);
   const Session& s = action.session();
-  if (key.station) s.Fail(doing, QStringLiteral("it is kept by each station for itself"));
+  for (const auto& [setting, value] : values)
+    if (laboratory::KeyOf(setting).station)
+      s.Fail(doing, QStringLiteral("%1 is kept by each station for itself").arg(QString::fromUtf8(laboratory::KeyOf(setting).name)));
+  if (kept.isEmpty()) return;
   s.Retrying([&] {
     Transaction transaction(s, doing);
     CheckMayChange(s, LaboratorySettingsTable(), doing);
-    KeepSetting(s, name, kept, by, doing);
+    for (const auto& [key, value] : kept) KeepSetting(s, key, value, by, doing);
     transaction.Commit();
   });
 }

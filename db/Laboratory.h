@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "db/Database.h"
 #include "laboratory/Roster.h"
@@ -30,6 +31,10 @@ bool HoldsLaboratorySettings(const Database& database);
 // database user).
 void SetLaboratorySetting(Database& database, laboratory::Setting setting, const QString& value,
                           const QString& by);
+// Several values at once, all kept or none: each checked first (the first that is out of bounds
+// throws laboratory::SettingError and nothing is written), then kept in one transaction.
+void SetLaboratorySettings(Database& database, const QList<std::pair<laboratory::Setting, QString>>& values,
+                           const QString& by);
 
 // Moves a station's settings into the database once: when the database holds no laboratory
 // setting yet, every laboratory key the station's source gives (and that its type and bounds

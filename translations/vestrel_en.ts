@@ -386,7 +386,7 @@
     </message>
     <message>
         <location line="+17"/>
-        <location filename="../ui/Commands.cpp" line="+57"/>
+        <location filename="../ui/Commands.cpp" line="+59"/>
         <source>运算</source>
         <translation>Compute</translation>
     </message>
@@ -431,7 +431,7 @@
         <translation>TabSheet3</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="-21"/>
+        <location filename="../ui/Commands.cpp" line="-22"/>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -487,6 +487,11 @@
     </message>
     <message>
         <location line="+1"/>
+        <source>实验室设置…</source>
+        <translation>Laboratory Settings…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>帮助</source>
         <translation>Help</translation>
     </message>
@@ -514,7 +519,12 @@ Qt %2</translation>
         <translation>Verification records</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+59"/>
+        <source>数据库不可用，无法编辑实验室设置。</source>
+        <translation>The database is unavailable: the laboratory settings cannot be edited.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>检定</source>
         <translation>Verification</translation>
     </message>
@@ -529,12 +539,12 @@ Qt %2</translation>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
     <message>
-        <location filename="../ui/Commands.cpp" line="-12"/>
+        <location filename="../ui/Commands.cpp" line="-24"/>
         <source>数据库不可用，无法管理配套设备。</source>
         <translation>The database is unavailable; the equipment cannot be managed.</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+60"/>
         <source>数据库不可用，标准器只有内置的两支。</source>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
@@ -2160,6 +2170,249 @@ It is no longer offered when a record is saved; the saved records are not affect
         <location line="+1"/>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>standards::LaboratoryDialog</name>
+    <message>
+        <location filename="../standards/LaboratoryDialog.cpp" line="+29"/>
+        <source>实验室名称</source>
+        <translation>Laboratory name</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>邮政编码</source>
+        <translation>Post code</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>电话</source>
+        <translation>Telephone</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>电子邮件</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>授权证书号</source>
+        <translation>Authorisation number</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>绝缘电阻限值</source>
+        <translation>Insulation resistance limit</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>恒温槽偏差限值</source>
+        <translation>Bath deviation limit</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>证书编号前缀</source>
+        <translation>Document number prefix</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>证书编号格式</source>
+        <translation>Document number pattern</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>检定周期</source>
+        <translation>Period of verification</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>环境温度下限</source>
+        <translation>Lowest ambient temperature</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>环境温度上限</source>
+        <translation>Highest ambient temperature</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>相对湿度上限</source>
+        <translation>Highest relative humidity</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>自动检定离群放宽倍数</source>
+        <translation>Station's outlier widening factor</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>实验室设置</source>
+        <translation>Laboratory Settings</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>设置项</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>范围</source>
+        <translation>Bounds</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>默认值</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+18"/>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <location line="+19"/>
+        <source>可签</source>
+        <translation>May sign as</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <location line="+20"/>
+        <source>检定员证号</source>
+        <translation>Verifier's certificate</translation>
+    </message>
+    <message>
+        <location line="-20"/>
+        <location line="+21"/>
+        <location line="+21"/>
+        <location line="+14"/>
+        <source>有效起</source>
+        <translation>Valid from</translation>
+    </message>
+    <message>
+        <location line="-56"/>
+        <location line="+22"/>
+        <location line="+20"/>
+        <location line="+15"/>
+        <source>有效至</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <location line="-57"/>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <location line="+37"/>
+        <source>登记</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <location line="-35"/>
+        <location line="+37"/>
+        <source>停用</source>
+        <translation>Retire</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>签字人员</source>
+        <translation>Signatories</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+12"/>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <location line="+13"/>
+        <source>考核证书号</source>
+        <translation>Approval certificate</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <location line="+16"/>
+        <source>测量范围</source>
+        <translation>Measuring range</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+17"/>
+        <source>不确定度或准确度等级</source>
+        <translation>Uncertainty or grade</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>标准器</source>
+        <translation>Standards</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>归入</source>
+        <translation>Put into set</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>计量标准</source>
+        <translation>Standard sets</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <source>已停用</source>
+        <translation>retired</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>在用</source>
+        <translation>in use</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>（不属任何计量标准）</source>
+        <translation>(no standard set)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1（已停用）</source>
+        <translation>%1 (retired)</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>“%1”不是日期，请按 YYYY-MM-DD 填写。</source>
+        <translation>“%1” is not a date: write it as YYYY-MM-DD.</translation>
     </message>
 </context>
 <context>

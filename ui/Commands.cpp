@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "records/RecordsPage.h"
 #include "standards/EquipmentDialog.h"
+#include "standards/LaboratoryDialog.h"
 #include "standards/StandardsDialog.h"
 #include "stationui/StationWindow.h"
 #include "ui/Unit1.h"
@@ -48,6 +49,7 @@ void TForm1::createMenus() {
   standards->setObjectName(QStringLiteral("StandardsMenu"));
   action(standards, "ManageStandardsAction", tr("管理标准器…"), {}, this, &TForm1::manageStandards);
   action(standards, "ManageEquipmentAction", tr("管理配套设备…"), {}, this, &TForm1::manageEquipment);
+  action(standards, "LaboratorySettingsAction", tr("实验室设置…"), {}, this, &TForm1::manageLaboratory);
   QMenu* help = bar->addMenu(tr("帮助"));
   help->setObjectName(QStringLiteral("HelpMenu"));
   action(help, "AboutAction", tr("关于"), {}, this, &TForm1::about);
@@ -131,6 +133,18 @@ void TForm1::manageEquipment() {
     return;
   }
   standards::EquipmentDialog dialog(*database_, this);
+  dialog.exec();
+}
+
+// 标准器 → 实验室设置…: the laboratory's settings, roster and standard sets, in its database. A
+// change of the name shows in the status bar at once.
+void TForm1::manageLaboratory() {
+  if (!database_) {
+    messageBox_(tr("数据库不可用，无法编辑实验室设置。"));
+    return;
+  }
+  standards::LaboratoryDialog dialog(*database_, this);
+  connect(&dialog, &standards::LaboratoryDialog::settingsChanged, this, &TForm1::useLaboratorySettings);
   dialog.exec();
 }
 

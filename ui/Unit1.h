@@ -55,6 +55,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1, private RecordCommands::W
   // Reloads the list of standards from the database, keeping the selected one by its serial.
   // A database that fails shows its message; the list stays as it was.
   void reloadStandards();
+  // The laboratory's settings from the database (moved in from the station's file once).
+  void useLaboratorySettings();
 
   // True while the window shows the results of a run that ended without an error and no input of
   // that run has changed since.
@@ -76,6 +78,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1, private RecordCommands::W
   void showCertificateRegister();
   void manageStandards();
   void manageEquipment();
+  void manageLaboratory();
   // The verification station's window (检定 → 自动检定…), a window of its own: made when first
   // asked for, shown and raised. The menu is there when the station's settings name an instrument
   // (station/instrument, kept when a session starts) or once the window was opened (the program's
