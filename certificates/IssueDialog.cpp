@@ -204,7 +204,7 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   request.replaces = replacing ? replacing->id : 0;
   request.reason = dialog.reason();
   db::Document issued;
-  if (!platform::TryShowingFailure([&] { issued = Issue(database, request, ReadSettings(settings)); }, with.message))
+  if (!platform::TryShowingFailure([&] { issued = Issue(database, request, ReadSettings(database)); }, with.message))
     return std::nullopt;
   RememberSignatures(settings, request.names);
   const QString path = with.pdfPath(PdfFileName(issued));

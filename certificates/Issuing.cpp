@@ -4,6 +4,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/Numbering.h"
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "record/Build.h"
 #include "vestrel/Version.h"
@@ -18,7 +19,12 @@ QString Key(Setting setting) { return QString::fromUtf8(laboratory::KeyOf(settin
 }  // namespace
 
 Settings ReadSettings(const QSettings& settings) {
-  const laboratory::SettingsFileSource source(settings);
+  return ReadSettings(laboratory::SettingsFileSource(settings));
+}
+
+Settings ReadSettings(const db::Database& database) { return ReadSettings(db::ReadLaboratorySettings(database)); }
+
+Settings ReadSettings(const laboratory::Source& source) {
   const laboratory::Reader reader(source);
   Settings read;
   try {

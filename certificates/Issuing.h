@@ -29,9 +29,13 @@ struct Settings {
   QString numberPattern = QString::fromLatin1(kDefaultPattern);
   int periodMonths = static_cast<int>(::laboratory::DefaultNumber(::laboratory::Setting::PeriodMonths));
 };
-// The settings read through the laboratory's reader from the station's settings file; a missing or
-// empty one takes its default. A period that is not a whole number from 1 to 240 is refused with
-// IssueError (the reader's message).
+// The settings read through the laboratory's reader; a missing or empty one takes its default. A
+// period that is not a whole number from 1 to 240 is refused with IssueError (the reader's message).
+Settings ReadSettings(const laboratory::Source& source);
+// From the laboratory's database, the values every station shares (DatabaseError when it cannot be
+// read).
+Settings ReadSettings(const db::Database& database);
+// From a station's settings file: a station without its database.
 Settings ReadSettings(const QSettings& settings);
 
 // The three people who sign a document.

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
-#include <QSettings>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
@@ -33,18 +32,19 @@ std::string Local(const QString& text) { return text.toStdString(); }
 
 [[noreturn]] void Usage(const std::string& message) { throw Failure(kExitUsage, message); }
 
-// The station's settings file of the window (laboratory name, number pattern, period); only read.
-certificates::Settings StationSettings() {
-  const QSettings file(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vestrel"),
-                       QStringLiteral("Vestrel"));
+// The laboratory's settings the documents follow (name, number prefix and pattern, period), from
+// its database.
+certificates::Settings LaboratorySettings(const db::Database& database) {
   try {
-    certificates::Settings settings = certificates::ReadSettings(file);
+    certificates::Settings settings = certificates::ReadSettings(database);
     certificates::NumberPattern(settings.numberPrefix, settings.numberPattern);
     return settings;
   } catch (const certificates::IssueError& e) {
-    Usage(std::string("the station's settings cannot be used: ") + e.what());
+    Usage(std::string("the laboratory's settings cannot be used: ") + e.what());
   } catch (const certificates::PatternError& e) {
-    Usage(std::string("the station's number pattern cannot make numbers: ") + e.what());
+    Usage(std::string("the laboratory's number pattern cannot make numbers: ") + e.what());
+  } catch (const db::DatabaseError& e) {
+    Usage(std::string("the laboratory's settings cannot be read: ") + e.what());
   }
 }
 
@@ -142,10 +142,10 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
     Usage("a correction needs both --replaces NUMBER and --reason TEXT");
   if (!options.replaces.isEmpty() && ids.size() != 1)
     Usage("a correction (--replaces) is issued from one record");
-  const certificates::Settings settings = StationSettings();
   const QDir folder = OutputFolder(options);
   const QString helper = PagesHelper();
   const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadWrite);
+  const certificates::Settings settings = LaboratorySettings(*database);
 
   // Everything that would refuse a record is looked at before the first document is issued.
   std::optional<db::Document> replaced;

@@ -20,6 +20,7 @@
 #include "files/Output.h"
 #include "csv/CsvReader.h"
 #include "db/Database.h"
+#include "db/Laboratory.h"
 #include "db/Station.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
@@ -336,7 +337,8 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
     }
     if (parser.isSet(settleTimeout_)) options.settleTimeoutMinutes = Whole(QStringLiteral("--settle-timeout"), parser.value(settleTimeout_));
     if (parser.isSet(retries_)) options.retries = Whole(QStringLiteral("--retries"), parser.value(retries_));
-    // The laboratory's bath-deviation limit and outlier factor.
+    // The laboratory's bath-deviation limit and outlier factor: the defaults, or the database's
+    // below.
     options.bathDeviationLimit = station::DefaultBathDeviationLimit();
     options.outlierFactor = station::kDefaultOutlierFactor;
     try {
@@ -357,8 +359,15 @@ int SessionCommand::run(const QCommandLineParser& parser, const SharedOptions& s
       open.access = shared.save ? db::Access::ReadWrite : db::Access::ReadOnly;
       database = db::Database::open(db::ChooseLocation(shared.databaseText), open);
       standards = db::StandardEntries(*database, ".");
+      // The laboratory's bath-deviation limit and outlier factor, as every program reads them.
+      station::TakeLaboratorySettings(db::ReadLaboratorySettings(*database), options);
+      station::CheckOptions(options);
     } catch (const db::DatabaseError& e) {
       Usage(std::string("cannot use the database: ") + e.what());
+    } catch (const laboratory::SettingError& e) {
+      Usage(std::string("the laboratory's settings cannot be used: ") + e.what());
+    } catch (const station::SessionError& e) {
+      Usage(std::string("the laboratory's settings cannot be used: ") + e.what());
     }
   }
 

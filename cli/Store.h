@@ -22,6 +22,10 @@ struct RecordSettings {
   QString operatorName;
   QString insulationLimit = laboratory::DefaultText(laboratory::Setting::InsulationLimit);         // MΩ
   double bathDeviationLimit = laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit);  // °C
+  // What --bath-limit and --insulation-limit said, to be compared with the laboratory's limits.
+  bool bathLimitGiven = false;
+  QString bathLimitText;
+  bool insulationLimitGiven = false;
   QList<db::EquipmentItem> equipment;                 // those not retired
   uncertainty::Laboratory uncertaintySettings;        // what the records' budgets take
   bool strict = false;

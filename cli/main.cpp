@@ -29,6 +29,7 @@
 #include "db/Chain.h"
 #include "db/Database.h"
 #include "db/Equipment.h"
+#include "db/Laboratory.h"
 #include "db/StandardEntries.h"
 #include "files/Append.h"
 #include "files/Output.h"
@@ -316,6 +317,36 @@ std::vector<db::Anchor> Anchors(const QStringList& given, const QStringList& fil
   return anchors;
 }
 
+// Kept records are judged with the laboratory's limits, as the window and the station judge theirs:
+// --bath-limit and --insulation-limit given with --save must say the same value (else a usage
+// error naming the laboratory's), and the laboratory's are taken when they are not given.
+void KeepWithLaboratoryLimits(const laboratory::Values& values, cli::RecordSettings& settings) {
+  const laboratory::Reader read(values);
+  double bath = 0;
+  QString insulation;
+  try {
+    bath = read.number(laboratory::Setting::BathDeviationLimit);
+    insulation = read.text(laboratory::Setting::InsulationLimit);
+  } catch (const laboratory::SettingError& e) {
+    throw Failure(kExitUsage, std::string("the laboratory's settings cannot be used: ") + e.what());
+  }
+  const auto differs = [](const char* option, const QString& given, const QString& kept, const char* key, const char* unit) {
+    return Failure(kExitUsage, std::string(option) + " " + Local(given) + " differs from the laboratory's limit " +
+                                   Local(kept) + " " + unit + " (" + key +
+                                   "): records are kept with the laboratory's limits; leave the option out, or "
+                                   "change the limit with vestrel-cli lab set");
+  };
+  if (settings.bathLimitGiven && settings.bathDeviationLimit != bath)
+    throw differs("--bath-limit", settings.bathLimitText, read.text(laboratory::Setting::BathDeviationLimit),
+                  laboratory::KeyOf(laboratory::Setting::BathDeviationLimit).name, "°C");
+  if (!settings.insulationLimit.isEmpty() && settings.insulationLimitGiven &&
+      PositiveNumber(settings.insulationLimit, "--insulation-limit") != read.number(laboratory::Setting::InsulationLimit))
+    throw differs("--insulation-limit", settings.insulationLimit, insulation,
+                  laboratory::KeyOf(laboratory::Setting::InsulationLimit).name, "MΩ");
+  settings.bathDeviationLimit = bath;
+  settings.insulationLimit = insulation;
+}
+
 int Audit(const QString& location, const std::vector<db::Anchor>& anchors, const QString& exportTo) {
   const std::unique_ptr<db::Database> database = OpenDatabase(location, db::Access::ReadOnly);
   db::AuditResult result;
@@ -557,10 +588,15 @@ int Run(const QCoreApplication& app) {
   cli::RecordSettings settings;
   settings.operatorName = parser.value(operatorName).trimmed();
   settings.strict = parser.isSet(strict);
-  if (parser.isSet(bathLimit)) settings.bathDeviationLimit = PositiveNumber(parser.value(bathLimit), "--bath-limit");
+  if (parser.isSet(bathLimit)) {
+    settings.bathDeviationLimit = PositiveNumber(parser.value(bathLimit), "--bath-limit");
+    settings.bathLimitGiven = true;
+    settings.bathLimitText = parser.value(bathLimit).trimmed();
+  }
   if (parser.isSet(insulationLimit)) {
     PositiveNumber(parser.value(insulationLimit), "--insulation-limit");
     settings.insulationLimit = parser.value(insulationLimit).trimmed();
+    settings.insulationLimitGiven = true;
   }
   options.output.kept = keep;
   if (keep) {
@@ -582,6 +618,7 @@ int Run(const QCoreApplication& app) {
     try {
       standards = db::StandardEntries(*store, ".");
       if (keep) settings.equipment = db::ReadEquipment(*store);
+      if (keep) KeepWithLaboratoryLimits(db::ReadLaboratorySettings(*store), settings);
     } catch (const db::DatabaseError& e) {
       throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
     }

@@ -72,6 +72,20 @@ double SaveRecordDialog::BathDeviationLimit() {
       [](const laboratory::Reader& read) { return read.number(laboratory::Setting::BathDeviationLimit); });
 }
 
+void SaveRecordDialog::setLaboratory(const laboratory::Reader& read) {
+  try {
+    const QString insulation = read.text(laboratory::Setting::InsulationLimit);
+    const double bath = read.number(laboratory::Setting::BathDeviationLimit);
+    insulationLimit_ = insulation;
+    bathDeviationLimit_ = bath;
+    limitsRefused_.clear();
+  } catch (const laboratory::SettingError& e) {
+    limitsRefused_ = tr("实验室的设置有误，记录无法保存：%1").arg(QString::fromUtf8(e.what()));
+  }
+  refusalLabel_->setText(limitsRefused_);
+  updateInsulationVerdict();
+}
+
 SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("SaveRecordDialog"));
   setWindowTitle(tr("保存检定记录"));

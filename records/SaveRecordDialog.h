@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "db/Equipment.h"
+#include "laboratory/Settings.h"
 #include "record/Build.h"
 
 class QComboBox;
@@ -114,6 +115,10 @@ class SaveRecordDialog : public QDialog {
   // operator, an insulation resistance that is a number (or none), and the operator's yes to any
   // warnings; remembers the station's choices.
   void accept() override;
+
+  // The laboratory's limits as its database holds them, in place of the station's settings file
+  // read when the dialog was made (the file serves a station without its database).
+  void setLaboratory(const laboratory::Reader& read);
 
   // The operator remembered on this station (empty when none).
   static QString RememberedOperator();

@@ -52,6 +52,12 @@ struct Session::Work {
 
 double DefaultBathDeviationLimit() { return laboratory::DefaultNumber(laboratory::Setting::BathDeviationLimit); }
 
+void TakeLaboratorySettings(const laboratory::Source& values, Session::Options& options) {
+  const laboratory::Reader read(values);
+  options.bathDeviationLimit = read.number(laboratory::Setting::BathDeviationLimit);
+  options.outlierFactor = read.number(laboratory::Setting::OutlierFactor);
+}
+
 void CheckOptions(const Session::Options& o) {
   try {
     CheckStability(o.stability);

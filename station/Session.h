@@ -54,6 +54,7 @@
 #include "instruments/Address.h"
 #include "instruments/Instrument.h"
 #include "instruments/Profile.h"
+#include "laboratory/Settings.h"
 #include "station/Clock.h"
 #include "station/Outcome.h"
 #include "station/Plan.h"
@@ -279,6 +280,10 @@ void ParseSettings(const QByteArray& text, Station& station, Session::Options& o
 // the settle time-out (1 to 1440 min, and at least the stability time), the retries (0 to 10), a
 // bath-deviation limit above 0 and at most 10 °C, an outlier factor from 1 to 1000.
 void CheckOptions(const Session::Options& options);
+// The laboratory's bath-deviation limit and outlier factor, as the window and the batch read the
+// laboratory's settings, into a session's options (laboratory::SettingError for a value outside
+// its key's bounds; CheckOptions holds them to the session's bounds).
+void TakeLaboratorySettings(const laboratory::Source& values, Session::Options& options);
 
 }  // namespace station
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "db/StandardEntries.h"
 #include "instruments/Errors.h"
@@ -509,9 +510,21 @@ bool StationWindow::readInputs(station::Plan& plan, station::Station& where, sta
   options.stability.sampleSeconds = 0;
   options.settleTimeoutMinutes = settleTimeoutBox_->value();
   options.retries = retriesBox_->value();
-  // The laboratory's bath-deviation limit and outlier factor.
+  // The laboratory's bath-deviation limit and outlier factor: from its database, as the window and
+  // the batch read them; the defaults without one.
   options.bathDeviationLimit = station::DefaultBathDeviationLimit();
   options.outlierFactor = station::kDefaultOutlierFactor;
+  if (database_) {
+    try {
+      station::TakeLaboratorySettings(db::ReadLaboratorySettings(*database_), options);
+    } catch (const laboratory::SettingError& e) {
+      messageBox_(tr("实验室的设置有误：%1").arg(Utf8(e.what())));
+      return false;
+    } catch (const db::DatabaseError& e) {
+      messageBox_(Utf8(e.what()));
+      return false;
+    }
+  }
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "certificates/RegisterDialog.h"
 #include "db/Database.h"
 #include "db/Equipment.h"
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "platform/TryShowingFailure.h"
 #include "record/Words.h"
@@ -90,7 +91,11 @@ void RecordCommands::save() {
   const calc::StandardCertificate used = window_.currentCertificate();
   const record::Readings readings = window_.readings();
   const verification::Sheet& sheet = window_.sheet();
+  // The laboratory's limits as its database holds them now (another station may have changed them).
+  laboratory::Values laboratorySettings;
+  if (!attempt([&] { laboratorySettings = db::ReadLaboratorySettings(*window_.database()); })) return;
   records::SaveRecordDialog dialog(window_.widget());
+  dialog.setLaboratory(laboratory::Reader(laboratorySettings));
   dialog.setDecimalSeparator(window_.decimalSeparator());
   dialog.setWiring(readings == record::Readings::FourWire    ? QString::fromLatin1(record::kFourWire)
                    : readings == record::Readings::ThreeWire ? QString::fromLatin1(record::kThreeWire)

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "calc/Tolerances.h"
+#include "db/Laboratory.h"
 #include "db/StandardEntries.h"
 #include "laboratory/Settings.h"
 #include "platform/Platform.h"
 #include "records/RecordsPage.h"
+#include "records/SaveRecordDialog.h"
 #include "stationui/StationWindow.h"
 
 using verification::Field;
@@ -349,6 +351,27 @@ void TForm1::useDatabase(std::shared_ptr<db::Database> database) {
   }
   fillStandardList();
   runHandler(&TForm1::FormCreate);
+  useLaboratorySettings();
+}
+
+// The laboratory's settings live in its database. A station that kept them in its settings file
+// before moves them in at the first opening of a database that holds none (the operator is told);
+// the laboratory's name then shows from the database.
+void TForm1::useLaboratorySettings() {
+  if (!database_) return;
+  try {
+    const QSettings settings;
+    const QStringList moved =
+        db::MoveStationSettings(*database_, laboratory::SettingsFileSource(settings), records::SaveRecordDialog::RememberedOperator());
+    if (!moved.isEmpty())
+      showNews(tr("本站设置文件中的 %1 项实验室设置已移入数据库，各站共用").arg(moved.size()));
+    const laboratory::Values values = db::ReadLaboratorySettings(*database_);
+    if (!values.isEmpty())
+      findChild<QLabel*>(QStringLiteral("StatusPanel"))
+          ->setText(laboratory::Reader(values).given(laboratory::Setting::LaboratoryName).value_or(tr("温度计量实验室")));
+  } catch (const db::DatabaseError& error) {
+    messageBox_(QString::fromUtf8(error.what()));
+  }
 }
 
 void TForm1::reloadStandards() {

@@ -27,6 +27,7 @@
 #include "csv/CsvReader.h"
 #include "db/Database.h"
 #include "db/Documents.h"
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "tests/support/Database.h"
 #include "tests/report/PdfTools.h"
@@ -317,17 +318,21 @@ TEST_P(IssuingProcesses, ANumberStaysWithItsDocumentWhenThePdfFails) {
   EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
-// The station's settings in the window's settings file: prefix, pattern, period, laboratory; a
-// pattern that cannot make numbers is a usage error before anything is issued.
-TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
+// The laboratory's settings in its database: prefix, pattern, period, laboratory; a pattern that
+// cannot make numbers is a usage error before anything is issued. The station's settings file is
+// not read by the command line: a value there changes nothing.
+TEST_P(IssuingProcesses, TheLaboratorysSettingsShapeTheDocuments) {
   const QString file = home_.filePath(QStringLiteral("config/Vestrel/Vestrel.conf"));
   ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
-  const auto write = [&](const QString& text) {
+  {
     QFile conf(file);
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    conf.write(text.toUtf8());
+    conf.write("[laboratory]\nname=站的名字\n[certificates]\nnumber_prefix=XX\nperiod_months=3\n");
+  }
+  const auto set = [&](laboratory::Setting setting, const QString& value) {
+    db::SetLaboratorySetting(*database_, setting, value, QStringLiteral("主任"));
   };
-  write(QStringLiteral("[certificates]\nnumber_pattern={seq}\n"));
+  set(laboratory::Setting::NumberPattern, QStringLiteral("{seq}"));
   const QString out = Folder(QStringLiteral("out"));
   const QString id = QString::number(Save(1));
   Result r = Issue({id}, out);
@@ -335,8 +340,10 @@ TEST_P(IssuingProcesses, TheStationsSettingsShapeTheDocuments) {
   EXPECT_NE(r.err.find("{year}"), std::string::npos) << r.err;
   EXPECT_TRUE(db::ReadRegister(*database_).isEmpty());
 
-  write(QStringLiteral("[laboratory]\nname=温州计量所\n[certificates]\nnumber_prefix=WZ\n"
-                       "number_pattern=\"{year}{seq:03}\"\nperiod_months=6\n"));
+  set(laboratory::Setting::LaboratoryName, QStringLiteral("温州计量所"));
+  set(laboratory::Setting::NumberPrefix, QStringLiteral("WZ"));
+  set(laboratory::Setting::NumberPattern, QStringLiteral("{year}{seq:03}"));
+  set(laboratory::Setting::PeriodMonths, QStringLiteral("6"));
   r = Issue({id}, out);
   ASSERT_EQ(r.status, 0) << r.err;
   const QString number = QStringLiteral("WZ%1").arg(ThisYear()) + QStringLiteral("001");

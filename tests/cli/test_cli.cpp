@@ -662,6 +662,20 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(kept["P8"].insulationVerdict, "不合格");
   EXPECT_EQ(kept["P8"].overallVerdict, "不合格");
 
+  // Kept records are judged with the laboratory's limits: an option that says otherwise is refused
+  // before anything is kept, and one that says the same is taken.
+  const std::string strictRows = header + "\nP1,Pt100,A,7056,," + kPassingReadings + "," + details + "BR-7\n";
+  for (const QStringList& differing : {QStringList{"--insulation-limit", "600"}, QStringList{"--bath-limit", "5"}}) {
+    r = RunCli(QStringList{"verify", "-", "--database", path, "--save", "--operator", "王工"} + differing, strictRows);
+    EXPECT_EQ(r.status, 64) << r.err;
+    EXPECT_NE(r.err.find((differing[0] + " " + differing[1] + " differs from the laboratory's limit").toStdString()),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(db::ReadRecord(*database, 5).has_value()) << "kept with a limit not the laboratory's";
+  ASSERT_EQ(RunCli({"lab", "set", "limits/insulation_mohm", "600", "--database", path}).status, 0);
+  ASSERT_EQ(RunCli({"lab", "set", "limits/bath_deviation_c", "5", "--database", path}).status, 0);
+
   // --strict: the row with warnings is an error and is not kept; a higher insulation limit and a
   // wider bath limit are the laboratory's.
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工", "--strict", "--insulation-limit", "600",
@@ -688,6 +702,13 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(strictP1->insulationVerdict, "不合格");
   EXPECT_EQ(db::ReadRecord(*database, 6)->serial, "P9");
   EXPECT_FALSE(db::ReadRecord(*database, 7).has_value());
+
+  // Without the options the laboratory's limits are taken all the same.
+  r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工"}, strictRows);
+  EXPECT_EQ(r.status, 1) << "500 MΩ is below the laboratory's 600 MΩ: " << r.err;
+  ASSERT_TRUE(db::ReadRecord(*database, 7).has_value());
+  EXPECT_EQ(db::ReadRecord(*database, 7)->insulationLimit, "600");
+  EXPECT_EQ(db::ReadRecord(*database, 7)->insulationVerdict, "不合格");
 }
 
 // With --save each output row says the number of the record kept from it, across the batch's
