@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSysInfo>
+#include <functional>
 #include <iterator>
 
 #include "db/Tables.h"
@@ -30,6 +31,20 @@ void CheckMayChange(const Session& s, const Table& table, const QString& doing) 
                                "signatories and standard sets, and the user %1 is not it")
                     .arg(s.connection.userName().isEmpty() ? QStringLiteral("of this connection")
                                                            : Quoted(s.connection.userName())));
+}
+
+// One change of the laboratory's rows, in one transaction, by a user who may add rows to table; the
+// change checks what it keeps first (a failure rolls everything back).
+void Changing(Database& database, const Table& table, const QString& doing,
+              const std::function<void(const Session&)>& change) {
+  const Action action(database);
+  const Session& s = action.session();
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    CheckMayChange(s, table, doing);
+    change(s);
+    transaction.Commit();
+  });
 }
 
 QString Now() { return UtcText(QDateTime::currentDateTimeUtc()); }
@@ -160,17 +175,12 @@ void SetLaboratorySettings(Database& database, const QList<std::pair<Setting, QS
     names << kept.back().first;
   }
   const QString doing = QStringLiteral("set the laboratory's setting %1").arg(names.join(QStringLiteral(", ")));
-  const Action action(database);
-  const Session& s = action.session();
-  for (const auto& [setting, value] : values)
-    if (laboratory::KeyOf(setting).station)
-      s.Fail(doing, QStringLiteral("%1 is kept by each station for itself").arg(QString::fromUtf8(laboratory::KeyOf(setting).name)));
   if (kept.isEmpty()) return;
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, LaboratorySettingsTable(), doing);
+  Changing(database, LaboratorySettingsTable(), doing, [&](const Session& s) {
+    for (const auto& [setting, value] : values)
+      if (laboratory::KeyOf(setting).station)
+        s.Fail(doing, QStringLiteral("%1 is kept by each station for itself").arg(QString::fromUtf8(laboratory::KeyOf(setting).name)));
     for (const auto& [key, value] : kept) KeepSetting(s, key, value, by, doing);
-    transaction.Commit();
   });
 }
 
@@ -258,35 +268,25 @@ void KeepSet(const Session& s, const StandardSet& set, bool retired, const QStri
 void EnterSignatory(Database& database, const laboratory::Signatory& given, const QString& by) {
   laboratory::Signatory entry = given;
   entry.name = entry.name.trimmed();
-  const Action action(database);
-  const Session& s = action.session();
   const QString doing = QStringLiteral("enter %1 in the roster of signatories").arg(Quoted(entry.name));
-  if (entry.name.isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
-  if (!entry.verifier && !entry.checker && !entry.approver)
-    s.Fail(doing, QStringLiteral("no role is given (检定员, 核验员 or 批准人)"));
-  CheckValidity(s, doing, entry.validFrom, entry.validUntil);
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, SignatoriesTable(), doing);
+  Changing(database, SignatoriesTable(), doing, [&](const Session& s) {
+    if (entry.name.isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
+    if (!entry.verifier && !entry.checker && !entry.approver)
+      s.Fail(doing, QStringLiteral("no role is given (检定员, 核验员 or 批准人)"));
+    CheckValidity(s, doing, entry.validFrom, entry.validUntil);
     KeepSignatory(s, entry, false, by, doing);
-    transaction.Commit();
   });
 }
 
 void RetireSignatory(Database& database, const QString& name, const QString& by) {
-  const Action action(database);
-  const Session& s = action.session();
   const QString doing = QStringLiteral("retire %1 from the roster of signatories").arg(Quoted(name.trimmed()));
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, SignatoriesTable(), doing);
+  Changing(database, SignatoriesTable(), doing, [&](const Session& s) {
     const QList<laboratory::Signatory> roster = RosterOf(s, doing);
     const laboratory::Signatory* entry = nullptr;
     for (const laboratory::Signatory& e : roster)
       if (e.name == name.trimmed() && !e.retired) entry = &e;
     if (!entry) s.Fail(doing, QStringLiteral("the name is not on the roster"));
     KeepSignatory(s, *entry, true, by, doing);
-    transaction.Commit();
   });
 }
 
@@ -300,42 +300,28 @@ QList<StandardSet> ReadStandardSets(const Database& database, bool includeRetire
 void EnterStandardSet(Database& database, const StandardSet& given, const QString& by) {
   StandardSet set = given;
   set.name = set.name.trimmed();
-  const Action action(database);
-  const Session& s = action.session();
   const QString doing = QStringLiteral("enter the measurement standard set %1").arg(Quoted(set.name));
-  if (set.name.isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
-  CheckValidity(s, doing, set.validFrom, set.validUntil);
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, StandardSetsTable(), doing);
+  Changing(database, StandardSetsTable(), doing, [&](const Session& s) {
+    if (set.name.isEmpty()) s.Fail(doing, QStringLiteral("the name is empty"));
+    CheckValidity(s, doing, set.validFrom, set.validUntil);
     KeepSet(s, set, false, by, doing);
-    transaction.Commit();
   });
 }
 
 void RetireStandardSet(Database& database, const QString& name, const QString& by) {
-  const Action action(database);
-  const Session& s = action.session();
   const QString doing = QStringLiteral("retire the measurement standard set %1").arg(Quoted(name.trimmed()));
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, StandardSetsTable(), doing);
+  Changing(database, StandardSetsTable(), doing, [&](const Session& s) {
     const std::optional<StandardSet> set = InForce(SetsOf(s, doing), name.trimmed());
     if (!set) s.Fail(doing, QStringLiteral("there is no such set in force"));
     KeepSet(s, *set, true, by, doing);
-    transaction.Commit();
   });
 }
 
 void AssignStandardToSet(Database& database, const QString& standardSerial, const QString& setName, const QString& by) {
-  const Action action(database);
-  const Session& s = action.session();
   const QString doing = setName.trimmed().isEmpty()
                             ? QStringLiteral("take the standard %1 out of its set").arg(Quoted(standardSerial))
                             : QStringLiteral("put the standard %1 into the set %2").arg(Quoted(standardSerial), Quoted(setName.trimmed()));
-  s.Retrying([&] {
-    Transaction transaction(s, doing);
-    CheckMayChange(s, StandardSetMembersTable(), doing);
+  Changing(database, StandardSetMembersTable(), doing, [&](const Session& s) {
     QSqlQuery q = s.Run(QStringLiteral("SELECT id FROM standards WHERE serial = ?"), {standardSerial.trimmed()}, doing);
     if (!q.next()) s.Fail(doing, QStringLiteral("there is no such standard"));
     const qint64 standardId = q.value(0).toLongLong();
@@ -348,7 +334,6 @@ void AssignStandardToSet(Database& database, const QString& standardSerial, cons
                {"entered_at", Now()},
                {"entered_by", TextOrEmpty(by)}},
               doing);
-    transaction.Commit();
   });
 }
 

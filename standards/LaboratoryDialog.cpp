@@ -219,6 +219,12 @@ bool LaboratoryDialog::attempt(const std::function<void()>& action) {
   return false;
 }
 
+bool LaboratoryDialog::change(const std::function<void()>& action) {
+  if (!attempt(action)) return false;
+  reload();
+  return true;
+}
+
 QString LaboratoryDialog::by() const { return QSysInfo::machineHostName(); }
 
 void LaboratoryDialog::reload() {
@@ -334,18 +340,14 @@ bool LaboratoryDialog::enterSignatory() {
   entry.approver = approverBox_->isChecked();
   entry.verifierCertificate = certificateEdit_->text().trimmed();
   if (!TypedDay(fromEdit_, entry.validFrom, errorBox_) || !TypedDay(untilEdit_, entry.validUntil, errorBox_)) return false;
-  if (!attempt([&] { db::EnterSignatory(database_, entry, by()); })) return false;
-  reload();
-  return true;
+  return change([&] { db::EnterSignatory(database_, entry, by()); });
 }
 
 bool LaboratoryDialog::retireSignatory() {
   const int row = rosterTable_->currentRow();
   if (row < 0 || row >= roster_.size()) return false;
   const QString name = roster_.at(row).name;
-  if (!attempt([&] { db::RetireSignatory(database_, name, by()); })) return false;
-  reload();
-  return true;
+  return change([&] { db::RetireSignatory(database_, name, by()); });
 }
 
 bool LaboratoryDialog::enterSet() {
@@ -355,27 +357,21 @@ bool LaboratoryDialog::enterSet() {
   set.measuringRange = rangeEdit_->text().trimmed();
   set.uncertainty = uncertaintyEdit_->text().trimmed();
   if (!TypedDay(setFromEdit_, set.validFrom, errorBox_) || !TypedDay(setUntilEdit_, set.validUntil, errorBox_)) return false;
-  if (!attempt([&] { db::EnterStandardSet(database_, set, by()); })) return false;
-  reload();
-  return true;
+  return change([&] { db::EnterStandardSet(database_, set, by()); });
 }
 
 bool LaboratoryDialog::retireSet() {
   const int row = setsTable_->currentRow();
   if (row < 0 || row >= sets_.size()) return false;
   const QString name = sets_.at(row).name;
-  if (!attempt([&] { db::RetireStandardSet(database_, name, by()); })) return false;
-  reload();
-  return true;
+  return change([&] { db::RetireStandardSet(database_, name, by()); });
 }
 
 bool LaboratoryDialog::assignStandard() {
   if (standardBox_->currentIndex() < 0) return false;
   const QString standard = standardBox_->currentText();
   const QString set = setBox_->currentData().toString();
-  if (!attempt([&] { db::AssignStandardToSet(database_, standard, set, by()); })) return false;
-  reload();
-  return true;
+  return change([&] { db::AssignStandardToSet(database_, standard, set, by()); });
 }
 
 }  // namespace standards

@@ -51,6 +51,8 @@ class LaboratoryDialog : public QDialog {
 
  private:
   bool attempt(const std::function<void()>& action);
+  // A change of the database, then everything read again; false after its message.
+  bool change(const std::function<void()>& action);
   QString by() const;
 
   db::Database& database_;
