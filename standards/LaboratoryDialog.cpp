@@ -55,6 +55,22 @@ QString Label(Setting setting) {
       return LaboratoryDialog::tr("相对湿度上限");
     case Setting::OutlierFactor:
       return LaboratoryDialog::tr("自动检定离群放宽倍数");
+    case Setting::StandardStability:
+      return LaboratoryDialog::tr("标准器年稳定性");
+    case Setting::MinimumRows:
+      return LaboratoryDialog::tr("重复性最少行数");
+    case Setting::PooledDeviation0:
+      return LaboratoryDialog::tr("合并样本标准差（0 ℃）");
+    case Setting::PooledDeviation100:
+      return LaboratoryDialog::tr("合并样本标准差（100 ℃）");
+    case Setting::PooledDeviationT:
+      return LaboratoryDialog::tr("合并样本标准差（第三点）");
+    case Setting::SelfHeating:
+      return LaboratoryDialog::tr("自热");
+    case Setting::LeadMismatch:
+      return LaboratoryDialog::tr("三线制引线电阻不平衡");
+    case Setting::CertificateUncertainty:
+      return LaboratoryDialog::tr("检定证书给出不确定度（1 是，0 否）");
     case Setting::Verifier:
     case Setting::Checker:
     case Setting::Approver:

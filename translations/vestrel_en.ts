@@ -92,7 +92,7 @@
 <context>
     <name>RecordCommands</name>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+72"/>
+        <location filename="../ui/RecordCommands.cpp" line="+73"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -112,7 +112,7 @@
         <translation>This computation was already saved as record %1. Save another copy?</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+35"/>
         <source>记录 %1 已保存</source>
         <translation>Record %1 saved</translation>
     </message>
@@ -534,7 +534,7 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+306"/>
+        <location filename="../ui/Unit1.cpp" line="+308"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -550,16 +550,22 @@ Qt %2</translation>
     </message>
     <message>
         <location filename="../ui/Unit1.cpp" line="-262"/>
+        <location line="+319"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="+88"/>
+        <location line="-231"/>
         <source>输入有误：%1</source>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+236"/>
+        <location line="+227"/>
+        <source>本站设置文件中的 %1 项实验室设置已移入数据库，各站共用</source>
+        <translation>%1 laboratory settings of this station's settings file were moved into the database, shared by every station</translation>
+    </message>
+    <message>
+        <location line="+30"/>
         <source>数据库不可用</source>
         <translation>Database unavailable</translation>
     </message>
@@ -1659,7 +1665,7 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+77"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+91"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
@@ -1690,7 +1696,8 @@ Export it again from the certificate register.</translation>
         <translation>Remark (optional)</translation>
     </message>
     <message>
-        <location line="-20"/>
+        <location line="-37"/>
+        <location line="+17"/>
         <source>实验室的设置有误，记录无法保存：%1</source>
         <translation>The laboratory&apos;s settings are wrong; the record cannot be kept: %1</translation>
     </message>
@@ -2247,7 +2254,47 @@ It is no longer offered when a record is saved; the saved records are not affect
     <message>
         <location line="+2"/>
         <source>自动检定离群放宽倍数</source>
-        <translation>Station's outlier widening factor</translation>
+        <translation>Station&apos;s outlier widening factor</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>标准器年稳定性</source>
+        <translation>Standard's annual stability</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>重复性最少行数</source>
+        <translation>Fewest rows for repeatability</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>合并样本标准差（0 ℃）</source>
+        <translation>Pooled standard deviation (0 °C)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>合并样本标准差（100 ℃）</source>
+        <translation>Pooled standard deviation (100 °C)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>合并样本标准差（第三点）</source>
+        <translation>Pooled standard deviation (third point)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>自热</source>
+        <translation>Self-heating</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>三线制引线电阻不平衡</source>
+        <translation>Three-wire lead mismatch</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>检定证书给出不确定度（1 是，0 否）</source>
+        <translation>Certificates state U (1 yes, 0 no)</translation>
     </message>
     <message>
         <location line="+38"/>
@@ -2305,7 +2352,7 @@ It is no longer offered when a record is saved; the saved records are not affect
         <location line="-19"/>
         <location line="+20"/>
         <source>检定员证号</source>
-        <translation>Verifier's certificate</translation>
+        <translation>Verifier&apos;s certificate</translation>
     </message>
     <message>
         <location line="-20"/>
@@ -2390,7 +2437,7 @@ It is no longer offered when a record is saved; the saved records are not affect
         <translation>Close</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+75"/>
         <source>已停用</source>
         <translation>retired</translation>
     </message>
@@ -2879,7 +2926,7 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
 <context>
     <name>stationui::StationWindow</name>
     <message>
-        <location filename="../stationui/StationWindow.cpp" line="+81"/>
+        <location filename="../stationui/StationWindow.cpp" line="+82"/>
         <source>约 %1 小时 %2 分</source>
         <translation>about %1 h %2 min</translation>
     </message>
@@ -3051,12 +3098,12 @@ Once retired it is no longer offered as a standard thermometer; saved verificati
     </message>
     <message>
         <location line="+23"/>
-        <location line="+427"/>
+        <location line="+439"/>
         <source>填好通道表和仪器地址后按“开始”。</source>
         <translation>Fill in the table of channels and the instruments&apos; addresses, then press “Start”.</translation>
     </message>
     <message>
-        <location line="-401"/>
+        <location line="-413"/>
         <source>出厂编号</source>
         <translation>Serial No.</translation>
     </message>
@@ -3187,7 +3234,12 @@ t℃</translation>
         <translation>The instrument profile cannot be used: %1</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+19"/>
+        <source>实验室的设置有误：%1</source>
+        <translation>The laboratory settings are wrong: %1</translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>检定计划有误：%1</source>
         <translation>The plan is wrong: %1</translation>
     </message>
