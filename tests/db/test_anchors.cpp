@@ -295,7 +295,12 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   database_.reset();
   {
     dbtest::Raw raw(location());
+    // The database as version 9 had it: no head row, no index of the records' day, none of the
+    // laboratory's tables.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
+    raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
+    for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
+      raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 9"));
   }
   database_ = Database::open(location());

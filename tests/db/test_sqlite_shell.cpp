@@ -13,9 +13,12 @@
 
 #include "db/Documents.h"
 #include "db/Equipment.h"
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "db/Station.h"
 #include "db/Tables.h"
+#include "laboratory/Roster.h"
+#include "laboratory/Settings.h"
 #include "tests/support/Database.h"
 
 namespace {
@@ -96,6 +99,23 @@ TEST(dbSqliteShell, NoCollisionTypedByHandRemovesOrChangesARow) {
     const db::Document second = db::IssueDocument(*database, draft, number, QStringLiteral("更正"));
     draft.replaces = second.id;
     db::IssueDocument(*database, draft, number, QStringLiteral("再更正"));
+    // The laboratory's kept tables, two rows each.
+    db::SetLaboratorySetting(*database, laboratory::Setting::LaboratoryName, QStringLiteral("温度室"),
+                             QStringLiteral("主任"));
+    db::SetLaboratorySetting(*database, laboratory::Setting::LaboratoryName, QStringLiteral("温度实验室"),
+                             QStringLiteral("主任"));
+    for (const char* name : {"张伟", "李娜"}) {
+      laboratory::Signatory signatory;
+      signatory.name = QString::fromUtf8(name);
+      signatory.verifier = true;
+      db::EnterSignatory(*database, signatory, QStringLiteral("主任"));
+    }
+    for (const char* name : {"二等铂电阻温度计标准装置", "工作用铂电阻温度计标准装置"}) {
+      db::StandardSet set;
+      set.name = QString::fromUtf8(name);
+      db::EnterStandardSet(*database, set, QStringLiteral("主任"));
+      db::AssignStandardToSet(*database, QStringLiteral("7056"), set.name, QStringLiteral("主任"));
+    }
     for (const char* name : {"scanner-a", "scanner-b"})
       db::SaveInstrumentProfile(*database, QString::fromLatin1(name), QByteArray("{\"name\": \"x\"}"));
     for (int s = 0; s < 2; ++s) {
