@@ -15,6 +15,7 @@
 #include "db/Records.h"
 #include "db/RowCodec.h"
 #include "db/Tables.h"
+#include "tests/db/BackendTest.h"
 #include "tests/support/Database.h"
 
 namespace db {
@@ -30,15 +31,13 @@ QString Number(int year, qint64 sequence) {
   return QStringLiteral("JD%1-%2").arg(year).arg(sequence, 5, 10, QLatin1Char('0'));
 }
 
-class AnchorTest : public ::testing::TestWithParam<Backend> {
+class AnchorTest : public dbtest::BackendTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer())
-      GTEST_SKIP() << dbtest::kNoServer;
-    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
-    database_ = Database::open(scratch_->location());
+    dbtest::BackendTest::SetUp();
+    if (IsSkipped()) return;
+    database_ = Database::open(location());
   }
-  const db::Location& location() const { return scratch_->location(); }
 
   db::Document Issue(qint64 record, const QDate& on) {
     return db::IssueDocument(*database_, dbtest::NoticeDraft(record, on), Number);
@@ -62,7 +61,6 @@ class AnchorTest : public ::testing::TestWithParam<Backend> {
     return db::Audit(*database_, anchors);
   }
 
-  std::unique_ptr<dbtest::Scratch> scratch_;
   std::unique_ptr<Database> database_;
 };
 
@@ -371,7 +369,6 @@ TEST(dbChainLock, ASaveWaitingPastTheTimeoutNamesTheHolder) {
   EXPECT_TRUE(db::ReadRegister(*database).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(db, AnchorTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& p) { return dbtest::BackendName(p.param); });
+VESTREL_ON_BOTH_BACKENDS(AnchorTest);
 
 }  // namespace
