@@ -76,8 +76,10 @@ void SaveRecordDialog::setLaboratory(const laboratory::Reader& read) {
   try {
     const QString insulation = read.text(laboratory::Setting::InsulationLimit);
     const double bath = read.number(laboratory::Setting::BathDeviationLimit);
+    uncertainty::Laboratory uncertaintySettings = record::UncertaintySettings(read);
     insulationLimit_ = insulation;
     bathDeviationLimit_ = bath;
+    uncertaintySettings_ = std::move(uncertaintySettings);
     limitsRefused_.clear();
   } catch (const laboratory::SettingError& e) {
     limitsRefused_ = tr("实验室的设置有误，记录无法保存：%1").arg(QString::fromUtf8(e.what()));
@@ -95,7 +97,6 @@ SaveRecordDialog::SaveRecordDialog(QWidget* parent) : QDialog(parent) {
   try {
     insulationLimit_ = InsulationLimit();
     bathDeviationLimit_ = BathDeviationLimit();
-    uncertaintySettings_ = FromLaboratory(record::UncertaintySettings);
   } catch (const laboratory::SettingError& e) {
     limitsRefused_ = tr("实验室的设置有误，记录无法保存：%1").arg(QString::fromUtf8(e.what()));
   }

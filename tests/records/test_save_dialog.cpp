@@ -277,6 +277,39 @@ TEST_P(SaveDialogTest, TheLimitsAreTheStationsSettings) {
   QSettings().remove(QStringLiteral("limits"));
 }
 
+// The uncertainty budget takes the laboratory's keys from the laboratory's database, as the limits
+// are: a value a station's settings file still holds is not read, and a value the database holds
+// outside its bounds refuses the save naming the key.
+TEST_P(SaveDialogTest, TheBudgetTakesTheLaboratorysKeysFromItsDatabase) {
+  QSettings().setValue(QStringLiteral("uncertainty/standard_stability_c"), QStringLiteral("0.9"));
+  QSettings().setValue(QStringLiteral("uncertainty/self_heating_c"), QStringLiteral("0.8"));
+  std::unique_ptr<SaveRecordDialog> unset = Dialog();
+  EXPECT_FALSE(unset->details().uncertaintySettings.standardStability.has_value()) << "read from the station's file";
+  EXPECT_FALSE(unset->details().uncertaintySettings.selfHeating.has_value()) << "read from the station's file";
+
+  laboratory::Values kept;
+  kept.set(QStringLiteral("uncertainty/standard_stability_c"), QStringLiteral("0.004"));
+  kept.set(QStringLiteral("uncertainty/minimum_rows"), QStringLiteral("3"));
+  kept.set(QStringLiteral("uncertainty/pooled_deviation_100_c"), QStringLiteral("0.0021"));
+  std::unique_ptr<SaveRecordDialog> dialog = Dialog();
+  dialog->setLaboratory(laboratory::Reader(kept));
+  const uncertainty::Laboratory taken = dialog->details().uncertaintySettings;
+  EXPECT_EQ(taken.standardStability, std::optional<double>(0.004));
+  EXPECT_EQ(taken.minimumRows, std::optional<int>(3));
+  EXPECT_EQ(taken.pooledDeviation[1], std::optional<double>(0.0021));
+  EXPECT_FALSE(taken.selfHeating.has_value()) << "not given in the database: missing, whatever the file says";
+
+  kept.set(QStringLiteral("uncertainty/self_heating_c"), QStringLiteral("-0.01"));
+  std::unique_ptr<SaveRecordDialog> refusing = Dialog();
+  refusing->setSerial(QStringLiteral("PT-4"));
+  refusing->setLaboratory(laboratory::Reader(kept));
+  EXPECT_TRUE(refusing->refusalText().contains(QStringLiteral("uncertainty/self_heating_c")))
+      << refusing->refusalText().toStdString();
+  Ok(*refusing);
+  EXPECT_NE(refusing->result(), QDialog::Accepted);
+  QSettings().remove(QStringLiteral("uncertainty"));
+}
+
 INSTANTIATE_TEST_SUITE_P(records, SaveDialogTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const ::testing::TestParamInfo<db::Backend>& p) { return dbtest::BackendName(p.param); });
 
