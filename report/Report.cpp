@@ -11,6 +11,7 @@
 
 #include "report/Pages.h"
 #include "report/Sheet.h"
+#include "report/internal/BudgetPage.h"
 #include "report/internal/DeviationChart.h"
 #include "record/Build.h"
 #include "record/Words.h"
@@ -85,6 +86,9 @@ class Page {
   // The second page: the appearance and insulation, the equipment, the repeated readings and the
   // warnings the operator went on past.
   void renderSecond(const ReportOptions& options);
+  // The page of the uncertainty budget, after the record's pages and numbered apart from them, so
+  // that the record's pages read as they always have.
+  void renderBudget(const ReportOptions& options);
 
  private:
   double header(double y, const ReportOptions& options);
@@ -657,6 +661,18 @@ void Page::renderSecond(const ReportOptions& options) {
   stamp();
 }
 
+void Page::renderBudget(const ReportOptions& options) {
+  const double y = continuedHeader(kTop, options);
+  budget::Draw(p_, u_, kLeft, y, kWidth, kBottom - 6, r_.uncertainty);
+  const double line = kBottom - 4;
+  p_.setPen(u_.pen(sheet::kRule, 0.2));
+  p_.drawLine(QPointF(u_.mm(kLeft), u_.mm(line)), QPointF(u_.mm(kLeft + kWidth), u_.mm(line)));
+  p_.setPen(sheet::kMuted);
+  sheet::DrawFitted(p_, u_, u_.rect(kLeft, line + 0.5, kWidth, 3.5), Qt::AlignRight | Qt::AlignVCenter,
+                    QStringLiteral("附页：测量不确定度评定"), u_.font(7));
+  stamp();
+}
+
 // Whether the record has what the second page shows.
 bool HasSecondPage(const record::VerificationRecord& r) {
   if (!r.appearance.isEmpty() || !r.appearanceRemark.isEmpty() || !r.insulation.isEmpty() ||
@@ -671,13 +687,22 @@ bool HasSecondPage(const record::VerificationRecord& r) {
 
 }  // namespace
 
-int PageCount(const record::VerificationRecord& record) { return HasSecondPage(record) ? 2 : 1; }
+namespace {
+
+// The record's own pages, numbered 第 n 页 共 m 页 among themselves.
+int RecordPageCount(const record::VerificationRecord& record) { return HasSecondPage(record) ? 2 : 1; }
+
+}  // namespace
+
+int PageCount(const record::VerificationRecord& record) { return RecordPageCount(record) + 1; }
 
 void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options, int pageNumber) {
   sheet::DrawOnSheet(painter, page, [&](const Units& units) {
-    Page sheetPage(painter, units, record, PageCount(record));
-    if (pageNumber == 2)
+    Page sheetPage(painter, units, record, RecordPageCount(record));
+    if (pageNumber > RecordPageCount(record))
+      sheetPage.renderBudget(options);
+    else if (pageNumber == 2)
       sheetPage.renderSecond(options);
     else
       sheetPage.render(options);
@@ -698,6 +723,18 @@ QString DocumentName(const record::VerificationRecord& record, const ReportOptio
 }
 
 }  // namespace
+
+QString FileNamePart(const QString& text) {
+  QString part = text.trimmed();
+  for (QChar& c : part)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
+      c = QLatin1Char('_');
+  return part;
+}
+
+QString PdfFileName(const record::VerificationRecord& record) {
+  return QStringLiteral("检定记录%1-%2.pdf").arg(QString::number(record.id), FileNamePart(record.serial));
+}
 
 void WritePdf(const QString& path, const record::VerificationRecord& record,
               const ReportOptions& options) {

@@ -6,8 +6,10 @@
 // overall verdict, and lines to sign with the operator's and checker's names. A second page when
 // the record has any of them: the appearance and the insulation resistance, the other equipment
 // (each expired certificate marked as the standard's), the repeated readings that were averaged,
-// and the warnings the operator went on past. The pages only read the stored texts; they never
-// work a number out again.
+// and the warnings the operator went on past. Last, on a page of its own numbered apart from the
+// record's, the uncertainty budget kept with the record (every component per point, U (k = 2) and
+// the JJF 1094 judgement; the inputs it lacked; or "not evaluated" for a record kept before
+// budgets). The pages only read the stored texts; they never work a number out again.
 #pragma once
 
 #include <QPainter>
@@ -27,14 +29,21 @@ struct ReportOptions {
   QString title = QStringLiteral("工业铂电阻温度计检定记录");
 };
 
-// The number of pages of the record: 1, or 2 when it has what the second page shows.
+// The number of pages of the record: 1, or 2 when it has what the second page shows, and the page
+// of its uncertainty budget.
 int PageCount(const record::VerificationRecord& record);
 
-// Draws page pageNumber (1 or 2) of the record on one A4 sheet. page is the whole sheet in the
+// Draws page pageNumber (1 … PageCount) of the record on one A4 sheet. page is the whole sheet in the
 // painter's coordinates (its top left corner and size); the page keeps its own margins and is
 // scaled to the sheet.
 void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options, int pageNumber = 1);
+
+// A text made fit for a file name: every character a file system refuses (control characters,
+// / \ : * ? " < > |) replaced by "_", the spaces around it removed.
+QString FileNamePart(const QString& text);
+// The name of a kept record's PDF, as the command line writes it: "检定记录4219-PT-1.pdf".
+QString PdfFileName(const record::VerificationRecord& record);
 
 // Writes the record as an A4 PDF of its pages with the fonts embedded, replacing the file at path.
 // Throws std::runtime_error naming the path when the file cannot be written.

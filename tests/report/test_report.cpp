@@ -25,6 +25,9 @@
 #include "report/internal/ToleranceBand.h"
 #include "tests/report/PdfTools.h"
 #include "tests/support/DesignedRecord.h"
+#include "tests/uncertainty/Records.h"
+#include "uncertainty/Budget.h"
+#include "uncertainty/Kept.h"
 #include "calc/Tolerances.h"
 
 namespace {
@@ -126,10 +129,10 @@ using pdftest::CompactText;
 using pdftest::RunTool;
 using pdftest::Tool;
 
-// The words of the page, tallest first, as pdftotext places them.
+// The words of the record's first page, tallest first, as pdftotext places them.
 QStringList WordsByHeight(const QString& pdf) {
-  const Tool tool =
-      RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  const Tool tool = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
   EXPECT_EQ(tool.exitCode, 0);
   static const QRegularExpression word(QString::fromLatin1(
       R"re(<word xMin="[-\d.]+" yMin="([-\d.]+)" xMax="[-\d.]+" yMax="([-\d.]+)">([^<]*)</word>)re"));
@@ -150,7 +153,8 @@ void ExpectA4PagesWithEmbeddedFonts(const QString& pdf, int pages) {
   EXPECT_EQ(pdftest::A4PagesWithEmbeddedFonts(pdf), pages);
 }
 
-void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) { ExpectA4PagesWithEmbeddedFonts(pdf, 1); }
+// The record on one page, and the page of its uncertainty budget after it.
+void ExpectOneA4PageWithEmbeddedFonts(const QString& pdf) { ExpectA4PagesWithEmbeddedFonts(pdf, 2); }
 
 // The text of one page.
 QString CompactPageText(const QString& pdf, int page) { return pdftest::CompactText(pdf, page); }
@@ -390,15 +394,15 @@ TEST_F(ReportPdf, PrinterGetsTheSamePage) {
   EXPECT_EQ(tallest.front(), QStringLiteral("不合格"));
 }
 
-// Everything a complete original record holds, on two pages: the details beside the run on the
+// Everything a complete original record holds, on two pages (and the budget's after them): the details beside the run on the
 // first, the appearance and insulation, the equipment, the repeated readings that were averaged and
 // the warning on the second; an expired certificate marked in red wherever it is named.
 TEST_F(ReportPdf, ACompleteRecordOnTwoPagesWithItsRepeatedReadingsAndExpiredMarks) {
   const VerificationRecord r = CompleteRecord();
-  EXPECT_EQ(report::PageCount(r), 2);
+  EXPECT_EQ(report::PageCount(r), 3);
   const QString pdf = write(r, {}, QStringLiteral("record-complete.pdf"));
   KeepSample(pdf);
-  ExpectA4PagesWithEmbeddedFonts(pdf, 2);
+  ExpectA4PagesWithEmbeddedFonts(pdf, 3);
   const QString first = CompactPageText(pdf, 1);
   const QString second = CompactPageText(pdf, 2);
   for (const QString& s :
@@ -440,7 +444,7 @@ TEST_F(ReportPdf, ACompleteRecordOnTwoPagesWithItsRepeatedReadingsAndExpiredMark
   const QString printed = dir_.filePath(QStringLiteral("printed-complete.pdf"));
   printer.setOutputFileName(printed);
   report::PrintOn(printer, r, {});
-  ExpectA4PagesWithEmbeddedFonts(printed, 2);
+  ExpectA4PagesWithEmbeddedFonts(printed, 3);
   EXPECT_TRUE(CompactPageText(printed, 2).contains(QStringLiteral("2026-02-01（证书已过期）")));
 }
 
@@ -450,7 +454,7 @@ TEST_F(ReportPdf, ThreeWireReadingsShowBothGridsAndTypedReadingsNone) {
   r.fields[QStringLiteral("Edit60")] = QStringLiteral("26.0101");
   r.fields[QStringLiteral("Edit84")] = QStringLiteral("26.0733");
   r.fields[QStringLiteral("Edit108")] = QStringLiteral("1");
-  EXPECT_EQ(report::PageCount(r), 2);
+  EXPECT_EQ(report::PageCount(r), 3);
   const QString second = CompactPageText(write(r, {}, QStringLiteral("three-wire.pdf")), 2);
   for (const QString& s : {QStringLiteral("三线制第一次读数Ra"), QStringLiteral("三线制第二次读数Rb"),
                            QStringLiteral("26.0101"), QStringLiteral("26.0733"), QStringLiteral("第1次")})
@@ -458,7 +462,68 @@ TEST_F(ReportPdf, ThreeWireReadingsShowBothGridsAndTypedReadingsNone) {
   EXPECT_FALSE(second.contains(QStringLiteral("第2次")));
   EXPECT_FALSE(second.contains(QStringLiteral("四线制读数")));
   EXPECT_FALSE(second.contains(QStringLiteral("配套设备")));
-  EXPECT_EQ(report::PageCount(PassingRecord()), 1);
+  EXPECT_EQ(report::PageCount(PassingRecord()), 2) << "the record's page and the budget's";
+}
+
+// The budget kept with a record, on a page of its own after the record's: every component of every
+// point with its contribution as the budget states it (two significant digits), the combined u and
+// U (k = 2) per point, α's U and correlation, and JJF 1094's 测量能力不足 where U exceeds a third of
+// the limit; the missing inputs of a record with nothing configured, named; "not evaluated" for a
+// record kept before budgets. The record's own page reads the same with or without a budget.
+TEST_F(ReportPdf, TheBudgetOnAPageOfItsOwnAfterTheRecord) {
+  const auto withBudget = [](const uncertainty::Inputs& in) {
+    VerificationRecord r = PassingRecord();
+    r.uncertainty = QString::fromStdString(uncertainty::KeptText(in, uncertainty::Compute(in)));
+    return r;
+  };
+  const QString plain = write(PassingRecord(), {}, QStringLiteral("record-not-evaluated.pdf"));
+  const QString firstPage = CompactPageText(plain, 1);
+  EXPECT_TRUE(CompactPageText(plain, 2).contains(QStringLiteral("测量不确定度：notevaluated"))) << CompactPageText(plain, 2).toStdString();
+
+  for (const uncertainty::Inputs& in : {records::FourWire(), records::ThreeWire()}) {
+    const VerificationRecord r = withBudget(in);
+    const uncertainty::Budget budget = uncertainty::Compute(in);
+    const QString pdf = write(r, {}, QStringLiteral("record-budget-%1.pdf").arg(in.wiring == uncertainty::Wiring::FourWire ? 4 : 3));
+    KeepSample(pdf);
+    ExpectOneA4PageWithEmbeddedFonts(pdf);
+    EXPECT_EQ(CompactPageText(pdf, 1), firstPage) << "the record's page changed";
+    const QString page = CompactPageText(pdf, 2);
+    const auto shows = [&page](const std::string& text, const char* what) {
+      EXPECT_TRUE(page.contains(QString::fromStdString(text))) << what << " " << text << "\n" << page.toStdString();
+    };
+    int insufficient = 0;
+    for (const uncertainty::PointBudget& p : budget.points) {
+      SCOPED_TRACE(p.t);
+      ASSERT_TRUE(p.combined.has_value());
+      for (const uncertainty::Component& c : p.components) {
+        shows(uncertainty::TwoSignificant(c.celsius()), "contribution in °C");
+        shows(uncertainty::TwoSignificant(c.ohms(p.slope)), "contribution in Ω");
+      }
+      shows(uncertainty::TwoSignificant(p.combined->celsius), "u");
+      shows(p.combined->expandedCelsius, "U in °C");
+      shows(p.combined->expandedOhms, "U in Ω");
+      for (const uncertainty::Check& check : p.combined->checks) insufficient += check.insufficient ? 1 : 0;
+    }
+    ASSERT_TRUE(budget.alpha.result.has_value());
+    shows(budget.alpha.result->expanded, "U(α)");
+    insufficient += budget.alpha.result->check.insufficient ? 1 : 0;
+    EXPECT_EQ(page.count(QStringLiteral("测量能力不足")), insufficient);
+    for (const char* word : {"标准器校准（证书）", "恒温槽均匀性", "扩展不确定度U（k=2）", "相关系数r", "正态", "均匀", "√3"})
+      EXPECT_TRUE(page.contains(QString::fromUtf8(word))) << word;
+    EXPECT_EQ(page.contains(QStringLiteral("引线电阻不对称")), in.wiring == uncertainty::Wiring::ThreeWire);
+  }
+
+  // Nothing configured: the budget's components that need no input are shown, and what it lacks is
+  // named instead of a combined uncertainty.
+  const uncertainty::Inputs bare = records::NothingConfigured(records::FourWire());
+  const QString pdf = write(withBudget(bare), {}, QStringLiteral("record-budget-missing.pdf"));
+  ExpectOneA4PageWithEmbeddedFonts(pdf);
+  const QString page = CompactPageText(pdf, 2);
+  EXPECT_TRUE(page.contains(QStringLiteral("缺少输入"))) << page.toStdString();
+  for (const std::string& name : uncertainty::Compute(bare).missing())
+    EXPECT_TRUE(page.contains(QString::fromStdString(name))) << name;
+  EXPECT_FALSE(page.contains(QStringLiteral("合成标准不确定度")));
+  EXPECT_FALSE(page.contains(QStringLiteral("测量能力不足")));
 }
 
 // The longest of everything still keeps the first page's sections above the lines to sign.
@@ -473,7 +538,7 @@ TEST_F(ReportPdf, ACrowdedCompleteRecordKeepsThePageInOrder) {
   r.humidity = QStringLiteral("60");
   const QString pdf = write(r, {}, QStringLiteral("record-crowded.pdf"));
   KeepSample(pdf);
-  ExpectA4PagesWithEmbeddedFonts(pdf, 2);
+  ExpectA4PagesWithEmbeddedFonts(pdf, 3);
   // Words of page 1 with their places: the chart's title and the α table lie above the signatures.
   const Tool tool = RunTool(QStringLiteral("pdftotext"),
                             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
