@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "calc/Tolerances.h"
+#include "certificates/Capability.h"
 #include "certificates/Contents.h"
 #include "db/Chain.h"
 #include "record/Words.h"
 #include "report/Pages.h"
 #include "report/Sheet.h"
+#include "uncertainty/Budget.h"
 
 namespace certificates {
 namespace {
@@ -194,6 +196,14 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
   blocks.push_back(Row({{QStringLiteral("△α 允许范围"), p, Cell::Label},
                         {QStringLiteral("%1 ～ %2 ℃⁻¹").arg(field(named::alpha_min), field(named::alpha_max)),
                          kWidth - p}}));
+  // The expanded uncertainty when the certificate states it, and JJF 1094's word where the
+  // measuring capability is insufficient (Capability.h).
+  if (const QString stated = StatedUncertaintyText(d, r); !stated.isEmpty())
+    blocks.push_back(Row({{QStringLiteral("U（k = 2）"), p, Cell::Label}, {stated, kWidth - p}}));
+  if (const QString insufficient = InsufficientCapabilityText(r); !insufficient.isEmpty())
+    blocks.push_back(Row({{QStringLiteral("JJF 1094"), p, Cell::Label},
+                          {QStringLiteral("%1：%2").arg(QString::fromUtf8(uncertainty::kInsufficientCapability), insufficient),
+                           kWidth - p, Cell::Alert}}));
   if (!r.appearance.isEmpty() || !r.insulation.isEmpty()) {
     QString appearance = OrDash(r.appearance);
     if (!r.appearanceRemark.isEmpty()) appearance += QStringLiteral("（%1）").arg(r.appearanceRemark);

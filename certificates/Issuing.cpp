@@ -2,6 +2,7 @@
 
 #include <QSysInfo>
 
+#include "certificates/Capability.h"
 #include "certificates/Contents.h"
 #include "certificates/Numbering.h"
 #include "db/Laboratory.h"
@@ -32,6 +33,7 @@ Settings ReadSettings(const laboratory::Source& source) {
     read.numberPrefix = reader.text(Setting::NumberPrefix);
     read.numberPattern = reader.text(Setting::NumberPattern);
     read.periodMonths = reader.whole(Setting::PeriodMonths);
+    read.statesUncertainty = reader.whole(Setting::CertificateUncertainty) == 1;
   } catch (const laboratory::SettingError& e) {
     throw IssueError(e.what());
   }
@@ -88,8 +90,11 @@ db::Document Issue(db::Database& database, const IssueRequest& request, const Se
   draft.verifier = request.names.verifier.trimmed();
   draft.checker = request.names.checker.trimmed();
   draft.approver = request.names.approver.trimmed();
-  if (draft.kind == QLatin1String(db::kCertificateKind))
+  if (draft.kind == QLatin1String(db::kCertificateKind)) {
+    if (const std::optional<std::string> refusal = CapabilityRefusal(*record)) throw IssueError(*refusal);
     draft.validUntil = ValidUntil(*record, settings.periodMonths);
+    draft.statesUncertainty = settings.statesUncertainty;
+  }
   draft.laboratory = settings.laboratory;
   draft.replaces = request.replaces;
   draft.station = QSysInfo::machineHostName();

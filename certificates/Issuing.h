@@ -28,6 +28,8 @@ struct Settings {
   QString numberPrefix;
   QString numberPattern = QString::fromLatin1(kDefaultPattern);
   int periodMonths = static_cast<int>(::laboratory::DefaultNumber(::laboratory::Setting::PeriodMonths));
+  // A certificate states U (k = 2) per point (certificates/uncertainty = 1; default: it does not).
+  bool statesUncertainty = false;
 };
 // The settings read through the laboratory's reader; a missing or empty one takes its default. A
 // period that is not a whole number from 1 to 240 is refused with IssueError (the reader's message).
@@ -62,7 +64,8 @@ struct IssueRequest {
 // Issues the document the record gets (see KindFor), numbered by the settings' pattern, valid (a
 // certificate) for the settings' period, naming the laboratory, this station and program version.
 // Throws IssueError for names that may not sign, a number pattern that cannot make numbers, a
-// record that does not exist or is void; db::DatabaseError as db::IssueDocument does.
+// record that does not exist or is void, and a verification certificate JJF 1094 refuses
+// (CapabilityRefusal, naming the points); db::DatabaseError as db::IssueDocument does.
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings);
 
 }  // namespace certificates

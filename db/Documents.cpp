@@ -26,7 +26,8 @@ Cells DocumentCells(const Document& d) {
                                         {"laboratory", Cell::OfText(d.laboratory)},
                                         {"replaces", Cell::OfReference(d.replaces)},
                                         {"station", Cell::OfText(d.station)},
-                                        {"program_version", Cell::OfText(d.programVersion)}});
+                                        {"program_version", Cell::OfText(d.programVersion)},
+                                        {"states_uncertainty", Cell::OfText(d.statesUncertainty ? QStringLiteral("1") : QString())}});
 }
 
 Cells SupersessionCells(qint64 replacedBy, const QString& reason, const QDateTime& at) {
@@ -69,6 +70,7 @@ Document DocumentFrom(const Columns& c) {
   d.replaces = replaces.isNull() ? 0 : replaces.toLongLong();
   d.station = c["station"].toString();
   d.programVersion = c["program_version"].toString();
+  d.statesUncertainty = c["states_uncertainty"].toString() == QLatin1String("1");
   d.chainNo = c["chain_no"].toLongLong();
   d.chainHash = c["chain_hash"].toString().toLatin1();
   d.replacesNumber = c["replaces_number"].toString();

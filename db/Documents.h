@@ -38,6 +38,9 @@ struct Document {
   qint64 replaces = 0;   // the document this one replaces, 0 when none
   QString station;       // the host name of the issuing station
   QString programVersion;
+  // A certificate that states the expanded uncertainty U (k = 2) of each point, as the laboratory's
+  // setting certificates/uncertainty said when it was issued; its reprints state it alike.
+  bool statesUncertainty = false;
 
   // Read back with the document, never stored in its row.
   QString replacesNumber;  // the number of the document it replaces

@@ -507,6 +507,12 @@ QStringList AddLaboratoryTables(Backend backend) {
           CreateTableStatement(StandardSetMembersTable(), backend)};
 }
 
+// Version 12 to 13: whether an issued certificate states U (k = 2) per point; '' in the documents
+// issued before (they did not).
+QStringList AddStatedUncertainty() {
+  return {QStringLiteral("ALTER TABLE documents ADD COLUMN states_uncertainty TEXT NOT NULL DEFAULT ''")};
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -553,6 +559,7 @@ const QList<Migration>& Migrations() {
       // an index; the tables are as they were, and the index is made with the derived objects.
       {11, {}, {}, nullptr},
       {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
+      {13, AddStatedUncertainty(), AddStatedUncertainty(), nullptr},
   };
   return list;
 }

@@ -181,6 +181,9 @@ const Table kDocuments{"documents",
                         {"replaces", K::Reference, "documents", true},
                         {"station", K::Text},
                         {"program_version", K::Text},
+                        // "1" when the certificate states the expanded uncertainty U (k = 2) of each
+                        // point, as the laboratory's setting said at the issue (schema version 13).
+                        {"states_uncertainty", K::Text, nullptr, false, "''", true},
                         {"chain_no", K::ChainNumber, nullptr, false, "0"},
                         {"chain_hash", K::Digest, nullptr, false, "''"}},
                        {{"documents_sequence", "year, sequence", true},

@@ -133,9 +133,11 @@ QString ValidRangeOf(const VerificationRecord& record) {
   return range;
 }
 
-std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
-                                const verification::StandardEntry* standard,
-                                const calc::StandardCertificate& used, const Details& details) {
+namespace {
+
+// The warnings of the run and of the certificates in force on its day.
+std::vector<Warning> RunWarnings(const verification::Sheet& sheet, const verification::StandardEntry* standard,
+                                 const calc::StandardCertificate& used, const Details& details) {
   const std::string sep = details.decimalSeparator.toStdString();
   std::vector<Warning> warnings = CertificateWarnings(used.a8, used.b8, used.Rtp, used.W100, sep);
   for (Warning& w : BathWarnings(sheet, details.bathDeviationLimit, sep)) warnings.push_back(std::move(w));
@@ -149,6 +151,21 @@ std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
     if (Expired(e.due, day))
       warnings.push_back({Warning::Kind::EquipmentExpired,
                           {e.name, e.serial, e.certificateNumber, Iso(e.due), Iso(day)}});
+  return warnings;
+}
+
+}  // namespace
+
+std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
+                                const verification::StandardEntry* standard,
+                                const calc::StandardCertificate& used, const Details& details, Readings readings) {
+  std::vector<Warning> warnings = RunWarnings(sheet, standard, used, details);
+  try {
+    const uncertainty::Budget budget = uncertainty::Compute(BudgetInputs(sheet, standard, used, readings, details));
+    for (Warning& w : CapabilityWarnings(budget, details.decimalSeparator.toStdString())) warnings.push_back(std::move(w));
+  } catch (const uncertainty::InputError&) {
+    // The record cannot be kept with such inputs; FromRun says why.
+  }
   return warnings;
 }
 
@@ -294,12 +311,13 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   record.standardExpired = standard && Expired(record.certificateDue, day);
   record.equipment = details.equipment;
   for (VerificationRecord::Equipment& e : record.equipment) e.inForce = !Expired(e.due, day);
-  record.warnings = Lines(WarningsOf(sheet, standard, used, details));
   record.acceptedOutliers = details.acceptedOutliers;
 
+  std::vector<Warning> warnings = RunWarnings(sheet, standard, used, details);
   const uncertainty::Inputs inputs = BudgetInputs(sheet, standard, used, readings, details);
   try {
     const uncertainty::Budget budget = uncertainty::Compute(inputs);
+    for (Warning& w : CapabilityWarnings(budget, details.decimalSeparator.toStdString())) warnings.push_back(std::move(w));
     record.uncertainty = QString::fromStdString(uncertainty::KeptText(inputs, budget));
     for (std::size_t p = 0; p < 3; ++p)
       if (const auto& combined = budget.points[p].combined)
@@ -308,6 +326,7 @@ VerificationRecord FromRun(const verification::Sheet& sheet,
   } catch (const uncertainty::InputError& e) {
     throw DetailsError(std::string("the uncertainty budget: ") + e.what());
   }
+  record.warnings = Lines(warnings);
 
   record.overallVerdict = OverallVerdict(sheet, record.appearance, record.insulationVerdict);
   record.programVersion = QStringLiteral(VESTREL_VERSION);

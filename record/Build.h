@@ -101,10 +101,12 @@ uncertainty::Inputs BudgetInputs(const verification::Sheet& sheet,
 // (SettingError for one outside its bounds).
 uncertainty::Laboratory UncertaintySettings(const laboratory::Reader& reader);
 
-// What the operator is asked to confirm before the record is kept: the warnings FromRun keeps.
+// What the operator is asked to confirm before the record is kept: the warnings FromRun keeps,
+// those of the uncertainty budget's JJF 1094 judgement (CapabilityWarnings) last.
 std::vector<Warning> WarningsOf(const verification::Sheet& sheet,
                                 const verification::StandardEntry* standard,
-                                const calc::StandardCertificate& used, const Details& details);
+                                const calc::StandardCertificate& used, const Details& details,
+                                Readings readings = Readings::Typed);
 
 // "合格" when every verdict of the sheet is "合格", else "不合格".
 QString OverallVerdict(const verification::Sheet& sheet);

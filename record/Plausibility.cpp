@@ -31,6 +31,8 @@ const char* Source(Warning::Kind kind) {
     case Warning::Kind::EquipmentExpired:
       return QT_TRANSLATE_NOOP("record::Warnings",
                                "配套设备 %1（编号 %2）的证书 %3 有效期至 %4，检定日期 %5 时已过期");
+    case Warning::Kind::InsufficientCapability:
+      return QT_TRANSLATE_NOOP("record::Warnings", "%1 测量能力不足：扩展不确定度 U = %2，超过%3允许误差 ±%4 的三分之一（JJF 1094）");
   }
   return "";
 }
@@ -104,6 +106,30 @@ std::vector<Warning> BathWarnings(const verification::Sheet& sheet, double limit
       warnings.push_back({Warning::Kind::BathDeviation,
                           {point.point, QString::fromStdString(text), Number(limit, sep)}});
   }
+  return warnings;
+}
+
+std::vector<Warning> CapabilityWarnings(const uncertainty::Budget& budget, const std::string& sep) {
+  const auto unit = [](uncertainty::Unit u) {
+    return u == uncertainty::Unit::Ohm ? QStringLiteral(" Ω") : u == uncertainty::Unit::Celsius ? QStringLiteral(" ℃") : QStringLiteral(" ℃⁻¹");
+  };
+  const auto stated = [&sep](double expanded) {
+    return QString::fromStdString(uncertainty::TwoSignificant(expanded)).replace(QLatin1Char('.'), QString::fromStdString(sep));
+  };
+  std::vector<Warning> warnings;
+  const auto judge = [&](const QString& point, const uncertainty::Check& check, const QString& limit) {
+    if (!check.insufficient) return;
+    warnings.push_back({Warning::Kind::InsufficientCapability,
+                        {point, stated(check.expanded) + unit(check.unit), limit,
+                         QString::fromStdString(numtext::RealToText(check.mpe, sep)) + unit(check.unit)}});
+  };
+  for (const uncertainty::PointBudget& p : budget.points) {
+    if (!p.combined) continue;
+    const QString point = QString::fromStdString(numtext::RealToText(p.t, sep)) + QStringLiteral(" ℃");
+    for (const uncertainty::Check& check : p.combined->checks)
+      judge(point, check, check.unit == uncertainty::Unit::Ohm ? QStringLiteral("表5") : QStringLiteral("表1"));
+  }
+  if (budget.alpha.result) judge(QStringLiteral("α"), budget.alpha.result->check, QStringLiteral("α 的"));
   return warnings;
 }
 

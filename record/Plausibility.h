@@ -11,7 +11,9 @@
 //   Rtp lies more than 10 % from its nominal value: the nearest (by ratio) of 0.25 Ω, 2.5 Ω
 //        (high-temperature standards), 25 Ω (the common one) and 100 Ω.
 // A run is unlike a good one when a bath deviation (Edit10 at 0 °C, Edit9 at 100 °C, Edit8 at the
-// third point) is larger in size than the laboratory's limit.
+// third point) is larger in size than the laboratory's limit. A record's measuring capability is
+// insufficient (JJF 1094) at a point whose expanded uncertainty U (k = 2) exceeds a third of the
+// half-width of its limit (Table 1 in °C, Table 5 in Ω, for α the class's); its verdict stands.
 #pragma once
 
 #include <QDate>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "uncertainty/Budget.h"
 #include "verification/Sheet.h"
 
 namespace record {
@@ -40,11 +43,16 @@ struct Warning {
     BathDeviation,     // point (e.g. "100 ℃"), deviation as shown, limit
     StandardExpired,   // standard's serial, certificate number, due date, verification date
     EquipmentExpired,  // name, serial, certificate number, due date, verification date
+    InsufficientCapability,  // point ("0 ℃", "α"), U with its unit, the limit ("表1"), its half-width with its unit
   };
   Kind kind;
   QStringList texts;
   bool operator==(const Warning& o) const { return kind == o.kind && texts == o.texts; }
 };
+
+// The points and α of a budget whose measuring capability is insufficient, each limit once, in
+// the order of the budget: 0 °C, 100 °C, t (Table 1 before Table 5), α.
+std::vector<Warning> CapabilityWarnings(const uncertainty::Budget& budget, const std::string& sep);
 
 // The sentence in Chinese, as a record keeps it whatever the window's language.
 QString Text(const Warning& warning);

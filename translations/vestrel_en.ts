@@ -1004,6 +1004,10 @@ Export it again from the certificate register.</translation>
         <source>配套设备 %1（编号 %2）的证书 %3 有效期至 %4，检定日期 %5 时已过期</source>
         <translation>The certificate %3 of the equipment %1 (serial %2) was valid until %4 and had expired on the verification date %5</translation>
     </message>
+    <message>
+        <source>%1 测量能力不足：扩展不确定度 U = %2，超过%3允许误差 ±%4 的三分之一（JJF 1094）</source>
+        <translation>%1: insufficient measuring capability: the expanded uncertainty U = %2 exceeds a third of the %3 permissible error ±%4 (JJF 1094)</translation>
+    </message>
 </context>
 <context>
     <name>record::Words</name>

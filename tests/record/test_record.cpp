@@ -445,6 +445,66 @@ TEST(RecordBudget, TheRecordKeepsTheBudgetOfItsRunWhateverTheDecimalSymbol) {
   }
 }
 
+// JJF 1094: a point whose U (k = 2) exceeds a third of its limit carries 测量能力不足 among the
+// record's warnings, one line per limit (Table 1, Table 5, α), what the save asks to confirm too;
+// the verdicts stay as they were.
+TEST(RecordBudget, InsufficientCapabilityIsAWarningPerLimitAndLeavesTheVerdicts) {
+  EngineRun run(true, ".");
+  const auto recordWith = [&](double certificateU, record::Details* shown) {
+    verification::StandardEntry standard = *run.standard();
+    standard.expandedUncertainty = certificateU;
+    standard.coverageFactor = 2;
+    record::Details d;
+    d.equipment.append({QString::fromLatin1(record::kMeter), QStringLiteral("表"), {}, QStringLiteral("M"), {}, {}, true});
+    uncertainty::MeterAccuracy meter;
+    meter.kind = uncertainty::MeterAccuracy::Kind::Ohms;
+    meter.ohms = 0.0005;
+    d.equipmentInputs.push_back({meter, {}});
+    d.equipment.append({QString::fromLatin1(record::kBath), QStringLiteral("槽"), {}, QStringLiteral("B"), {}, {}, true});
+    d.equipmentInputs.push_back({std::nullopt, {0.004, 0.002}});
+    d.uncertaintySettings.standardStability = 0.003;
+    d.uncertaintySettings.pooledDeviation = {0.0015, 0.0025, 0.002};
+    d.uncertaintySettings.selfHeating = 0.002;
+    if (shown) *shown = d;
+    return record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed, d);
+  };
+  const record::VerificationRecord good = recordWith(0.003, nullptr);
+  EXPECT_FALSE(good.warnings.contains(QStringLiteral("测量能力不足"))) << good.warnings.toStdString();
+
+  record::Details d;
+  const record::VerificationRecord poor = recordWith(0.4, &d);
+  EXPECT_EQ(poor.overallVerdict, good.overallVerdict);
+  for (const auto& [key, value] : good.fields.toStdMap()) EXPECT_EQ(poor.fields.value(key), value) << key.toStdString();
+  const uncertainty::Kept kept = uncertainty::ReadKept(poor.uncertainty.toStdString());
+  QStringList expected;
+  for (const uncertainty::PointBudget& p : kept.budget.points) {
+    ASSERT_TRUE(p.combined.has_value());
+    for (const uncertainty::Check& check : p.combined->checks) {
+      ASSERT_TRUE(check.insufficient) << p.t << " U " << check.expanded << " MPE " << check.mpe;
+      expected << QStringLiteral("%1 ℃ 测量能力不足：扩展不确定度 U = %2 %3，超过%4允许误差 ±")
+                      .arg(QString::number(p.t), QString::fromStdString(uncertainty::TwoSignificant(check.expanded)),
+                           check.unit == uncertainty::Unit::Ohm ? QStringLiteral("Ω") : QStringLiteral("℃"),
+                           check.unit == uncertainty::Unit::Ohm ? QStringLiteral("表5") : QStringLiteral("表1"));
+    }
+  }
+  ASSERT_TRUE(kept.budget.alpha.result.has_value());
+  if (kept.budget.alpha.result->check.insufficient) expected << QStringLiteral("α 测量能力不足：");
+  const QStringList lines = poor.warnings.split(QLatin1Char('\n'));
+  QStringList capability;
+  for (const QString& line : lines)
+    if (line.contains(QStringLiteral("测量能力不足"))) capability << line;
+  ASSERT_EQ(capability.size(), expected.size()) << poor.warnings.toStdString();
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(capability[i].startsWith(expected[i])) << capability[i].toStdString() << "\n" << expected[i].toStdString();
+    EXPECT_TRUE(capability[i].endsWith(QStringLiteral("的三分之一（JJF 1094）"))) << capability[i].toStdString();
+  }
+  // The save asks about the same lines the record keeps.
+  verification::StandardEntry standard = *run.standard();
+  standard.expandedUncertainty = 0.4;
+  standard.coverageFactor = 2;
+  EXPECT_EQ(record::Lines(record::WarningsOf(run.sheet, &standard, run.engine.currentCertificate(), d)), poor.warnings);
+}
+
 // The laboratory's settings of the budget through the one reader: none given is none (never a
 // default put in), the fewest rows default to 2, and a value outside its bounds is refused.
 TEST(RecordBudget, TheLaboratorysSettingsAreReadThroughTheOneReader) {
