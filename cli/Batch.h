@@ -73,10 +73,15 @@ inline constexpr std::string_view kErrorColumn = "error";
 // kept record's number (empty for a row that was not kept).
 inline constexpr std::string_view kWarningsColumn = "warnings";
 inline constexpr std::string_view kRecordColumn = "record";
+// Asked for (the program's --uncertainty), last: the expanded uncertainty U (k = 2) the row's budget
+// states at 0 °C, 100 °C and t (°C) and for α (1/°C), each empty while the budget lacks an input,
+// and the inputs it lacks by name ("; " between two).
+inline constexpr std::array<std::string_view, 5> kUncertaintyColumns = {
+    "uncertainty_0", "uncertainty_100", "uncertainty_t", "uncertainty_alpha", "uncertainty_missing"};
 
 struct OutputOptions;
-// Every output column name in order: the input columns, the results, reports, error, and warnings
-// and record when the options ask for them.
+// Every output column name in order: the input columns, the results, reports, error, warnings and
+// record, and the uncertainty columns, when the options ask for them.
 std::vector<std::string_view> OutputColumns(const OutputOptions& options);
 std::vector<std::string_view> OutputColumns();
 // For a spreadsheet, which of them hold numbers: the readings (rtp, rs0 … rit, t) and every
@@ -119,6 +124,8 @@ struct RowResult {
   std::string error;
   std::string warnings;  // the kept record's plausibility warnings, "; " between two
   std::string record;    // the kept record's number; empty when the row was not kept
+  // The uncertainty columns' texts (kUncertaintyColumns), when asked for.
+  std::array<std::string, kUncertaintyColumns.size()> uncertainty;
   bool failed = false;  // some verdict is "不合格"
   // The whole sheet after the run and the certificate the run used, when asked for (saving).
   std::optional<verification::TextSheet> sheet;
@@ -140,6 +147,8 @@ struct OutputOptions {
   bool spreadsheet = false;
   // The columns of kept rows after error: warnings and record.
   bool kept = false;
+  // The uncertainty columns, last.
+  bool uncertainty = false;
 };
 // What comes before the first row: the header row of a CSV (after the byte-order mark, when asked).
 void AppendOutputStart(std::string& out, const OutputOptions& options);

@@ -16,6 +16,7 @@ std::vector<std::string_view> OutputColumns(const OutputOptions& options) {
     names.push_back(kWarningsColumn);
     names.push_back(kRecordColumn);
   }
+  if (options.uncertainty) names.insert(names.end(), kUncertaintyColumns.begin(), kUncertaintyColumns.end());
   return names;
 }
 
@@ -33,6 +34,10 @@ std::vector<bool> NumberColumns(const OutputOptions& options) {
     numbers.push_back(false);  // warnings
     numbers.push_back(true);   // record
   }
+  if (options.uncertainty) {
+    for (std::size_t i = 0; i + 1 < kUncertaintyColumns.size(); ++i) numbers.push_back(true);
+    numbers.push_back(false);  // the missing inputs
+  }
   return numbers;
 }
 
@@ -44,7 +49,7 @@ void AppendOutputStart(std::string& out, const OutputOptions& options) {
 std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& result,
                                           const OutputOptions& options) {
   std::vector<std::string_view> cells;
-  cells.reserve(kInputColumnCount + kResultColumnCount + 4);
+  cells.reserve(kInputColumnCount + kResultColumnCount + 4 + kUncertaintyColumns.size());
   cells.insert(cells.end(), row.cells.begin(), row.cells.end());
   cells.insert(cells.end(), result.results.begin(), result.results.end());
   cells.push_back(result.reports);
@@ -53,6 +58,7 @@ std::vector<std::string_view> OutputCells(const InputRow& row, const RowResult& 
     cells.push_back(result.warnings);
     cells.push_back(result.record);
   }
+  if (options.uncertainty) cells.insert(cells.end(), result.uncertainty.begin(), result.uncertainty.end());
   return cells;
 }
 
@@ -78,6 +84,8 @@ void AppendOutputRow(std::string& out, const InputRow& row, const RowResult& res
     pair(kWarningsColumn, result.warnings);
     pair(kRecordColumn, result.record);
   }
+  if (options.uncertainty)
+    for (std::size_t i = 0; i < kUncertaintyColumns.size(); ++i) pair(kUncertaintyColumns[i], result.uncertainty[i]);
   out += "}\n";
 }
 

@@ -92,11 +92,12 @@ struct Written {
 };
 
 // Has the helper write the documents' PDFs into the folder.
+// mode: the helper's options before the others ("--records": the operands are records' numbers).
 Written WritePdfs(const QString& helper, const QString& database, const QDir& folder,
-                  const QStringList& numbers) {
+                  const QStringList& numbers, const QStringList& mode = {}) {
   QProcess process;
-  process.start(helper, QStringList{QStringLiteral("--database"), database, QStringLiteral("-o"),
-                                    folder.path(), QStringLiteral("--")} +
+  process.start(helper, mode + QStringList{QStringLiteral("--database"), database, QStringLiteral("-o"),
+                                           folder.path(), QStringLiteral("--")} +
                             numbers);
   Written written;
   if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
@@ -293,9 +294,12 @@ int List(const QStringList& operands, const CertificateOptions& options) {
   return 0;
 }
 
-int Pdf(const QStringList& numbers, const CertificateOptions& options) {
-  if (numbers.isEmpty()) Usage("certificate pdf needs the numbers of issued documents");
-  if (options.database.isEmpty()) Usage("certificate pdf needs --database");
+// "certificate pdf NUMBER…", or with records "record pdf ID…": the pages of kept records.
+int Pdf(const QStringList& numbers, const CertificateOptions& options, bool records = false) {
+  const std::string command = records ? "record pdf" : "certificate pdf";
+  if (numbers.isEmpty())
+    Usage(command + (records ? " needs the numbers of kept records" : " needs the numbers of issued documents"));
+  if (options.database.isEmpty()) Usage(command + " needs --database");
   RefuseListOptions("pdf", options);
   Refuse("pdf",
          {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
@@ -303,7 +307,8 @@ int Pdf(const QStringList& numbers, const CertificateOptions& options) {
           {!options.reason.isEmpty(), "--reason"},
           {options.format != QLatin1String("csv"), "--format"}});
   const QDir folder = OutputFolder(options);
-  const Written written = WritePdfs(PagesHelper(), options.database, folder, numbers);
+  const Written written = WritePdfs(PagesHelper(), options.database, folder, numbers,
+                                    records ? QStringList{QStringLiteral("--records")} : QStringList());
   for (const QString& path : written.paths) std::printf("%s\n", Local(path).c_str());
   std::fflush(stdout);
   if (written.status != 0) throw Failure(written.status, written.error);
@@ -320,6 +325,13 @@ int CertificateCommand(const QStringList& arguments, const CertificateOptions& o
   if (command == QLatin1String("pdf")) return Pdf(operands, options);
   if (command.isEmpty()) Usage("certificate needs issue, list or pdf");
   Usage("unknown certificate command '" + Local(command) + "' (issue, list or pdf)");
+}
+
+int RecordCommand(const QStringList& arguments, const CertificateOptions& options) {
+  const QString command = arguments.value(0);
+  if (command == QLatin1String("pdf")) return Pdf(arguments.mid(1), options, true);
+  if (command.isEmpty()) Usage("record needs pdf");
+  Usage("unknown record command '" + Local(command) + "' (pdf)");
 }
 
 }  // namespace cli

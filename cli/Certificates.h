@@ -29,4 +29,9 @@ struct CertificateOptions {
 // document or a file could not be written (the message says what was issued before).
 int CertificateCommand(const QStringList& arguments, const CertificateOptions& options);
 
+// Runs "record pdf ID…": writes each kept record's pages, as 导出PDF… writes them, into the folder
+// -o names (the current one when not set) and prints each file's path. Every record is read before
+// the first file is written; a number that is no kept record is a usage error.
+int RecordCommand(const QStringList& arguments, const CertificateOptions& options);
+
 }  // namespace cli

@@ -10,6 +10,7 @@
 
 #include "cli/Command.h"
 #include "cli/SessionCommand.h"
+#include "cli/internal/Table.h"
 #include "csv/CsvWriter.h"
 #include "db/Laboratory.h"
 #include "files/Output.h"
@@ -23,49 +24,6 @@ namespace {
 std::string Local(const QString& text) { return text.toStdString(); }
 
 [[noreturn]] void Usage(const std::string& message) { throw Failure(kExitUsage, message); }
-
-// A table written as CSV (a header row, then the rows) or as JSON lines (one object a row, the
-// header's names as its members).
-class Table {
- public:
-  Table(const SharedOptions& shared, std::vector<std::string> header) : header_(std::move(header)) {
-    if (shared.format == QLatin1String("jsonl")) {
-      jsonl_ = true;
-    } else if (shared.format != QLatin1String("csv")) {
-      Usage("lab takes --format csv or jsonl");
-    }
-    if (shared.spreadsheet) Usage("--spreadsheet is not used with lab");
-    output_ = shared.output;
-    if (!jsonl_) csv::AppendRecord(text_, header_, false);
-  }
-  void add(const std::vector<std::string>& row) {
-    if (!jsonl_) return csv::AppendRecord(text_, row, false);
-    text_ += '{';
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) text_ += ',';
-      jsontext::AppendString(text_, header_[i]);
-      text_ += ':';
-      jsontext::AppendString(text_, row[i]);
-    }
-    text_ += "}\n";
-  }
-  int write() const {
-    try {
-      files::Output out(Local(output_));
-      out.write(text_);
-      out.finish();
-    } catch (const files::OutputError& e) {
-      throw Failure(kExitOutput, e.what());
-    }
-    return 0;
-  }
-
- private:
-  std::vector<std::string> header_;
-  bool jsonl_ = false;
-  QString output_;
-  std::string text_;
-};
 
 std::string DateText(const QDate& date) { return date.isValid() ? Local(date.toString(Qt::ISODate)) : std::string(); }
 
@@ -107,7 +65,7 @@ int Show(const SharedOptions& shared) {
     Usage(e.what());
   }
   const laboratory::Reader read(values);
-  Table table(shared, {"key", "value", "set", "type", "unit", "default", "bounds"});
+  Table table(shared, "lab", {"key", "value", "set", "type", "unit", "default", "bounds"});
   for (std::size_t i = 0; i < std::size(laboratory::kKeys); ++i) {
     const auto setting = static_cast<laboratory::Setting>(i);
     const laboratory::Key& key = laboratory::KeyOf(setting);
@@ -144,7 +102,10 @@ LabCommand::LabCommand(QCommandLineParser& parser)
                                "(YYYY-MM-DD).", "day"),
       validUntil_("valid-until", "lab roster add, lab sets add: the last day it is valid (YYYY-MM-DD).", "day"),
       range_("range", "lab sets add: the set's measuring range as its 考核证书 states it.", "text"),
-      uncertainty_("uncertainty", "lab sets add: the set's uncertainty or grade as its 考核证书 states it.", "text") {
+      uncertainty_("uncertainty",
+                   "lab sets add: the set's uncertainty or grade as its 考核证书 states it. (verify takes "
+                   "--uncertainty without a value: see verify's options.)",
+                   "text") {
   parser.addOptions({roles_, certificate_, validFrom_, validUntil_, range_, uncertainty_});
 }
 
@@ -191,7 +152,7 @@ int LabCommand::run(const QStringList& arguments, const QCommandLineParser& pars
       const auto database = Open(shared, false);
       QList<laboratory::Signatory> roster;
       Changing([&] { roster = db::ReadRoster(*database, true); });
-      Table table(shared, {"name", "roles", "verifier_certificate", "valid_from", "valid_until", "retired"});
+      Table table(shared, "lab", {"name", "roles", "verifier_certificate", "valid_from", "valid_until", "retired"});
       for (const laboratory::Signatory& e : roster)
         table.add({Local(e.name), Roles(e), Local(e.verifierCertificate), DateText(e.validFrom), DateText(e.validUntil),
                    e.retired ? "yes" : "no"});
@@ -231,7 +192,7 @@ int LabCommand::run(const QStringList& arguments, const QCommandLineParser& pars
       const auto database = Open(shared, false);
       QList<db::StandardSet> sets;
       Changing([&] { sets = db::ReadStandardSets(*database, true); });
-      Table table(shared, {"name", "certificate_number", "valid_from", "valid_until", "range", "uncertainty",
+      Table table(shared, "lab", {"name", "certificate_number", "valid_from", "valid_until", "range", "uncertainty",
                            "standards", "retired"});
       for (const db::StandardSet& s : sets)
         table.add({Local(s.name), Local(s.certificateNumber), DateText(s.validFrom), DateText(s.validUntil),

@@ -6,7 +6,10 @@
 #include <utility>
 
 #include "record/Build.h"
+#include "record/Plausibility.h"
 #include "record/Words.h"
+#include "uncertainty/Budget.h"
+#include "uncertainty/Kept.h"
 #include "verification/ErrorText.h"
 
 namespace cli {
@@ -37,6 +40,37 @@ QString Number(const QString& text, const char* column) {
   return text;
 }
 
+// The equipment the row's equipment column names, by serial number, added to the details.
+void UseEquipmentColumn(const InputRow& row, const RecordSettings& settings, record::Details& d) {
+  const QString column = QString::fromStdString(row.optional[kEquipment]).trimmed();
+  for (const QString& serial : column.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString wanted = serial.trimmed();
+    if (wanted.isEmpty()) continue;
+    const auto found = std::find_if(settings.equipment.begin(), settings.equipment.end(),
+                                    [&](const db::EquipmentItem& item) { return item.serial == wanted; });
+    if (found == settings.equipment.end())
+      throw RowFault{"The equipment " + Quoted(wanted) + " is not in the database's equipment in use"};
+    db::UseEquipment(d, *found);
+  }
+}
+
+// The uncertainty columns of a row from its budget: U per point and for α as the budget states
+// them, and the inputs it lacks.
+void StateUncertainty(const uncertainty::Budget& budget, RowResult& result) {
+  for (std::size_t p = 0; p < budget.points.size(); ++p)
+    result.uncertainty[p] = budget.points[p].combined ? budget.points[p].combined->expandedCelsius : std::string();
+  result.uncertainty[3] = budget.alpha.result ? budget.alpha.result->expanded : std::string();
+  std::string missing;
+  for (const std::string& name : budget.missing()) missing += (missing.empty() ? "" : "; ") + name;
+  result.uncertainty[4] = std::move(missing);
+}
+
+// A row error from a text of the record builder, whose words start in lower case.
+std::string RowError(std::string message) {
+  if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
+  return verification::ErrorBoxText(message);
+}
+
 record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
   const auto cell = [&row](OptionalColumn c) { return QString::fromStdString(row.optional[c]).trimmed(); };
   record::Details d;
@@ -61,15 +95,7 @@ record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
   d.appearanceRemark = cell(kAppearanceRemark);
   d.insulation = cell(kInsulation);
   d.checker = cell(kChecker);
-  for (const QString& serial : cell(kEquipment).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-    const QString wanted = serial.trimmed();
-    if (wanted.isEmpty()) continue;
-    const auto found = std::find_if(settings.equipment.begin(), settings.equipment.end(),
-                                    [&](const db::EquipmentItem& item) { return item.serial == wanted; });
-    if (found == settings.equipment.end())
-      throw RowFault{"The equipment " + Quoted(wanted) + " is not in the database's equipment in use"};
-    db::UseEquipment(d, *found);
-  }
+  UseEquipmentColumn(row, settings, d);
   d.insulationLimit = settings.insulationLimit;
   d.bathDeviationLimit = settings.bathDeviationLimit;
   d.uncertaintySettings = settings.uncertaintySettings;
@@ -92,12 +118,11 @@ BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
       result.error = verification::ErrorBoxText(fault.message);
     } catch (const record::DetailsError& e) {
       // The builder's words start in lower case; a row error starts as a sentence.
-      std::string message = e.what();
-      if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
-      result.error = verification::ErrorBoxText(message);
+      result.error = RowError(e.what());
     }
     result.sheet.reset();
     if (!result.error.empty()) return;
+    if (settings.stateUncertainty) StateUncertainty(uncertainty::ReadKept(built.uncertainty.toStdString()).budget, result);
     QString warnings = built.warnings;
     result.warnings = warnings.replace(QLatin1Char('\n'), QStringLiteral("; ")).toStdString();
     if (settings.strict && !result.warnings.empty()) {
@@ -106,6 +131,36 @@ BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
     }
     result.failed |= record::Failed(built.overallVerdict);
     result.prepared = std::make_shared<db::PreparedRecord>(std::move(built));
+  };
+}
+
+BatchOptions::Prepare UncertaintyPreparer(RecordSettings settings) {
+  return [settings = std::move(settings)](const InputRow& row, RowResult& result,
+                                          const verification::Engine& engine) {
+    if (!result.error.empty() || !result.sheet || result.standardIndex < 0) return;
+    const auto& standard = engine.standards()[static_cast<std::size_t>(result.standardIndex)];
+    try {
+      record::Details d;
+      d.wiring = Word(row.optional[kWiring], "wiring", record::Choice::Wiring);
+      UseEquipmentColumn(row, settings, d);
+      d.uncertaintySettings = settings.uncertaintySettings;
+      d.decimalSeparator = QStringLiteral(".");
+      const uncertainty::Budget budget = uncertainty::Compute(
+          record::BudgetInputs(*result.sheet, &standard, result.certificate, record::Readings::Typed, d));
+      StateUncertainty(budget, result);
+      // --strict: an insufficient measuring capability is a row error, as a kept record's warning is.
+      if (settings.strict) {
+        const QString lines = record::Lines(record::CapabilityWarnings(budget, "."));
+        if (!lines.isEmpty())
+          result.error = verification::ErrorBoxText("Plausibility warnings (--strict): " +
+                                                    QString(lines).replace(QLatin1Char('\n'), QStringLiteral("; ")).toStdString());
+      }
+    } catch (const RowFault& fault) {
+      result.error = verification::ErrorBoxText(fault.message);
+    } catch (const uncertainty::InputError& e) {
+      result.error = RowError(std::string("the uncertainty budget: ") + e.what());
+    }
+    result.sheet.reset();
   };
 }
 

@@ -29,6 +29,8 @@ struct RecordSettings {
   QList<db::EquipmentItem> equipment;                 // those not retired
   uncertainty::Laboratory uncertaintySettings;        // what the records' budgets take
   bool strict = false;
+  // Whether each row states its budget's U in the uncertainty columns (RowResult::uncertainty).
+  bool stateUncertainty = false;
 };
 
 // Builds the record of a verified row (no error) on the worker thread that verified it, ready to
@@ -44,6 +46,14 @@ struct RecordSettings {
 // A record whose overall verdict fails (appearance, insulation) makes the row a failed one. Rows
 // with an error get no record. For BatchOptions::prepare.
 BatchOptions::Prepare RecordPreparer(RecordSettings settings);
+
+// States each verified row's uncertainty budget in its uncertainty columns without keeping it: the
+// budget computed as a kept record's would be, from the standard's certificate, the equipment the
+// row's equipment column names, the wiring column (four-wire when empty) and the laboratory's
+// settings. An equipment serial not in the settings' equipment or a wiring none of the record's
+// words makes the row an error; with strict, so does an insufficient measuring capability (JJF 1094)
+// at any point. For BatchOptions::prepare when rows are not kept.
+BatchOptions::Prepare UncertaintyPreparer(RecordSettings settings);
 
 // Keeps the prepared records of the rows it is given, one transaction for each call of keep (the
 // batch's chunks of kRowsPerTransaction rows when saving).

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QFile>
-#include <QSettings>
 #include <QStringList>
 #include <csignal>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "cli/Batch.h"
 #include "cli/Certificates.h"
 #include "cli/Command.h"
+#include "cli/InputsCommand.h"
 #include "cli/LabCommand.h"
 #include "db/Chain.h"
 #include "db/Database.h"
@@ -73,6 +73,23 @@ Commands:
   certificate pdf NUMBER...
                    write the PDFs of issued documents again into the folder of -o (a superseded
                    one with its mark)
+  standard list | show SERIAL | add-certificate SERIAL number=N due=DAY [calibrated=DAY]
+           [a8=… b8=… rtp=… w100=…] [uncertainty=U k=K] [note=TEXT]
+                   the standard thermometers of --database: each with its certificate in force, one
+                   standard's certificates, or a new certificate (its coefficients those in force
+                   unless given) with its expanded uncertainty U (°C) and coverage factor k
+  equipment list | show SERIAL | add kind=K name=N serial=S [model=M] [certificate_number=C]
+            [due=DAY] [accuracy_ppm=READING,RANGE ranges=R1,R2 | accuracy_ohm=A] [uniformity=U]
+            [stability=S] | set SERIAL KEY=VALUE...
+                   the equipment of --database (kind bath, ice-point, bridge, meter or another
+                   word) with what an uncertainty budget takes from it: a meter's accuracy in ppm of
+                   reading and of range (the full scale of each range, Ω) or in Ω, a bath's
+                   uniformity and stability (± °C); set changes an item, an empty value clearing
+                   an optional one
+  record pdf ID...
+                   write each kept record's pages (the record, and its uncertainty budget on a page
+                   of its own) as 检定记录ID-SERIAL.pdf into the folder of -o (default: the current
+                   folder), as the window's 导出PDF… writes them
   session          run a verification station's session: the thermometers of --plan in one bath,
                    read through the meter of --instrument behind a channel scanner, the bath moved
                    by the controller of --bath (see Session below)
@@ -131,6 +148,13 @@ coefficients unlike a standard platinum resistance thermometer's, a bath deviati
 --bath-limit, a certificate of the standard or of an equipment item past its due date on the
 verification date; and record, the number of the record kept from the row (empty for a row that
 was not kept). --strict makes a row with warnings an error instead, and it is not kept.
+--uncertainty (with or without --save) adds five last columns: uncertainty_0, uncertainty_100,
+uncertainty_t and uncertainty_alpha, the expanded uncertainty U (k = 2) of the row's budget at each
+point (°C) and for α (1/°C), each empty while the budget lacks an input, and uncertainty_missing,
+the inputs it lacks ("; " between two). The budget takes the standard's certificate, the equipment
+of the equipment column and the wiring column (four-wire when empty), and the laboratory's
+settings uncertainty/* of the database of --database; with --save it is the kept record's. Without
+--uncertainty the output is as ever.
 --format xlsx writes the same columns and rows as an Excel workbook (-o FILE needed): the readings
 and the numeric results are number cells that show every digit of the text, the other columns texts.
 
@@ -317,13 +341,25 @@ std::vector<db::Anchor> Anchors(const QStringList& given, const QStringList& fil
   return anchors;
 }
 
+// The laboratory's settings the uncertainty budget takes (a value outside its bounds: a usage error
+// naming it).
+uncertainty::Laboratory UncertaintySettingsOf(const laboratory::Values& values) {
+  try {
+    return record::UncertaintySettings(laboratory::Reader(values));
+  } catch (const laboratory::SettingError& e) {
+    throw Failure(kExitUsage, std::string("the laboratory's settings cannot be used: ") + e.what());
+  }
+}
+
 // Kept records are judged with the laboratory's limits, as the window and the station judge theirs:
 // --bath-limit and --insulation-limit given with --save must say the same value (else a usage
-// error naming the laboratory's), and the laboratory's are taken when they are not given.
+// error naming the laboratory's), and the laboratory's are taken when they are not given. The
+// uncertainty budget of every kept record takes the laboratory's keys from the same values.
 void KeepWithLaboratoryLimits(const laboratory::Values& values, cli::RecordSettings& settings) {
   const laboratory::Reader read(values);
   double bath = 0;
   QString insulation;
+  const uncertainty::Laboratory uncertaintySettings = UncertaintySettingsOf(values);
   try {
     bath = read.number(laboratory::Setting::BathDeviationLimit);
     insulation = read.text(laboratory::Setting::InsulationLimit);
@@ -345,6 +381,7 @@ void KeepWithLaboratoryLimits(const laboratory::Values& values, cli::RecordSetti
                   laboratory::KeyOf(laboratory::Setting::InsulationLimit).name, "MΩ");
   settings.bathDeviationLimit = bath;
   settings.insulationLimit = insulation;
+  settings.uncertaintySettings = uncertaintySettings;
 }
 
 int Audit(const QString& location, const std::vector<db::Anchor>& anchors, const QString& exportTo) {
@@ -405,7 +442,8 @@ int Run(const QCoreApplication& app) {
   const QCommandLineOption operatorName("operator", "The operator's name on the kept records.", "name");
   const QCommandLineOption strict("strict",
                                   "With --save: a row with a plausibility warning is an error and is not kept "
-                                  "(without it the row is kept and the record carries the warning).");
+                                  "(without it the row is kept and the record carries the warning); with "
+                                  "--uncertainty, an insufficient measuring capability (JJF 1094) is one too.");
   const QCommandLineOption bathLimit("bath-limit",
                                      "With --save: the largest bath deviation in °C before a warning (default 0.5).",
                                      "celsius");
@@ -445,10 +483,25 @@ int Run(const QCoreApplication& app) {
                      exportAnchor, serialFilter, clientFilter, kindFilter, fromFilter, toFilter, inForce});
   const cli::SessionCommand session(parser);
   const cli::LabCommand lab(parser);
-  parser.addPositionalArgument("command", "verify, audit, certificate, session, profile or lab");
+  // verify's --uncertainty is a flag where lab sets add's takes a text: for verify it is read as
+  // this option, which the help does not list apart.
+  QCommandLineOption uncertaintyColumns(
+      "uncertainty-columns", "verify: add the expanded uncertainty U (k = 2) of each row's budget, per point and for α.");
+  uncertaintyColumns.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(uncertaintyColumns);
+  parser.addPositionalArgument("command", "verify, audit, certificate, record, standard, equipment, session, profile or lab");
   parser.addPositionalArgument("input", "The CSV file of readings (\"-\": standard input).", "INPUT");
 
-  if (!parser.parse(app.arguments())) throw Failure(kExitUsage, Local(parser.errorText()));
+  QStringList commandLine = app.arguments();
+  {
+    QStringList asVerify = commandLine;
+    for (qsizetype i = 1; i < asVerify.size() && asVerify[i] != QLatin1String("--"); ++i)
+      if (asVerify[i] == QLatin1String("--uncertainty")) asVerify[i] = QStringLiteral("--uncertainty-columns");
+    if (asVerify != commandLine && parser.parse(asVerify) &&
+        parser.positionalArguments().value(0) == QLatin1String("verify"))
+      commandLine = asVerify;
+  }
+  if (!parser.parse(commandLine)) throw Failure(kExitUsage, Local(parser.errorText()));
   if (parser.isSet(help) || parser.isSet("help-all")) {
     std::fputs(Local(parser.helpText()).c_str(), stdout);
     return 0;
@@ -511,10 +564,11 @@ int Run(const QCoreApplication& app) {
   const std::initializer_list<const QCommandLineOption*> certificateOptions = {
       &verifier, &checker, &approver, &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
       &toFilter, &inForce};
-  if (arguments[0] == "certificate") {
+  if (arguments[0] == "certificate" || arguments[0] == "record") {
     for (const QCommandLineOption* option : {&jobs, &save, &operatorName})
       if (parser.isSet(*option))
-        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with certificate");
+        throw Failure(kExitUsage,
+                      "--" + Local(option->names().back()) + " is not used with " + Local(arguments[0]));
     cli::CertificateOptions options;
     options.database = parser.value(database);
     options.verifier = parser.value(verifier);
@@ -536,11 +590,22 @@ int Run(const QCoreApplication& app) {
     options.to = given(toFilter);
     options.inForce = parser.isSet(inForce);
     options.spreadsheet = parser.isSet(spreadsheet);
+    if (arguments[0] == "record") return cli::RecordCommand(arguments.mid(1), options);
     return cli::CertificateCommand(arguments.mid(1), options);
   }
   for (const QCommandLineOption* option : certificateOptions)
     if (parser.isSet(*option))
       throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is used with certificate only");
+  if (arguments[0] == "standard" || arguments[0] == "equipment") {
+    for (const QCommandLineOption* option : {&spreadsheet, &jobs, &save, &strict, &bathLimit, &insulationLimit, &verifier,
+                                             &checker, &approver, &replaces, &reason, &operatorName})
+      if (parser.isSet(*option))
+        throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with " + Local(arguments[0]));
+    const cli::SharedOptions shared{parser.value(output), parser.value(format), parser.isSet(spreadsheet),
+                                    parser.isSet(database), parser.value(database), false, false, QString()};
+    return arguments[0] == "standard" ? cli::StandardCommand(arguments.mid(1), shared)
+                                      : cli::EquipmentCommand(arguments.mid(1), shared);
+  }
   if (arguments[0] == "audit") {
     if (arguments.size() != 1) throw Failure(kExitUsage, "audit takes no file (vestrel-cli audit --database LOCATION)");
     if (!parser.isSet(database)) throw Failure(kExitUsage, "audit needs --database");
@@ -583,7 +648,7 @@ int Run(const QCoreApplication& app) {
   if (keep && parser.value(operatorName).trimmed().isEmpty())
     throw Failure(kExitUsage, "--save needs --operator NAME");
   for (const QCommandLineOption* option : {&operatorName, &strict, &bathLimit, &insulationLimit})
-    if (parser.isSet(*option) && !keep)
+    if (parser.isSet(*option) && !keep && !(option == &strict && parser.isSet(uncertaintyColumns)))
       throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is used with --save only");
   cli::RecordSettings settings;
   settings.operatorName = parser.value(operatorName).trimmed();
@@ -599,17 +664,8 @@ int Run(const QCoreApplication& app) {
     settings.insulationLimitGiven = true;
   }
   options.output.kept = keep;
-  if (keep) {
-    try {
-      // The window's settings file, only read.
-      const QSettings stationSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vestrel"),
-                                      QStringLiteral("Vestrel"));
-      const laboratory::SettingsFileSource source(stationSettings);
-      settings.uncertaintySettings = record::UncertaintySettings(laboratory::Reader(source));
-    } catch (const laboratory::SettingError& e) {
-      throw Failure(kExitUsage, std::string("the laboratory's settings: ") + e.what());
-    }
-  }
+  options.output.uncertainty = parser.isSet(uncertaintyColumns);
+  settings.stateUncertainty = options.output.uncertainty;
 
   std::vector<verification::StandardEntry> standards = verification::BuiltInStandards();
   std::unique_ptr<db::Database> store;
@@ -617,13 +673,17 @@ int Run(const QCoreApplication& app) {
     store = OpenDatabase(parser.value(database), keep ? db::Access::ReadWrite : db::Access::ReadOnly);
     try {
       standards = db::StandardEntries(*store, ".");
-      if (keep) settings.equipment = db::ReadEquipment(*store);
+      if (keep || settings.stateUncertainty) settings.equipment = db::ReadEquipment(*store);
       if (keep) KeepWithLaboratoryLimits(db::ReadLaboratorySettings(*store), settings);
+      else if (settings.stateUncertainty) settings.uncertaintySettings = UncertaintySettingsOf(db::ReadLaboratorySettings(*store));
     } catch (const db::DatabaseError& e) {
       throw Failure(kExitUsage, std::string("cannot use the database: ") + e.what());
     }
   }
-  if (keep) options.prepare = cli::RecordPreparer(settings);
+  if (keep)
+    options.prepare = cli::RecordPreparer(settings);
+  else if (settings.stateUncertainty)
+    options.prepare = cli::UncertaintyPreparer(settings);
 
   const QString inputName = arguments[1];
   const std::string text = ReadInput(inputName);

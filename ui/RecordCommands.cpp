@@ -41,16 +41,6 @@ QStringList DifferingResults(const verification::Sheet& sheet, const record::Ver
   return differences;
 }
 
-// A serial as part of a file name: the characters that file systems refuse or that name folders
-// become "_".
-QString FileNamePart(const QString& text) {
-  QString part = text.trimmed();
-  for (QChar& c : part)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c))
-      c = QLatin1Char('_');
-  return part;
-}
-
 }  // namespace
 
 RecordCommands::RecordCommands(Window& window) : window_(window) {}
@@ -111,7 +101,7 @@ void RecordCommands::save() {
   }
   // The dialog asks the operator about what the record would keep as warnings before it closes.
   dialog.setWarningsOf([&](const record::Details& details) {
-    return record::WarningsOf(sheet, standard, used, details);
+    return record::WarningsOf(sheet, standard, used, details, readings);
   });
   if (saveDetails) {
     if (!saveDetails(dialog)) return;
@@ -203,7 +193,7 @@ void RecordCommands::exportPdf() {
       recordForReport(tr("记录 %1（%2）已作废。仍要导出为 PDF 吗？"));
   if (!record) return;
   const QString name =
-      tr("检定记录%1-%2.pdf").arg(QString::number(record->id), FileNamePart(record->serial));
+      tr("检定记录%1-%2.pdf").arg(QString::number(record->id), report::FileNamePart(record->serial));
   const QString path = askExportPath(tr("导出PDF"), name, tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   attempt([&] { report::WritePdf(path, *record, reportOptions()); });
