@@ -50,19 +50,25 @@ record::VerificationRecord ThreeWireRecord(const uncertainty::Inputs& in, bool w
   return r;
 }
 
+// The three-wire record's inputs in a better laboratory: a standard known to 0.002 °C, steadier
+// baths, no lead mismatch left.
+uncertainty::Inputs BetterLaboratory() {
+  uncertainty::Inputs in = records::ThreeWire();
+  in.certificate.expanded = 0.002;
+  in.baths = {{{0.001, 0.0005}, {0.002, 0.001}, {0.003, 0.0015}}};
+  in.laboratory.leadMismatch = 0.0;
+  in.laboratory.pooledDeviation = {0.0005, 0.001, 0.002};
+  in.laboratory.standardStability = 0.001;
+  in.laboratory.selfHeating = 0.001;
+  return in;
+}
+
 TEST(Capability, ACertificateIsRefusedWhereUMakesTheVerdictUncertainAndOtherwiseIssued) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   auto database = db::Database::open(db::ParseLocation(folder.filePath(QStringLiteral("lab.sqlite"))));
   const uncertainty::Inputs poor = records::ThreeWire();
-  // A better laboratory: a standard known to 0.002 °C, a steadier bath and no lead mismatch left.
-  uncertainty::Inputs good = poor;
-  good.certificate.expanded = 0.002;
-  good.baths = {{{0.001, 0.0005}, {0.002, 0.001}, {0.003, 0.0015}}};
-  good.laboratory.leadMismatch = 0.0;
-  good.laboratory.pooledDeviation = {0.0005, 0.001, 0.002};
-  good.laboratory.standardStability = 0.001;
-  good.laboratory.selfHeating = 0.001;
+  const uncertainty::Inputs good = BetterLaboratory();
   {
     const uncertainty::Budget budget = uncertainty::Compute(good);
     ASSERT_TRUE(budget.points[0].combined.has_value());
@@ -125,13 +131,7 @@ TEST(Capability, TheDocumentStatesUOnlyWhenTurnedOnAndNamesInsufficientCapabilit
   ASSERT_TRUE(folder.isValid());
   auto database = db::Database::open(db::ParseLocation(folder.filePath(QStringLiteral("lab.sqlite"))));
   // The better laboratory's budget, which allows a certificate.
-  uncertainty::Inputs in = records::ThreeWire();
-  in.certificate.expanded = 0.002;
-  in.baths = {{{0.001, 0.0005}, {0.002, 0.001}, {0.003, 0.0015}}};
-  in.laboratory.leadMismatch = 0.0;
-  in.laboratory.pooledDeviation = {0.0005, 0.001, 0.002};
-  in.laboratory.standardStability = 0.001;
-  in.laboratory.selfHeating = 0.001;
+  const uncertainty::Inputs in = BetterLaboratory();
   const record::VerificationRecord r = ThreeWireRecord(in, true);
   const QString insufficient = certificates::InsufficientCapabilityText(r);
   ASSERT_FALSE(certificates::CapabilityRefusal(r).has_value());

@@ -20,6 +20,7 @@
 #include "record/Words.h"
 #include "csv/CsvReader.h"
 #include "tests/report/PdfTools.h"
+#include "tests/support/BudgetInputs.h"
 #include "tests/support/Cli.h"
 #include "uncertainty/Kept.h"
 
@@ -47,47 +48,11 @@ class CliUncertainty : public ::testing::Test {
     return RunCli({"verify", "-", "--database", path_, "--save", "--operator", "王工"}, input);
   }
 
-  // A laboratory with every input a budget takes: the standard "U-1" (the built-in 7056's
-  // coefficients) with a certificate of U = 0.005 °C (k = 2), a meter, the ice point, a bath, and
-  // the laboratory's keys.
+  // A laboratory with every input a budget takes (tests/support/BudgetInputs.h), the standard
+  // 7056's certificate stating U = 0.005 °C (k = 2).
   void ConfigureEverything() const {
-    {
-      auto database = db::Database::open(db::ParseLocation(path_));
-      db::Certificate certificate;
-      certificate.a8 = -2.413E-4;
-      certificate.b8 = -2.8E-5;
-      certificate.rtp = 25.9476;
-      certificate.w100 = 1.39267;
-      certificate.number = "2025-0201";
-      certificate.calibrated = QDate(2025, 6, 1);
-      certificate.due = QDate(2099, 5, 31);
-      certificate.expandedUncertainty = 0.005;
-      certificate.coverageFactor = 2;
-      db::AddStandard(*database, "U-1", certificate, "二等标准铂电阻温度计");
-      const auto add = [&](const char* kind, const char* serial, std::optional<uncertainty::MeterAccuracy> accuracy,
-                           uncertainty::Bath bath) {
-        db::EquipmentItem item;
-        item.kind = QString::fromLatin1(kind);
-        item.name = QString::fromLatin1(serial);
-        item.serial = QString::fromLatin1(serial);
-        item.accuracy = accuracy;
-        item.bath = bath;
-        db::AddEquipment(*database, item);
-      };
-      uncertainty::MeterAccuracy meter;
-      meter.ofReading = 10;
-      meter.ofRange = 2;
-      meter.ranges = {100, 1000};
-      add(record::kMeter, "M-1", meter, {});
-      add(record::kIcePoint, "I-1", std::nullopt, {0.001, 0.0005});
-      add(record::kBath, "B-1", std::nullopt, {0.004, 0.002});
-    }
-    for (const auto& [key, value] : {std::pair{"uncertainty/standard_stability_c", "0.003"},
-                                     {"uncertainty/pooled_deviation_0_c", "0.0015"},
-                                     {"uncertainty/pooled_deviation_100_c", "0.0025"},
-                                     {"uncertainty/pooled_deviation_t_c", "0.002"},
-                                     {"uncertainty/self_heating_c", "0.002"}})
-      ASSERT_EQ(RunCli({"lab", "set", key, value, "--database", path_}).status, 0) << key;
+    auto database = db::Database::open(db::ParseLocation(path_));
+    dbtest::ConfigureBudgetInputs(*database, {QStringLiteral("7056")}, 0.005, {100, 1000});
   }
 
   QTemporaryDir dir_;
@@ -205,8 +170,8 @@ TEST_F(CliUncertainty, TheUncertaintyColumnsComeLastAndLeaveTheRestAsItWas) {
 TEST_F(CliUncertainty, TheColumnsStateTheBudgetOfTheEquipmentColumnWithOrWithoutSave) {
   ConfigureEverything();
   const std::string header = clitest::kHeader + ",equipment";
-  const std::string input = header + "\n" + "E-1,Pt100,A,U-1,," + clitest::kPassingReadings + ",M-1; I-1; B-1\n" +
-                            "E-2,Pt100,A,U-1,," + clitest::kPassingReadings + ",M-1\n" + "E-3,Pt100,A,U-1,," +
+  const std::string input = header + "\n" + "E-1,Pt100,A,7056,," + clitest::kPassingReadings + ",M-1; I-1; B-1\n" +
+                            "E-2,Pt100,A,7056,," + clitest::kPassingReadings + ",M-1\n" + "E-3,Pt100,A,7056,," +
                             clitest::kPassingReadings + ",NOPE\n";
   const Result looked = RunCli({"verify", "-", "--database", path_, "--uncertainty"}, input);
   EXPECT_EQ(looked.status, 2) << looked.err;
@@ -222,7 +187,7 @@ TEST_F(CliUncertainty, TheColumnsStateTheBudgetOfTheEquipmentColumnWithOrWithout
   EXPECT_NE(cell(rows[3], 6).find("The equipment 'NOPE' is not in the database's equipment in use"), std::string::npos);
 
   const Result saved = RunCli({"verify", "-", "--database", path_, "--uncertainty", "--save", "--operator", "王工"},
-                              header + "\n" + "E-1,Pt100,A,U-1,," + clitest::kPassingReadings + ",M-1; I-1; B-1\n");
+                              header + "\n" + "E-1,Pt100,A,7056,," + clitest::kPassingReadings + ",M-1; I-1; B-1\n");
   ASSERT_EQ(saved.status, 0) << saved.err;
   const std::vector<csv::Record> savedRows = Rows(saved.out);
   ASSERT_EQ(savedRows.size(), 2u);
@@ -241,7 +206,7 @@ TEST_F(CliUncertainty, TheColumnsStateTheBudgetOfTheEquipmentColumnWithOrWithout
 TEST_F(CliUncertainty, RecordPdfWritesTheKeptRecordsPagesWithItsBudget) {
   ConfigureEverything();
   ASSERT_EQ(RunCli({"lab", "set", "laboratory/name", "市计量院温度室", "--database", path_}).status, 0);
-  const std::string input = clitest::kHeader + ",equipment\n" + "R-1,Pt100,A,U-1,," + clitest::kPassingReadings +
+  const std::string input = clitest::kHeader + ",equipment\n" + "R-1,Pt100,A,7056,," + clitest::kPassingReadings +
                             ",M-1; I-1; B-1\n" + "R/2,Pt100,A,7056,," + clitest::kPassingReadings + ",\n";
   ASSERT_EQ(Save(input).status, 0);
   const QString out = dir_.filePath(QStringLiteral("pdfs"));
@@ -271,8 +236,10 @@ TEST_F(CliUncertainty, RecordPdfWritesTheKeptRecordsPagesWithItsBudget) {
     ASSERT_TRUE(point.combined.has_value());
     EXPECT_TRUE(page2.contains(QString::fromStdString(point.combined->expandedCelsius))) << page2.toStdString();
   }
-  // The standard 7056 has no certificate uncertainty: its record's budget names what it lacks.
-  EXPECT_TRUE(pdftest::CompactText(second, pdftest::A4PagesWithEmbeddedFonts(second)).contains(QStringLiteral("standard_uncertainty")));
+  // The second row named no equipment: its record's budget names what it lacks.
+  const QString lacking = pdftest::CompactText(second, pdftest::A4PagesWithEmbeddedFonts(second));
+  EXPECT_TRUE(lacking.contains(QStringLiteral("缺少输入"))) << lacking.toStdString();
+  EXPECT_TRUE(lacking.contains(QStringLiteral("meter_accuracy"))) << lacking.toStdString();
 }
 
 // The inputs entered from the command line: a certificate with its expanded uncertainty, a meter,

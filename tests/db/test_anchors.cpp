@@ -241,7 +241,8 @@ TEST_P(AnchorTest, AForgedDocumentNumberIsNamedAsAGap) {
                              {"laboratory", db::Cell::OfText(QStringLiteral("温度计量实验室"))},
                              {"replaces", db::Cell::OfReference(0)},
                              {"station", db::Cell::OfText(QString())},
-                             {"program_version", db::Cell::OfText(QString())}};
+                             {"program_version", db::Cell::OfText(QString())},
+                             {"states_uncertainty", db::Cell::OfText(QString())}};
     const db::Cells cells = db::CellsByName(db::DocumentsTable(), named, std::size(named));
     const QByteArray hash = db::ChainHash(kept.head.hash, "document", id, kept.head.number + 1,
                                           db::Digest(db::DocumentsTable(), cells));
@@ -294,8 +295,9 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   {
     dbtest::Raw raw(location());
     // The database as version 9 had it: no head row, no index of the records' day, none of the
-    // laboratory's tables.
+    // laboratory's tables, no mark of a document that states U.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
+    raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN states_uncertainty"));
     raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
     for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));

@@ -396,6 +396,23 @@ TEST(RecordBudget, TheMeterAndTheBathsAreTakenFromTheEquipmentByKind) {
   }
 }
 
+// Details with every input of a four-wire budget but the standard's certificate: a meter of
+// ± 0.0005 Ω, a bath, the laboratory's stability, pooled deviations and self-heating.
+record::Details EveryBudgetInput() {
+  record::Details d;
+  d.equipment.append({QString::fromLatin1(record::kMeter), QStringLiteral("表"), {}, QStringLiteral("M"), {}, {}, true});
+  uncertainty::MeterAccuracy meter;
+  meter.kind = uncertainty::MeterAccuracy::Kind::Ohms;
+  meter.ohms = 0.0005;
+  d.equipmentInputs.push_back({meter, {}});
+  d.equipment.append({QString::fromLatin1(record::kBath), QStringLiteral("槽"), {}, QStringLiteral("B"), {}, {}, true});
+  d.equipmentInputs.push_back({std::nullopt, {0.004, 0.002}});
+  d.uncertaintySettings.standardStability = 0.003;
+  d.uncertaintySettings.pooledDeviation = {0.0015, 0.0025, 0.002};
+  d.uncertaintySettings.selfHeating = 0.002;
+  return d;
+}
+
 // The run's texts in the window's decimal symbol give the same budget as with a full stop; the
 // standard's certificate in force gives its uncertainty; typed readings are one row each; the
 // wiring typed three-wire takes the lead mismatch.
@@ -407,18 +424,8 @@ TEST(RecordBudget, TheRecordKeepsTheBudgetOfItsRunWhateverTheDecimalSymbol) {
     verification::StandardEntry standard = *run.standard();
     standard.expandedUncertainty = 0.003;
     standard.coverageFactor = 2;
-    record::Details d;
+    record::Details d = EveryBudgetInput();
     d.decimalSeparator = QString::fromLatin1(sep);
-    d.equipment.append({QString::fromLatin1(record::kMeter), QStringLiteral("表"), {}, QStringLiteral("M"), {}, {}, true});
-    uncertainty::MeterAccuracy meter;
-    meter.kind = uncertainty::MeterAccuracy::Kind::Ohms;
-    meter.ohms = 0.0005;
-    d.equipmentInputs.push_back({meter, {}});
-    d.equipment.append({QString::fromLatin1(record::kBath), QStringLiteral("槽"), {}, QStringLiteral("B"), {}, {}, true});
-    d.equipmentInputs.push_back({std::nullopt, {0.004, 0.002}});
-    d.uncertaintySettings.standardStability = 0.003;
-    d.uncertaintySettings.pooledDeviation = {0.0015, 0.0025, 0.002};
-    d.uncertaintySettings.selfHeating = 0.002;
     const record::VerificationRecord r =
         record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed, d);
     const uncertainty::Kept kept = uncertainty::ReadKept(r.uncertainty.toStdString());
@@ -450,29 +457,17 @@ TEST(RecordBudget, TheRecordKeepsTheBudgetOfItsRunWhateverTheDecimalSymbol) {
 // the verdicts stay as they were.
 TEST(RecordBudget, InsufficientCapabilityIsAWarningPerLimitAndLeavesTheVerdicts) {
   EngineRun run(true, ".");
-  const auto recordWith = [&](double certificateU, record::Details* shown) {
+  const auto recordWith = [&](double certificateU) {
     verification::StandardEntry standard = *run.standard();
     standard.expandedUncertainty = certificateU;
     standard.coverageFactor = 2;
-    record::Details d;
-    d.equipment.append({QString::fromLatin1(record::kMeter), QStringLiteral("表"), {}, QStringLiteral("M"), {}, {}, true});
-    uncertainty::MeterAccuracy meter;
-    meter.kind = uncertainty::MeterAccuracy::Kind::Ohms;
-    meter.ohms = 0.0005;
-    d.equipmentInputs.push_back({meter, {}});
-    d.equipment.append({QString::fromLatin1(record::kBath), QStringLiteral("槽"), {}, QStringLiteral("B"), {}, {}, true});
-    d.equipmentInputs.push_back({std::nullopt, {0.004, 0.002}});
-    d.uncertaintySettings.standardStability = 0.003;
-    d.uncertaintySettings.pooledDeviation = {0.0015, 0.0025, 0.002};
-    d.uncertaintySettings.selfHeating = 0.002;
-    if (shown) *shown = d;
-    return record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed, d);
+    return record::FromRun(run.sheet, &standard, run.engine.currentCertificate(), record::Readings::Typed,
+                           EveryBudgetInput());
   };
-  const record::VerificationRecord good = recordWith(0.003, nullptr);
+  const record::VerificationRecord good = recordWith(0.003);
   EXPECT_FALSE(good.warnings.contains(QStringLiteral("测量能力不足"))) << good.warnings.toStdString();
 
-  record::Details d;
-  const record::VerificationRecord poor = recordWith(0.4, &d);
+  const record::VerificationRecord poor = recordWith(0.4);
   EXPECT_EQ(poor.overallVerdict, good.overallVerdict);
   for (const auto& [key, value] : good.fields.toStdMap()) EXPECT_EQ(poor.fields.value(key), value) << key.toStdString();
   const uncertainty::Kept kept = uncertainty::ReadKept(poor.uncertainty.toStdString());
@@ -502,7 +497,8 @@ TEST(RecordBudget, InsufficientCapabilityIsAWarningPerLimitAndLeavesTheVerdicts)
   verification::StandardEntry standard = *run.standard();
   standard.expandedUncertainty = 0.4;
   standard.coverageFactor = 2;
-  EXPECT_EQ(record::Lines(record::WarningsOf(run.sheet, &standard, run.engine.currentCertificate(), d)), poor.warnings);
+  EXPECT_EQ(record::Lines(record::WarningsOf(run.sheet, &standard, run.engine.currentCertificate(), EveryBudgetInput())),
+            poor.warnings);
 }
 
 // The laboratory's settings of the budget through the one reader: none given is none (never a
