@@ -23,8 +23,15 @@
 #include "cli/Batch.h"
 #include "csv/CsvReader.h"
 #include "csv/CsvWriter.h"
+#include "db/Database.h"
+#include "db/Equipment.h"
+#include "db/Laboratory.h"
 #include "tests/cli/RandomRows.h"
+#include "tests/support/BudgetInputs.h"
 #include "tests/support/Database.h"
+#include "tests/uncertainty/Records.h"
+#include "uncertainty/Budget.h"
+#include "uncertainty/Kept.h"
 
 namespace {
 
@@ -166,6 +173,86 @@ void BM_CliSave(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CliSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The rows with the equipment column naming the meter, the ice point and the bath.
+std::string WithEquipment(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  std::size_t at = 0;
+  bool header = true;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t stop = end == std::string::npos ? text.size() : end;
+    out.append(text, at, stop - at);
+    out += header ? ",equipment\n" : ",M-1; I-1; B-1\n";
+    header = false;
+    at = stop + 1;
+  }
+  return out;
+}
+
+// The uncertainty budget's share of verify --save: 100,000 rows kept on SQLite (the same as
+// BM_CliSave/0) with nothing of the budget configured (argument 0: each record keeps a budget naming
+// its missing inputs) and with every input configured (argument 1: each record keeps its whole
+// budget, U at every point), in the same run, each into a new database.
+void BM_CliSaveBudget(benchmark::State& state) {
+  constexpr std::size_t kRows = 100000;
+  const bool configured = state.range(0) == 1;
+  state.SetLabel(configured ? "every input configured" : "nothing configured");
+  std::string dir = (std::filesystem::temp_directory_path() / "vestrel-bench-budget-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string input = dir + "/rows.csv";
+  const std::string output = dir + "/results.csv";
+  std::ofstream(input, std::ios::binary) << WithEquipment(Input(kRows));
+  const std::string location = dir + "/lab.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(location + end);
+    {
+      // Every input: the seeded standards' certificates completed, a meter whose ranges hold every
+      // sensor's readings, the ice point, a bath and the laboratory's keys.
+      auto database = db::Database::open(db::ParseLocation(QString::fromStdString(location)));
+      dbtest::ConfigureBudgetInputs(*database, {QStringLiteral("7056"), QStringLiteral("900511")}, 0.005,
+                                    {100, 1000, 10000});
+    }
+    if (!configured) {
+      // The same database less its budget inputs: the equipment column still names the items,
+      // which then give nothing, and the laboratory's keys are not given.
+      auto database = db::Database::open(db::ParseLocation(QString::fromStdString(location)));
+      for (const db::EquipmentItem& item : db::ReadEquipment(*database)) {
+        db::EquipmentItem bare = item;
+        bare.accuracy.reset();
+        bare.bath = {};
+        db::UpdateEquipment(*database, bare);
+      }
+      for (const laboratory::Setting setting :
+           {laboratory::Setting::StandardStability, laboratory::Setting::PooledDeviation0,
+            laboratory::Setting::PooledDeviation100, laboratory::Setting::PooledDeviationT,
+            laboratory::Setting::SelfHeating, laboratory::Setting::LeadMismatch})
+        db::SetLaboratorySetting(*database, setting, QString(), QStringLiteral("bench"));
+    }
+    state.ResumeTiming();
+    const std::string command = std::string(VESTREL_CLI) + " verify '" + input + "' -o '" + output +
+                                "' --database '" + location + "' --save --operator bench 2>/dev/null";
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 2) state.SkipWithError("vestrel-cli failed");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CliSaveBudget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// What the budget of one record costs in itself, in the same run: computed from every input of
+// the four-wire record of the tests and its kept text written, as keeping a record does on the
+// batch's worker threads.
+void BM_BudgetOfARecord(benchmark::State& state) {
+  static const uncertainty::Inputs inputs = records::FourWire();
+  for (auto _ : state) benchmark::DoNotOptimize(uncertainty::KeptText(inputs, uncertainty::Compute(inputs)));
+}
+BENCHMARK(BM_BudgetOfARecord)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
