@@ -1,6 +1,9 @@
 #include "certificates/DocumentPages.h"
 
+#include <QFile>
 #include <QPainterPath>
+#include <QPrinter>
+#include <QSysInfo>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -10,6 +13,8 @@
 #include "calc/Tolerances.h"
 #include "certificates/Capability.h"
 #include "certificates/Contents.h"
+#include "certificates/DecimalText.h"
+#include "certificates/LaboratoryItems.h"
 #include "db/Chain.h"
 #include "record/Words.h"
 #include "report/Pages.h"
@@ -54,6 +59,27 @@ QString NumberCaption(const db::Document& d) {
 // A stored word of a record by the name the record's documents print; another text as it is.
 QString Worded(const QString& stored) { return OrDash(record::WordName(stored)); }
 
+// The laboratory's items the document kept at issue; a document issued before they were kept
+// carries those its printer filled in (WithItems), else its laboratory's name alone.
+LaboratoryItems KeptItems(const db::Document& d) {
+  if (std::optional<LaboratoryItems> kept = ItemsFromJson(d.laboratoryItems)) return *kept;
+  LaboratoryItems items;
+  items.name = d.laboratory;
+  return items;
+}
+
+// The thermometer's valid temperature range: its class's range (Table 1) for its element type,
+// else the range text the run showed.
+QString ValidRange(const record::VerificationRecord& r) {
+  const std::optional<calc::Table1Band> band = calc::Table1BandOf(r.accuracyClass.toStdString());
+  const auto range = [](double low, double high) {
+    return QStringLiteral("%1 ℃ ～ %2 ℃").arg(QString::number(low), QString::number(high));
+  };
+  if (band && r.elementType == QLatin1String(record::kWireWound)) return range(band->wireLow, band->wireHigh);
+  if (band && r.elementType == QLatin1String(record::kFilm)) return range(band->filmLow, band->filmHigh);
+  return OrDash(r.text(verification::named::valid_range));
+}
+
 // A part of the pages after the first: its height and how it is drawn at y (mm). A part that keeps
 // with the next (a heading, a table's head) goes on the page of the part after it.
 struct Block {
@@ -88,6 +114,7 @@ Block Paragraph(const QString& text, int lines) {
 
 std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationRecord& r) {
   const auto field = [&r](verification::Field f) { return r.text(f); };
+  const LaboratoryItems items = KeptItems(d);
   std::vector<Block> blocks;
 
   // The basis and the conditions.
@@ -95,6 +122,8 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
   const double v = kWidth / 2 - l;
   blocks.push_back(Heading(QStringLiteral("一、检定依据及检定条件")));
   blocks.push_back(Row({{QStringLiteral("检定依据"), l, Cell::Label}, {kBasis, kWidth - l}}));
+  blocks.push_back(Row({{QStringLiteral("原始记录编号"), l, Cell::Label},
+                        {r.id > 0 ? QString::number(r.id) : kDash, kWidth - l}}));
   blocks.push_back(Row({{QStringLiteral("检定地点"), l, Cell::Label},
                         {OrDash(r.place), v},
                         {QStringLiteral("检定类别"), l, Cell::Label},
@@ -107,30 +136,60 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                         {Day(VerifiedOn(r)), v},
                         {QStringLiteral("感温元件"), l, Cell::Label},
                         {Worded(r.elementType), v}}));
+  blocks.push_back(Row({{QStringLiteral("有效温度范围"), l, Cell::Label},
+                        {ValidRange(r), v},
+                        {QStringLiteral("准确度等级"), l, Cell::Label},
+                        {r.accuracyClass.isEmpty() ? kDash : QStringLiteral("%1 级").arg(r.accuracyClass), v}}));
   blocks.push_back(Gap());
 
-  // The standard and the other equipment, with the certificate each had that day.
-  const double w[6] = {40, 24, 26, 32, 26, 22};
-  blocks.push_back(Heading(QStringLiteral("二、使用的计量标准器及配套设备")));
+  // The measurement standard set the standard belongs to, as its 考核证书 states it.
+  blocks.push_back(Heading(QStringLiteral("二、使用的计量标准及配套设备")));
+  if (items.standardSet) {
+    const LaboratoryItems::StandardSet& set = *items.standardSet;
+    const QString validity = set.validFrom.isValid() || set.validUntil.isValid()
+                                 ? QStringLiteral("%1 至 %2").arg(Day(set.validFrom), Day(set.validUntil))
+                                 : kDash;
+    blocks.push_back(Row({{QStringLiteral("计量标准名称"), l, Cell::Label}, {OrDash(set.name), kWidth - l}}, kRow,
+                         true));
+    blocks.push_back(Row({{QStringLiteral("考核证书号"), l, Cell::Label},
+                          {OrDash(set.certificateNumber), v},
+                          {QStringLiteral("有效期"), l / 2 + 4, Cell::Label},
+                          {validity, v + l / 2 - 4}},
+                         kRow, true));
+    blocks.push_back(Row({{QStringLiteral("测量范围"), l, Cell::Label},
+                          {OrDash(set.measuringRange), v},
+                          {QStringLiteral("不确定度/等级"), l, Cell::Label},
+                          {OrDash(set.uncertainty), v}}));
+  } else {
+    blocks.push_back(Row({{QStringLiteral("计量标准名称"), l, Cell::Label},
+                          {QStringLiteral("（所用标准器未归属计量标准）"), kWidth - l, Cell::Absent}}));
+  }
+
+  // The standard and the other equipment, with the certificate each had that day and the accuracy
+  // its certificate states.
+  const double w[7] = {30, 20, 22, 28, 22, 32, 16};
   blocks.push_back(Row({{QStringLiteral("名称"), w[0], Cell::Head},
                         {QStringLiteral("型号"), w[1], Cell::Head},
                         {QStringLiteral("编号"), w[2], Cell::Head},
                         {QStringLiteral("证书编号"), w[3], Cell::Head},
                         {QStringLiteral("证书有效期至"), w[4], Cell::Head},
-                        {QStringLiteral("状态"), w[5], Cell::Head}},
+                        {QStringLiteral("不确定度/准确度\n等级/最大允许误差"), w[5], Cell::Head},
+                        {QStringLiteral("状态"), w[6], Cell::Head}},
                        kHead, true));
   const auto state = [](bool inForce) {
     return inForce ? Cell{QStringLiteral("有效"), 0} : Cell{QStringLiteral("已过期"), 0, Cell::Verdict};
   };
   const auto equipmentRow = [&](const QString& name, const QString& model, const QString& serial,
-                                const QString& certificate, const QDate& due, bool inForce) {
+                                const QString& certificate, const QDate& due, const QString& accuracy,
+                                bool inForce) {
     Cell status = state(inForce);
-    status.width = w[5];
+    status.width = w[6];
     return Row({{OrDash(name), w[0]},
                 {OrDash(model), w[1]},
                 {OrDash(serial), w[2]},
                 {OrDash(certificate), w[3]},
                 {due.isValid() ? due.toString(Qt::ISODate) : kDash, w[4]},
+                {OrDash(accuracy), w[5]},
                 status});
   };
   QString standardCertificate = r.certificateNumber;
@@ -139,63 +198,78 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
   blocks.push_back(equipmentRow(r.standardGrade.isEmpty() ? QStringLiteral("标准铂电阻温度计")
                                                           : r.standardGrade,
                                 QString(), r.standardSerial, standardCertificate, r.certificateDue,
-                                !r.standardExpired));
+                                items.standardUncertainty, !r.standardExpired));
   for (const record::VerificationRecord::Equipment& e : r.equipment) {
     const QString kind = Worded(e.kind);
     blocks.push_back(equipmentRow(e.name.isEmpty() ? kind : e.name, e.model, e.serial,
-                                  e.certificateNumber, e.due, e.inForce));
+                                  e.certificateNumber, e.due, items.equipmentAccuracy.value(e.serial),
+                                  e.inForce));
   }
   blocks.push_back(Gap());
 
-  // The results as the run showed them.
-  const double p = 24;
-  const double c[6] = {26, 24, 20, 26, 28, 22};
+  // The results as the run showed them: Table 5 as the deviation from the nominal resistance,
+  // Table 1 as the temperature deviation, each beside its limit to digits that compare as the
+  // values do.
+  const double p = 20;
+  const double c[7] = {24, 24, 24, 14, 24, 24, 16};
   blocks.push_back(Heading(QStringLiteral("三、检定结果")));
   blocks.push_back(Row({{QStringLiteral("检定点"), p, Cell::Head},
-                        {QStringLiteral("修正后电阻\nRt' / Ω"), c[0], Cell::Head},
-                        {QStringLiteral("表5 允差\n/ Ω"), c[1], Cell::Head},
-                        {QStringLiteral("表5\n结论"), c[2], Cell::Head},
-                        {QStringLiteral("温度偏差\n△t / ℃"), c[3], Cell::Head},
-                        {QStringLiteral("表1 允差\n/ ℃"), c[4], Cell::Head},
-                        {QStringLiteral("表1\n结论"), c[5], Cell::Head}},
+                        {QStringLiteral("修正后电阻\nRt′ / Ω"), c[0], Cell::Head},
+                        {QStringLiteral("电阻偏差\n/ Ω"), c[1], Cell::Head},
+                        {QStringLiteral("表5 允差\n/ Ω"), c[2], Cell::Head},
+                        {QStringLiteral("表5\n结论"), c[3], Cell::Head},
+                        {QStringLiteral("温度偏差\n△t / ℃"), c[4], Cell::Head},
+                        {QStringLiteral("表1 允差\n/ ℃"), c[5], Cell::Head},
+                        {QStringLiteral("表1\n结论"), c[6], Cell::Head}},
                        kHead, true));
   const QString third = field(named::t).trimmed().isEmpty()
                             ? QStringLiteral("t ℃")
                             : QStringLiteral("%1 ℃").arg(field(named::t).trimmed());
   struct Point {
     QString name;
+    int celsius;
     verification::Field resistance;
     std::optional<verification::Field> table5, verdict5;  // none at t: Table 5 does not apply
     verification::Field deviation, table1, verdict1;
   };
   const Point points[3] = {
-      {QStringLiteral("0 ℃"), named::corrected_resistance_0, named::table5_tolerance_0, named::table5_verdict_0,
+      {QStringLiteral("0 ℃"), 0, named::corrected_resistance_0, named::table5_tolerance_0, named::table5_verdict_0,
        named::table1_deviation_0, named::table1_tolerance_0, named::table1_verdict_0},
-      {QStringLiteral("100 ℃"), named::corrected_resistance_100, named::table5_tolerance_100,
+      {QStringLiteral("100 ℃"), 100, named::corrected_resistance_100, named::table5_tolerance_100,
        named::table5_verdict_100, named::table1_deviation_100, named::table1_tolerance_100,
        named::table1_verdict_100},
-      {third, named::corrected_resistance_t, std::nullopt, std::nullopt, named::table1_deviation_t,
+      {third, -1, named::corrected_resistance_t, std::nullopt, std::nullopt, named::table1_deviation_t,
        named::table1_tolerance_t, named::table1_verdict_t}};
   for (const Point& point : points) {
-    blocks.push_back(
-        Row({{point.name, p, Cell::Label},
-             {field(point.resistance), c[0]},
-             point.table5 ? Cell{QStringLiteral("±%1").arg(field(*point.table5)), c[1]}
-                          : Cell{kDash, c[1], Cell::Absent},
-             point.verdict5 ? Cell{field(*point.verdict5), c[2], Cell::Verdict}
-                            : Cell{kDash, c[2], Cell::Absent},
-             {field(point.deviation), c[3]},
-             {QStringLiteral("±%1").arg(field(point.table1)), c[4]},
-             {field(point.verdict1), c[5], Cell::Verdict}}));
+    std::vector<Cell> cells{{point.name, p, Cell::Label}, {field(point.resistance), c[0]}};
+    if (point.table5) {
+      const QString deviation = Table5Deviation(field(point.resistance), r.sensor, point.celsius);
+      const PrintedComparison shown = FitDigits(deviation, field(*point.table5));
+      cells.push_back({deviation.isEmpty() ? kDash : shown.value, c[1]});
+      cells.push_back({QStringLiteral("±%1").arg(deviation.isEmpty() ? field(*point.table5) : shown.limit), c[2]});
+      cells.push_back({field(*point.verdict5), c[3], Cell::Verdict});
+    } else {
+      cells.push_back({kDash, c[1], Cell::Absent});
+      cells.push_back({kDash, c[2], Cell::Absent});
+      cells.push_back({kDash, c[3], Cell::Absent});
+    }
+    const PrintedComparison t1 = FitDigits(field(point.deviation), field(point.table1));
+    cells.push_back({t1.value, c[4]});
+    cells.push_back({QStringLiteral("±%1").arg(t1.limit), c[5]});
+    cells.push_back({field(point.verdict1), c[6], Cell::Verdict});
+    blocks.push_back(Row(std::move(cells)));
   }
-  blocks.push_back(Row({{QStringLiteral("α / ℃⁻¹"), p, Cell::Label},
-                        {field(named::alpha), c[0] + c[1]},
-                        {QStringLiteral("△α / ℃⁻¹"), c[2], Cell::Label},
-                        {field(named::delta_alpha), c[3] + c[4]},
-                        {field(named::alpha_verdict), c[5], Cell::Verdict}}));
-  blocks.push_back(Row({{QStringLiteral("△α 允许范围"), p, Cell::Label},
-                        {QStringLiteral("%1 ～ %2 ℃⁻¹").arg(field(named::alpha_min), field(named::alpha_max)),
-                         kWidth - p}}));
+  blocks.push_back(Row({{QStringLiteral("α"), p, Cell::Label},
+                        {QStringLiteral("%1 ℃⁻¹").arg(PowerNotation(field(named::alpha), -3)), c[0] + c[1]},
+                        {QStringLiteral("△α"), c[2], Cell::Label},
+                        {QStringLiteral("%1 ℃⁻¹").arg(PowerNotation(field(named::delta_alpha), -6, 2)),
+                         c[3] + c[4] + c[5]},
+                        {field(named::alpha_verdict), c[6], Cell::Verdict}}));
+  blocks.push_back(Row({{QStringLiteral("△α 允许范围"), p + c[0], Cell::Label},
+                        {QStringLiteral("%1 ～ %2 ℃⁻¹")
+                             .arg(PowerNotation(field(named::alpha_min), -6, 2),
+                                  PowerNotation(field(named::alpha_max), -6, 2)),
+                         kWidth - p - c[0]}}));
   // The expanded uncertainty when the certificate states it, and JJF 1094's word where the
   // measuring capability is insufficient (Capability.h).
   if (const QString stated = StatedUncertaintyText(d, r); !stated.isEmpty())
@@ -204,7 +278,7 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
     blocks.push_back(Row({{QStringLiteral("JJF 1094"), p, Cell::Label},
                           {QStringLiteral("%1：%2").arg(QString::fromUtf8(uncertainty::kInsufficientCapability), insufficient),
                            kWidth - p, Cell::Alert}}));
-  if (!r.appearance.isEmpty() || !r.insulation.isEmpty()) {
+  {
     QString appearance = OrDash(r.appearance);
     if (!r.appearanceRemark.isEmpty()) appearance += QStringLiteral("（%1）").arg(r.appearanceRemark);
     QString insulation = kDash;
@@ -215,8 +289,8 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
     blocks.push_back(Row({{QStringLiteral("外观"), p, Cell::Label},
                           {appearance, c[0] + c[1]},
                           {QStringLiteral("绝缘电阻"), c[2], Cell::Label},
-                          {insulation, c[3] + c[4]},
-                          {OrDash(r.insulationVerdict), c[5], Cell::Verdict}}));
+                          {insulation, c[3] + c[4] + c[5]},
+                          {OrDash(r.insulationVerdict), c[6], Cell::Verdict}}));
   }
   blocks.push_back(Gap());
 
@@ -228,19 +302,21 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                           {QStringLiteral("测得值"), f[1], Cell::Head},
                           {QStringLiteral("允差（要求）"), f[2], Cell::Head}},
                          kRow, true));
-    const QList<FailedItem> items = FailedItems(r);
-    for (const FailedItem& item : items)
+    const QList<FailedItem> failed = FailedItems(r);
+    for (const FailedItem& item : failed)
       blocks.push_back(Row({{item.item, f[0], Cell::Label}, {item.measured, f[1]}, {item.limit, f[2]}}));
-    if (items.isEmpty())
+    if (failed.isEmpty())
       blocks.push_back(Row({{QStringLiteral("总结论"), f[0], Cell::Label},
                             {OrDash(r.overallVerdict), f[1], Cell::Verdict},
                             {kDash, f[2], Cell::Absent}}));
     blocks.push_back(Gap());
   }
 
-  // The conclusion.
+  // The conclusion, and the end mark after the last item.
   blocks.push_back(Row({{QStringLiteral("检定结论"), l, Cell::Label},
-                        {IsCertificate(d) ? QString::fromUtf8(calc::kPass)
+                        {IsCertificate(d) ? (r.accuracyClass.isEmpty()
+                                                 ? QString::fromUtf8(calc::kPass)
+                                                 : QStringLiteral("合格（%1 级）").arg(r.accuracyClass))
                                           : QString::fromUtf8(calc::kFail),
                          kWidth - l, Cell::Verdict}},
                        kRow + 2, true));
@@ -251,6 +327,11 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                 .arg(Day(d.validUntil))
           : QStringLiteral("说明：经检定，该温度计不符合 JJG 229-2010 的要求，不合格项目见上表。"),
       2));
+  blocks.push_back({8, false, [](QPainter& painter, const Units& u, double y) {
+                      painter.setPen(sheet::kMuted);
+                      sheet::DrawFitted(painter, u, u.rect(kLeft, y + 1, kWidth, 6), Qt::AlignCenter,
+                                        QStringLiteral("（以下空白）"), u.font(9));
+                    }});
   return blocks;
 }
 
@@ -294,6 +375,7 @@ class Pages {
     }
     footer(p, u, index);
     stamp(p, u);
+    copyMark(p, u);
   }
 
  private:
@@ -301,6 +383,7 @@ class Pages {
   void runningHead(QPainter& p, const Units& u) const;
   void footer(QPainter& p, const Units& u, int index) const;
   void stamp(QPainter& p, const Units& u) const;
+  void copyMark(QPainter& p, const Units& u) const;
 
   const db::Document& d_;
   const record::VerificationRecord& r_;
@@ -309,8 +392,9 @@ class Pages {
 };
 
 void Pages::cover(QPainter& p, const Units& u) const {
+  const LaboratoryItems items = KeptItems(d_);
   p.setPen(sheet::kInk);
-  sheet::DrawFitted(p, u, u.rect(kLeft, 22, kWidth, 10), Qt::AlignCenter, d_.laboratory,
+  sheet::DrawFitted(p, u, u.rect(kLeft, 22, kWidth, 10), Qt::AlignCenter, items.name,
                     u.font(17, true, sheet::Face::Serif));
   QFont title = u.font(28, true, sheet::Face::Serif);
   title.setLetterSpacing(QFont::PercentageSpacing, IsCertificate(d_) ? 150 : 115);
@@ -329,7 +413,7 @@ void Pages::cover(QPainter& p, const Units& u) const {
 
   // The client, the thermometer and the conclusion.
   const double l = 36;
-  const double rowHeight = 10.5;
+  const double rowHeight = 9.5;
   QString model = r_.model;
   if (!r_.sensor.isEmpty())
     model = model.isEmpty() ? r_.sensor : QStringLiteral("%1　%2").arg(model, r_.sensor);
@@ -352,7 +436,7 @@ void Pages::cover(QPainter& p, const Units& u) const {
       {QStringLiteral("检定依据"), kBasis},
       {QStringLiteral("检定结论"), conclusion},
   };
-  double y = 74;
+  double y = 70;
   for (const auto& [caption, value] : rows) {
     p.setPen(sheet::kInk);
     sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, l - 4, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -367,8 +451,8 @@ void Pages::cover(QPainter& p, const Units& u) const {
     y += rowHeight;
   }
 
-  // The three names as given when issuing, and the dates.
-  y += 10;
+  // The three names as issued, each with a blank line beside it for the handwritten signature.
+  y += 6;
   const std::pair<QString, QString> names[] = {{QStringLiteral("批  准  人"), d_.approver},
                                                {QStringLiteral("核  验  员"), d_.checker},
                                                {QStringLiteral("检  定  员"), d_.verifier}};
@@ -376,24 +460,59 @@ void Pages::cover(QPainter& p, const Units& u) const {
     p.setPen(sheet::kInk);
     sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, l - 4, 9), Qt::AlignLeft | Qt::AlignVCenter, caption,
                       u.font(10.5));
-    sheet::DrawFitted(p, u, u.rect(kLeft + l, y, 70, 9), Qt::AlignLeft | Qt::AlignVCenter, name,
+    sheet::DrawFitted(p, u, u.rect(kLeft + l, y, 44, 9), Qt::AlignLeft | Qt::AlignVCenter, name,
                       u.font(11));
+    p.setPen(sheet::kMuted);
+    sheet::DrawFitted(p, u, u.rect(kLeft + l + 48, y, 14, 9), Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("签名"), u.font(9));
     p.setPen(u.pen(sheet::kRule, 0.2));
-    p.drawLine(QPointF(u.mm(kLeft + l), u.mm(y + 7.5)), QPointF(u.mm(kLeft + l + 70), u.mm(y + 7.5)));
-    y += 10;
+    p.drawLine(QPointF(u.mm(kLeft + l), u.mm(y + 7.5)), QPointF(u.mm(kLeft + l + 44), u.mm(y + 7.5)));
+    p.setPen(u.pen(sheet::kInk, 0.3));
+    p.drawLine(QPointF(u.mm(kLeft + l + 62), u.mm(y + 7.5)), QPointF(u.mm(kLeft + l + 112), u.mm(y + 7.5)));
+    y += 9.5;
   }
-  y += 6;
+  y += 3;
   std::vector<std::pair<QString, QString>> dates = {{QStringLiteral("检定日期"), Day(VerifiedOn(r_))}};
   if (IsCertificate(d_)) dates.emplace_back(QStringLiteral("有效期至"), Day(d_.validUntil));
   dates.emplace_back(QStringLiteral("签发日期"), Day(d_.issuedOn));
   for (const auto& [caption, day] : dates) {
     p.setPen(sheet::kInk);
-    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, kWidth - 8, 7.5), Qt::AlignLeft | Qt::AlignVCenter,
+    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, kWidth - 8, 7), Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("%1：%2").arg(caption, day), u.font(10.5, caption == QStringLiteral("有效期至")));
-    y += 8;
+    y += 7;
   }
-  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth / 2, y + 4, kWidth / 2 - 4, 7),
-                    Qt::AlignRight | Qt::AlignVCenter, d_.laboratory, u.font(10.5));
+
+  // The laboratory that issues it, with its contacts and authorisation, and the place of its seal.
+  y += 4;
+  p.setPen(u.pen(sheet::kRule, 0.2));
+  p.drawLine(QPointF(u.mm(kLeft), u.mm(y)), QPointF(u.mm(kLeft + kWidth), u.mm(y)));
+  y += 2;
+  const std::pair<QString, QString> contacts[] = {
+      {QStringLiteral("检定单位"), items.name},
+      {QStringLiteral("地　　址"), items.address},
+      {QStringLiteral("邮　　编"), items.postCode},
+      {QStringLiteral("电　　话"), items.telephone},
+      {QStringLiteral("电子邮箱"), items.email},
+      {QStringLiteral("授权证书号"), items.authorisation},
+  };
+  const double sealTop = y;
+  for (const auto& [caption, value] : contacts) {
+    p.setPen(sheet::kInk);
+    sheet::DrawFitted(p, u, u.rect(kLeft + 4, y, 24, 6), Qt::AlignLeft | Qt::AlignVCenter, caption, u.font(9));
+    sheet::DrawFitted(p, u, u.rect(kLeft + 28, y, 92, 6), Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("：%1").arg(OrDash(value)), u.font(9));
+    y += 6;
+  }
+  // The seal goes on the circle, over the laboratory's name.
+  const QPointF centre(u.mm(kLeft + kWidth - 26), u.mm(sealTop + 18));
+  QPen dashed = u.pen(sheet::kRule, 0.3);
+  dashed.setStyle(Qt::DashLine);
+  p.setPen(dashed);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(centre, u.mm(20), u.mm(20));
+  p.setPen(sheet::kMuted);
+  sheet::DrawFitted(p, u, u.rect(kLeft + kWidth - 46, sealTop + 15, 40, 6), Qt::AlignCenter,
+                    QStringLiteral("（检定专用章）"), u.font(8.5));
 }
 
 void Pages::runningHead(QPainter& p, const Units& u) const {
@@ -456,6 +575,17 @@ void Pages::stamp(QPainter& p, const Units& u) const {
   p.restore();
 }
 
+// Every print after the original says on each page that it is a copy, and which: "副本 2".
+void Pages::copyMark(QPainter& p, const Units& u) const {
+  if (d_.copyNumber <= 0) return;
+  const QRectF box = u.rect(kLeft + kWidth - 30, 4.5, 30, 6.5);
+  p.setPen(u.pen(sheet::kFail, 0.4));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(box);
+  p.setPen(sheet::kFail);
+  sheet::DrawFitted(p, u, box, Qt::AlignCenter, CopyMarkText(d_.copyNumber), u.font(10, true));
+}
+
 report::DrawPage DrawWith(const Pages& pages) {
   return [&pages](QPainter& painter, const QRectF& sheetRect, int index) {
     sheet::DrawOnSheet(painter, sheetRect, [&](const Units& units) { pages.draw(painter, units, index); });
@@ -496,6 +626,54 @@ bool PrintDocument(QWidget* parent, const db::Document& document,
   return report::PrintWithDialog(parent,
                                  QStringLiteral("%1 %2").arg(KindTitle(document.kind), document.number),
                                  pages.count(), DrawWith(pages));
+}
+
+namespace {
+
+// The document with the laboratory's items it prints and the copy it is.
+db::Document Printable(const db::Database& database, const db::Document& document,
+                       const record::VerificationRecord& record, int copyNumber) {
+  db::Document printable = document;
+  if (printable.laboratoryItems.isEmpty()) printable.laboratoryItems = ItemsJson(ItemsOf(database, document, record));
+  printable.copyNumber = copyNumber;
+  return printable;
+}
+
+}  // namespace
+
+db::DocumentPrint WriteKeptPdf(db::Database& database, const QString& path, const db::Document& document,
+                               const record::VerificationRecord& record) {
+  bool written = false;
+  try {
+    return db::KeepPrint(database, document.id, QString::fromLatin1(db::kPdfPrint), QSysInfo::machineHostName(),
+                         [&](int copyNumber) {
+                           WritePdf(path, Printable(database, document, record, copyNumber), record);
+                           written = true;
+                         });
+  } catch (const db::DatabaseError&) {
+    // Written but not kept: the file would be a print nobody can account for.
+    if (written) QFile::remove(path);
+    throw;
+  }
+}
+
+db::DocumentPrint PrintKept(db::Database& database, QPrinter& printer, const db::Document& document,
+                            const record::VerificationRecord& record) {
+  return db::KeepPrint(database, document.id, QString::fromLatin1(db::kPaperPrint), QSysInfo::machineHostName(),
+                       [&](int copyNumber) { PrintOn(printer, Printable(database, document, record, copyNumber), record); });
+}
+
+std::optional<db::DocumentPrint> PrintKeptWithDialog(QWidget* parent, db::Database& database,
+                                                     const db::Document& document,
+                                                     const record::VerificationRecord& record) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (!report::AskForPrinter(parent, printer, QStringLiteral("%1 %2").arg(KindTitle(document.kind), document.number)))
+    return std::nullopt;
+  return PrintKept(database, printer, document, record);
+}
+
+QString CopyMarkText(int copyNumber) {
+  return copyNumber > 0 ? QStringLiteral("副本 %1").arg(copyNumber) : QString();
 }
 
 QString ChainAnchorText(const db::Document& document) {

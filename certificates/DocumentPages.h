@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <optional>
 
 #include "db/Documents.h"
 #include "record/VerificationRecord.h"
@@ -42,11 +43,28 @@ void PrintOn(QPrinter& printer, const db::Document& document,
 bool PrintDocument(QWidget* parent, const db::Document& document,
                    const record::VerificationRecord& record);
 
+// The same, each kept as a print of the document (db::KeepPrint): the first that succeeds is the
+// original, every later one a copy marked 副本 n on every page. The document is printed with the
+// laboratory's items it kept at issue (today's for one issued before they were kept). When the PDF
+// cannot be written (std::runtime_error, as WritePdf) nothing is kept; when its entry cannot be
+// kept (db::DatabaseError) the PDF just written is removed again. Returns the entry kept.
+db::DocumentPrint WriteKeptPdf(db::Database& database, const QString& path, const db::Document& document,
+                               const record::VerificationRecord& record);
+db::DocumentPrint PrintKept(db::Database& database, QPrinter& printer, const db::Document& document,
+                            const record::VerificationRecord& record);
+// Asks for a printer first; none when the dialog was cancelled (nothing kept).
+std::optional<db::DocumentPrint> PrintKeptWithDialog(QWidget* parent, db::Database& database,
+                                                     const db::Document& document,
+                                                     const record::VerificationRecord& record);
+
 // The document's own entry in the tamper-evident chain as its footer prints it, "防篡改链 17:" and
 // the first 16 hexadecimal digits of its hash in capitals: the anchor (ENTRY:HASH) that vestrel-cli audit
 // --anchor takes, so that a client's copy catches a chain rewritten before it. Empty for a
 // document not kept.
 QString ChainAnchorText(const db::Document& document);
+
+// The mark of a copy on each of its pages: "副本 1", "副本 2" …; empty for the original (0).
+QString CopyMarkText(int copyNumber);
 
 // The name of a document's PDF file: its number, each character a file name should not hold (a
 // slash, a control character, a leading dot) as "_", and ".pdf".

@@ -210,7 +210,7 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   const QString path = with.pdfPath(PdfFileName(issued));
   if (!path.isEmpty()) {
     try {
-      WritePdf(path, issued, from);
+      WriteKeptPdf(database, path, issued, from);
     } catch (const std::exception& error) {
       with.message(IssueDialog::tr("%1 %2 已签发，但其 PDF 未能写出：%3\n可在证书台账中再次导出。")
                        .arg(KindName(issued.kind), issued.number, QString::fromUtf8(error.what())));

@@ -4,6 +4,7 @@
 
 #include "certificates/Capability.h"
 #include "certificates/Contents.h"
+#include "certificates/LaboratoryItems.h"
 #include "certificates/Numbering.h"
 #include "db/Laboratory.h"
 #include "db/Records.h"
@@ -96,6 +97,10 @@ db::Document Issue(db::Database& database, const IssueRequest& request, const Se
     draft.statesUncertainty = settings.statesUncertainty;
   }
   draft.laboratory = settings.laboratory;
+  // What the document prints of the laboratory is kept with it, as it stands today.
+  LaboratoryItems items = CurrentItems(database, *record);
+  items.name = settings.laboratory;
+  draft.laboratoryItems = ItemsJson(items);
   draft.replaces = request.replaces;
   draft.station = QSysInfo::machineHostName();
   draft.programVersion = QStringLiteral(VESTREL_VERSION);

@@ -200,8 +200,12 @@ void RegisterDialog::exportPdf() {
   if (!record) return;
   const QString path = chooser_(PdfFileName(entry->document), tr("PDF (*.pdf)"));
   if (path.isEmpty()) return;
-  if (platform::TryShowingFailure([&] { WritePdf(path, entry->document, *record); }, message_))
-    statusLabel_->setText(tr("已导出 %1").arg(QDir::toNativeSeparators(path)));
+  db::DocumentPrint kept;
+  if (platform::TryShowingFailure([&] { kept = WriteKeptPdf(database_, path, entry->document, *record); }, message_))
+    statusLabel_->setText(kept.copyNumber > 0 ? tr("已导出 %1（副本 %2）")
+                                                    .arg(QDir::toNativeSeparators(path))
+                                                    .arg(kept.copyNumber)
+                                              : tr("已导出 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void RegisterDialog::printSelected() {
@@ -209,7 +213,7 @@ void RegisterDialog::printSelected() {
   if (!entry) return;
   const std::optional<record::VerificationRecord> record = recordOf(entry->document);
   if (!record) return;
-  platform::TryShowingFailure([&] { PrintDocument(this, entry->document, *record); }, message_);
+  platform::TryShowingFailure([&] { PrintKeptWithDialog(this, database_, entry->document, *record); }, message_);
 }
 
 void RegisterDialog::correctSelected() {

@@ -2,12 +2,14 @@
 // the window's page parts (Qt GUI and fonts, on no screen), so that vestrel-cli itself needs Qt Core
 // only.
 //   vestrel-cli-pages --database LOCATION -o FOLDER [--] NUMBER...
-// writes FOLDER/<number>.pdf for each issued document (a superseded one with its mark);
+// writes FOLDER/<number>.pdf for each issued document (a superseded one with its mark), its print kept in the database (the
+// first of a document is the original, every later one a copy marked 副本 n);
 //   vestrel-cli-pages --records --database LOCATION -o FOLDER [--] ID...
 // writes FOLDER/检定记录<id>-<serial>.pdf for each kept record, the pages 导出PDF… writes (with the
 // laboratory's name from its database); each path printed on a line of its own once it is written.
 // Exit status: 0 written; 64 a usage error, a database that cannot be used or a number that was
-// never issued (nothing written); 74 a file could not be written.
+// never issued (nothing written); 74 a file could not be written or its print not kept (no file
+// is left for it).
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
@@ -95,10 +97,12 @@ int Run(const QCoreApplication& app) {
   } catch (const db::DatabaseError& e) {
     throw Failure(cli::kExitUsage, std::string("cannot read the database: ") + e.what());
   }
+  // Each PDF's print is kept: the database, found and read above as it is, is opened to write.
+  const std::unique_ptr<db::Database> keeper = cli::OpenDatabase(parser.value(database), db::Access::ReadWrite);
   for (const auto& [document, record] : documents) {
     const QString path = folder.filePath(certificates::PdfFileName(document));
     try {
-      certificates::WritePdf(path, document, record);
+      certificates::WriteKeptPdf(*keeper, path, document, record);
     } catch (const std::exception& e) {
       throw Failure(cli::kExitOutput, e.what());
     }

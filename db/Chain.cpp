@@ -57,9 +57,11 @@ std::optional<Anchor> ParseAnchor(const QString& text) {
 namespace {
 
 // The last entry as the chained tables hold it.
-ChainHead LastEntry(const Session& session, const QString& doing) {
+// A database being migrated has the chained tables of its version only.
+ChainHead LastEntry(const Session& session, const QString& doing, int version = kDescribedVersion) {
   ChainHead head{0, ChainStart()};
   for (const ChainedTable& chained : ChainedTables()) {
+    if (chained.since > version) continue;
     QSqlQuery q = session.Run(QStringLiteral("SELECT chain_no, chain_hash FROM %1 "
                                              "ORDER BY chain_no DESC LIMIT 1")
                                   .arg(QLatin1String(chained.table->name)),
@@ -148,9 +150,11 @@ void AdvanceChain(const Session& session, const ChainHead& head, const QString& 
               {head.number, QString::fromLatin1(head.hash)}, doing);
 }
 
-void FillChainHead(const Session& session) {
+void FillChainHead(const Session& session) { FillChainHeadAt(session, kDescribedVersion); }
+
+void FillChainHeadAt(const Session& session, int version) {
   const QString doing = QStringLiteral("keep the head of the chain");
-  const ChainHead last = LastEntry(session, doing);
+  const ChainHead last = LastEntry(session, doing, version);
   InsertRow(session, ChainHeadTable(),
             {{"chain_no", last.number}, {"chain_hash", QString::fromLatin1(last.hash)}}, doing);
 }

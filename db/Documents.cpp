@@ -27,7 +27,16 @@ Cells DocumentCells(const Document& d) {
                                         {"replaces", Cell::OfReference(d.replaces)},
                                         {"station", Cell::OfText(d.station)},
                                         {"program_version", Cell::OfText(d.programVersion)},
-                                        {"states_uncertainty", Cell::OfText(d.statesUncertainty ? QStringLiteral("1") : QString())}});
+                                        {"states_uncertainty", Cell::OfText(d.statesUncertainty ? QStringLiteral("1") : QString())},
+                                        {"laboratory_items", Cell::OfText(d.laboratoryItems)}});
+}
+
+Cells PrintCells(const DocumentPrint& p) {
+  return CellsByName(DocumentPrintsTable(), {{"document_id", Cell::OfReference(p.documentId)},
+                                             {"printed_at", Cell::OfText(UtcText(p.printedAt))},
+                                             {"station", Cell::OfText(p.station)},
+                                             {"kind", Cell::OfText(p.kind)},
+                                             {"copy_number", Cell::OfInteger(p.copyNumber)}});
 }
 
 Cells SupersessionCells(qint64 replacedBy, const QString& reason, const QDateTime& at) {
@@ -71,6 +80,7 @@ Document DocumentFrom(const Columns& c) {
   d.station = c["station"].toString();
   d.programVersion = c["program_version"].toString();
   d.statesUncertainty = c["states_uncertainty"].toString() == QLatin1String("1");
+  d.laboratoryItems = c["laboratory_items"].toString();
   d.chainNo = c["chain_no"].toLongLong();
   d.chainHash = c["chain_hash"].toString().toLatin1();
   d.replacesNumber = c["replaces_number"].toString();
@@ -226,6 +236,58 @@ std::optional<Document> ReadDocumentByNumber(const Database& database, const QSt
                     QStringLiteral("read document %1").arg(Quoted(number)));
   if (found.isEmpty()) return std::nullopt;
   return found.front().document;
+}
+
+DocumentPrint KeepPrint(Database& database, qint64 documentId, const QString& kind,
+                        const QString& station, const std::function<void(int copyNumber)>& produce) {
+  const Action action(database);
+  const Session& s = action.session();
+  const QString doing = QStringLiteral("keep the print of document %1").arg(documentId);
+  if (kind != QLatin1String(kPdfPrint) && kind != QLatin1String(kPaperPrint))
+    s.Fail(doing, QStringLiteral("its kind must be \"%1\" or \"%2\"")
+                      .arg(QLatin1String(kPdfPrint), QLatin1String(kPaperPrint)));
+  DocumentPrint print;
+  print.documentId = documentId;
+  print.kind = kind;
+  print.station = station;
+  s.Retrying([&] {
+    Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
+    if (!FirstValue(s, QStringLiteral("SELECT id FROM documents WHERE id = ?"), {documentId}, doing).isValid())
+      s.Fail(doing, QStringLiteral("there is no document %1").arg(documentId));
+    // Inside the chain's lock no other station prints: the next copy number is this print's.
+    const QVariant last = FirstValue(
+        s, QStringLiteral("SELECT MAX(copy_number) FROM document_prints WHERE document_id = ?"),
+        {documentId}, doing);
+    print.copyNumber = last.isValid() && !last.isNull() ? last.toInt() + 1 : 0;
+    produce(print.copyNumber);
+    print.printedAt = QDateTime::currentDateTimeUtc();
+    print.id = NextId(s, DocumentPrintsTable(), doing);
+    const Cells cells = PrintCells(print);
+    ++head.number;
+    head.hash = ChainHash(head.hash, "print", print.id, head.number, Digest(DocumentPrintsTable(), cells));
+    InsertChainedRow(s, DocumentPrintsTable(), print.id, cells, head.number, head.hash, doing);
+    AdvanceChain(s, head, doing);
+    transaction.Commit();
+  });
+  return print;
+}
+
+QList<DocumentPrint> ReadPrints(const Database& database, qint64 documentId) {
+  const Action action(database);
+  const Session& s = action.session();
+  const QString doing = QStringLiteral("read the prints of document %1").arg(documentId);
+  QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM document_prints p WHERE p.document_id = ? "
+                                     "ORDER BY p.copy_number")
+                          .arg(ColumnList(DocumentPrintsTable(), QStringLiteral("p"))),
+                      {documentId}, doing);
+  const Columns c(q);
+  QList<DocumentPrint> prints;
+  while (q.next())
+    prints.append({c["id"].toLongLong(), c["document_id"].toLongLong(), FromUtcText(c["printed_at"]),
+                   c["station"].toString(), c["kind"].toString(), c["copy_number"].toInt()});
+  if (q.lastError().isValid()) s.Fail(doing, q.lastError());
+  return prints;
 }
 
 QList<RegisterEntry> ReadRegister(const Database& database, const DocumentFilter& filter) {

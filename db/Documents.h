@@ -41,6 +41,9 @@ struct Document {
   // A certificate that states the expanded uncertainty U (k = 2) of each point, as the laboratory's
   // setting certificates/uncertainty said when it was issued; its reprints state it alike.
   bool statesUncertainty = false;
+  // The laboratory's items it prints, as they stood at issue (a JSON text the certificates room
+  // writes and reads); empty for a document issued before they were kept.
+  QString laboratoryItems;
 
   // Read back with the document, never stored in its row.
   QString replacesNumber;  // the number of the document it replaces
@@ -52,7 +55,36 @@ struct Document {
   // Its entry in the tamper-evident chain (db/Chain.h): 0 and empty before it is kept.
   qint64 chainNo = 0;
   QByteArray chainHash;
+  // Which of its prints the pages are: 0 the original, n the n-th copy (副本 n). Given by
+  // KeepPrint, never stored in the document's row.
+  int copyNumber = 0;
 };
+
+// How a document was put out: as a PDF file or on a printer (DocumentPrint::kind).
+inline const char* const kPdfPrint = "pdf";
+inline const char* const kPaperPrint = "print";
+
+// A kept entry of one PDF or print of an issued document that succeeded.
+struct DocumentPrint {
+  qint64 id = 0;
+  qint64 documentId = 0;
+  QDateTime printedAt;  // UTC
+  QString station;
+  QString kind;         // kPdfPrint or kPaperPrint
+  int copyNumber = 0;   // 0 the original, then 1, 2 … (副本 1, 副本 2 …)
+};
+
+// Puts a document out once and keeps the entry of it: inside one transaction under the chain's
+// lock, the next copy number of the document (0 when none was kept yet: the original) is taken,
+// produce(copyNumber) writes the PDF or prints the sheets, and only when it returned is the entry
+// kept as the next entry of the chain and committed. When produce throws, nothing is kept and the
+// exception goes on; when the entry cannot be kept, DatabaseError (the caller then must not report
+// the PDF as written). Several stations at once get copies 0, 1, 2 … in turn, never two originals.
+// kind: kPdfPrint or kPaperPrint. Returns the entry kept.
+DocumentPrint KeepPrint(Database& database, qint64 documentId, const QString& kind,
+                        const QString& station, const std::function<void(int copyNumber)>& produce);
+// The kept prints of a document, in the order of their copy numbers.
+QList<DocumentPrint> ReadPrints(const Database& database, qint64 documentId);
 
 // The register's filter: texts contained in the number, the record's client and the record's
 // serial (matched literally, without regard to case, on SQLite for Latin letters only), a range of

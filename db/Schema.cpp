@@ -513,6 +513,13 @@ QStringList AddStatedUncertainty() {
   return {QStringLiteral("ALTER TABLE documents ADD COLUMN states_uncertainty TEXT NOT NULL DEFAULT ''")};
 }
 
+// Version 13 to 14: a document keeps the laboratory's items it prints (empty in the documents there
+// are: they print today's), and each PDF or print of a document is kept.
+QStringList AddDocumentCopies(Backend backend) {
+  return {QStringLiteral("ALTER TABLE documents ADD COLUMN laboratory_items TEXT NOT NULL DEFAULT ''"),
+          CreateTableStatement(DocumentPrintsTable(), backend)};
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -554,12 +561,14 @@ const QList<Migration>& Migrations() {
       {7, SqliteV7(), {}, nullptr},
       {8, AddReadingMarks(Backend::SQLite), AddReadingMarks(Backend::PostgreSQL), nullptr},
       {9, AddUncertainty(Backend::SQLite), AddUncertainty(Backend::PostgreSQL), nullptr},
-      {10, AddChainHead(Backend::SQLite), AddChainHead(Backend::PostgreSQL), FillChainHead},
+      {10, AddChainHead(Backend::SQLite), AddChainHead(Backend::PostgreSQL),
+       [](const Session& session) { FillChainHeadAt(session, 10); }},
       // Version 11: the records list's day (a record's verification date, else its saved day) has
       // an index; the tables are as they were, and the index is made with the derived objects.
       {11, {}, {}, nullptr},
       {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
       {13, AddStatedUncertainty(), AddStatedUncertainty(), nullptr},
+      {14, AddDocumentCopies(Backend::SQLite), AddDocumentCopies(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

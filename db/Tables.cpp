@@ -185,7 +185,12 @@ const Table kDocuments{"documents",
                         // point, as the laboratory's setting said at the issue (schema version 13).
                         {"states_uncertainty", K::Text, nullptr, false, "''", true},
                         {"chain_no", K::ChainNumber, nullptr, false, "0"},
-                        {"chain_hash", K::Digest, nullptr, false, "''"}},
+                        {"chain_hash", K::Digest, nullptr, false, "''"},
+                        // The laboratory's items the document prints (its contacts, authorisation,
+                        // measurement standard set, the standard's and equipment's stated accuracy)
+                        // as they stood at issue, a JSON text; empty for a document issued before
+                        // they were kept, which prints today's.
+                        {"laboratory_items", K::Text, nullptr, false, "''", true}},
                        {{"documents_sequence", "year, sequence", true},
                         {"documents_record", "record_id"},
                         {"documents_replaces", "replaces", true},
@@ -204,6 +209,22 @@ const Table kSupersessions{"supersessions",
                            {{"supersessions_chain", "chain_no", true}},
                            true,
                            true};
+// Each PDF or print of an issued document that succeeded: the first is the original (copy 0), every
+// later one a copy (副本) with its count; (document, copy) is unique, so two stations printing at once
+// never both get the original.
+const Table kDocumentPrints{"document_prints",
+                            {{"id", K::Key},
+                             {"document_id", K::Reference, "documents"},
+                             {"printed_at", K::Time},
+                             {"station", K::Text},
+                             {"kind", K::NonEmptyText},
+                             {"copy_number", K::Integer},
+                             {"chain_no", K::ChainNumber, nullptr, false, "0"},
+                             {"chain_hash", K::Digest, nullptr, false, "''"}},
+                            {{"document_prints_copy", "document_id, copy_number", true},
+                             {"document_prints_chain", "chain_no", true}},
+                            true,
+                            true};
 // The verification station (schema version 6). The laboratory's own instrument profiles, by name,
 // in their text form (the built-in ones are no rows); a copy can be replaced by a newer one.
 const Table kInstrumentProfiles{"instrument_profiles",
@@ -563,6 +584,7 @@ const Table& LaboratorySettingsTable() { return kLaboratorySettings; }
 const Table& SignatoriesTable() { return kSignatories; }
 const Table& StandardSetsTable() { return kStandardSets; }
 const Table& StandardSetMembersTable() { return kStandardSetMembers; }
+const Table& DocumentPrintsTable() { return kDocumentPrints; }
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
@@ -570,7 +592,8 @@ const std::vector<const Table*>& Tables() {
                                                  &kSupersessions, &kInstrumentProfiles,
                                                  &kStationSessions, &kStationReadings, &kChainHead,
                                                  &kLaboratorySettings, &kSignatories,
-                                                 &kStandardSets, &kStandardSetMembers};
+                                                 &kStandardSets, &kStandardSetMembers,
+                                                 &kDocumentPrints};
   return list;
 }
 
@@ -578,7 +601,8 @@ const std::vector<ChainedTable>& ChainedTables() {
   static const std::vector<ChainedTable> list = {{&kRecords, "record"},
                                                  {&kVoids, "void"},
                                                  {&kDocuments, "document"},
-                                                 {&kSupersessions, "supersession"}};
+                                                 {&kSupersessions, "supersession"},
+                                                 {&kDocumentPrints, "print", 14}};
   return list;
 }
 

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 13;
+constexpr int kDescribedVersion = 14;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -100,12 +100,15 @@ const Table& LaboratorySettingsTable();
 const Table& SignatoriesTable();
 const Table& StandardSetsTable();
 const Table& StandardSetMembersTable();
+// Each successful PDF or print of an issued document (kept, chained).
+const Table& DocumentPrintsTable();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.
 struct ChainedTable {
   const Table* table;
-  const char* kind;  // "record", "void", "document", "supersession"
+  const char* kind;  // "record", "void", "document", "supersession", "print"
+  int since = 2;     // the schema version that made the table (its rows entries of the chain)
 };
 const std::vector<ChainedTable>& ChainedTables();
 

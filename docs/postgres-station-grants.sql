@@ -10,8 +10,8 @@
 -- standard_sets, standard_set_members) are read by a station and changed by vestrel_owner only.
 GRANT USAGE ON SCHEMA public TO vestrel_station;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO vestrel_station;
-GRANT INSERT ON records, voids, documents, supersessions, standards, certificates, equipment,
-  instrument_profiles, station_sessions, station_readings TO vestrel_station;
+GRANT INSERT ON records, voids, documents, supersessions, document_prints, standards, certificates,
+  equipment, instrument_profiles, station_sessions, station_readings TO vestrel_station;
 GRANT UPDATE ON standards, certificates, equipment, instrument_profiles, station_sessions
   TO vestrel_station;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vestrel_station;

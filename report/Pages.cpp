@@ -66,12 +66,16 @@ void PrintPages(QPrinter& printer, int pages, const DrawPage& draw) {
   painter.end();
 }
 
-bool PrintWithDialog(QWidget* parent, const QString& documentName, int pages, const DrawPage& draw) {
-  QPrinter printer(QPrinter::HighResolution);
+bool AskForPrinter(QWidget* parent, QPrinter& printer, const QString& documentName) {
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setDocName(documentName);
   QPrintDialog dialog(&printer, parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintWithDialog(QWidget* parent, const QString& documentName, int pages, const DrawPage& draw) {
+  QPrinter printer(QPrinter::HighResolution);
+  if (!AskForPrinter(parent, printer, documentName)) return false;
   PrintPages(printer, pages, draw);
   return true;
 }

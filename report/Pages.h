@@ -31,6 +31,10 @@ void WritePdfPages(const QString& path, const PdfInfo& info, int pages, const Dr
 // when the printer cannot be started.
 void PrintPages(QPrinter& printer, int pages, const DrawPage& draw);
 
+// Sets the printer up for A4 and the document's name and asks for it with the print dialog; false
+// when the dialog was cancelled.
+bool AskForPrinter(QWidget* parent, QPrinter& printer, const QString& documentName);
+
 // Asks for a printer with the print dialog, then prints the pages; false when the dialog was
 // cancelled. Throws as PrintPages does.
 bool PrintWithDialog(QWidget* parent, const QString& documentName, int pages, const DrawPage& draw);

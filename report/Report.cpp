@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -61,8 +62,10 @@ namespace named = verification::named;
 
 class Page {
  public:
-  Page(QPainter& painter, const Units& units, const record::VerificationRecord& record, int pages)
-      : p_(painter), u_(units), r_(record), pages_(pages) {}
+  // inspectionFirst: the appearance and insulation go on the first page, below the results.
+  Page(QPainter& painter, const Units& units, const record::VerificationRecord& record, int pages,
+       bool inspectionFirst = false)
+      : p_(painter), u_(units), r_(record), pages_(pages), inspectionFirst_(inspectionFirst) {}
 
   QString field(verification::Field f) const { return r_.text(f); }
 
@@ -83,6 +86,9 @@ class Page {
   }
 
   void render(const ReportOptions& options);
+  // Whether the first page holds its sections with the appearance and insulation below the
+  // results, at the lowest rows and chart and with the note, and 2 mm to spare.
+  bool inspectionFitsFirst(const ReportOptions& options);
   // The second page: the appearance and insulation, the equipment, the repeated readings and the
   // warnings the operator went on past.
   void renderSecond(const ReportOptions& options);
@@ -112,6 +118,7 @@ class Page {
   const Units& u_;
   const record::VerificationRecord& r_;
   int pages_;
+  bool inspectionFirst_;
   double rowH_ = kRowTallest;  // mm
   bool measuring_ = false;     // the sections only work out their heights
 };
@@ -182,7 +189,8 @@ double Page::body(double y) {
   y = voidBox(y, !measuring_);
   y = thermometer(y);
   y = standard(y);
-  return results(y);
+  y = results(y);
+  return inspectionFirst_ ? inspection(y) : y;
 }
 
 double Page::thermometer(double y) {
@@ -482,6 +490,19 @@ void Page::stamp() {
   p_.restore();
 }
 
+bool Page::inspectionFitsFirst(const ReportOptions& options) {
+  const double top = header(kTop, options);
+  const double signaturesTop = kBottom - 4 - 11;
+  inspectionFirst_ = true;
+  measuring_ = true;
+  rowH_ = kRowLowest;
+  const double below = body(top);
+  measuring_ = false;
+  const double noteWanted = note(0, lines(u_.font(8.5), 3), false);
+  // As render() lays the page out: the chart at its lowest, the note, the lines to sign.
+  return below + 6 * kRowLowest + 3 + kVerdictLowest + 3 + noteWanted + 2 <= signaturesTop - 3.5;
+}
+
 void Page::render(const ReportOptions& options) {
   const double top = header(kTop, options);
   const double signaturesTop = kBottom - 4 - 11;
@@ -653,7 +674,7 @@ double Page::warnings(double y) {
 void Page::renderSecond(const ReportOptions& options) {
   rowH_ = kRowTallest;
   double y = continuedHeader(kTop, options);
-  y = inspection(y);
+  if (!inspectionFirst_) y = inspection(y);
   y = equipment(y);
   y = readings(y);
   warnings(y);
@@ -673,11 +694,14 @@ void Page::renderBudget(const ReportOptions& options) {
   stamp();
 }
 
-// Whether the record has what the second page shows.
+bool HasInspection(const record::VerificationRecord& r) {
+  return !r.appearance.isEmpty() || !r.appearanceRemark.isEmpty() || !r.insulation.isEmpty();
+}
+
+// Whether the record has what only a second page shows: the equipment, the repeated readings, the
+// warnings.
 bool HasSecondPage(const record::VerificationRecord& r) {
-  if (!r.appearance.isEmpty() || !r.appearanceRemark.isEmpty() || !r.insulation.isEmpty() ||
-      !r.equipment.isEmpty() || !r.warnings.isEmpty())
-    return true;
+  if (!r.equipment.isEmpty() || !r.warnings.isEmpty()) return true;
   for (auto it = r.fields.cbegin(); it != r.fields.cend(); ++it) {
     const std::optional<verification::Field> field = verification::FieldByName(it.key().toStdString());
     if (field && verification::IsGridCell(*field)) return true;
@@ -689,18 +713,39 @@ bool HasSecondPage(const record::VerificationRecord& r) {
 
 namespace {
 
+// The appearance and insulation alone would make a second page: they go on the first when it holds
+// them, measured with the fonts of a 300 dpi page (the PDF's), which is all a page needs to know.
+bool InspectionOnFirstPage(const record::VerificationRecord& record, const ReportOptions& options) {
+  if (!HasInspection(record) || HasSecondPage(record)) return false;
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(11811);  // 300 dpi
+  device.setDotsPerMeterY(11811);
+  QPainter painter(&device);
+  const double perMm = 300 / 25.4;
+  bool fits = false;
+  sheet::DrawOnSheet(painter, QRectF(0, 0, sheet::kPageWidth * perMm, sheet::kPageHeight * perMm),
+                     [&](const Units& units) { fits = Page(painter, units, record, 1).inspectionFitsFirst(options); });
+  return fits;
+}
+
 // The record's own pages, numbered 第 n 页 共 m 页 among themselves.
-int RecordPageCount(const record::VerificationRecord& record) { return HasSecondPage(record) ? 2 : 1; }
+int RecordPageCount(const record::VerificationRecord& record, const ReportOptions& options) {
+  if (HasSecondPage(record)) return 2;
+  return !HasInspection(record) || InspectionOnFirstPage(record, options) ? 1 : 2;
+}
 
 }  // namespace
 
-int PageCount(const record::VerificationRecord& record) { return RecordPageCount(record) + 1; }
+int PageCount(const record::VerificationRecord& record, const ReportOptions& options) {
+  return RecordPageCount(record, options) + 1;
+}
 
 void RenderRecord(QPainter& painter, const QRectF& page, const record::VerificationRecord& record,
                   const ReportOptions& options, int pageNumber) {
+  const int pages = RecordPageCount(record, options);
   sheet::DrawOnSheet(painter, page, [&](const Units& units) {
-    Page sheetPage(painter, units, record, RecordPageCount(record));
-    if (pageNumber > RecordPageCount(record))
+    Page sheetPage(painter, units, record, pages, pages == 1 && HasInspection(record));
+    if (pageNumber > pages)
       sheetPage.renderBudget(options);
     else if (pageNumber == 2)
       sheetPage.renderSecond(options);
@@ -741,18 +786,18 @@ void WritePdf(const QString& path, const record::VerificationRecord& record,
   WritePdfPages(path,
                 {DocumentName(record, options), QStringLiteral("Vestrel %1").arg(record.programVersion),
                  QStringLiteral("the record")},
-                PageCount(record), RecordPages(record, options));
+                PageCount(record, options), RecordPages(record, options));
 }
 
 void PrintOn(QPrinter& printer, const record::VerificationRecord& record,
              const ReportOptions& options) {
-  PrintPages(printer, PageCount(record), RecordPages(record, options));
+  PrintPages(printer, PageCount(record, options), RecordPages(record, options));
 }
 
 bool PrintRecord(QWidget* parent, const record::VerificationRecord& record,
                  const ReportOptions& options, const PrinterChooser& choose) {
   if (!choose)
-    return PrintWithDialog(parent, DocumentName(record, options), PageCount(record),
+    return PrintWithDialog(parent, DocumentName(record, options), PageCount(record, options),
                            RecordPages(record, options));
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageSize(QPageSize(QPageSize::A4));

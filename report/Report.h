@@ -29,9 +29,11 @@ struct ReportOptions {
   QString title = QStringLiteral("工业铂电阻温度计检定记录");
 };
 
-// The number of pages of the record: 1, or 2 when it has what the second page shows, and the page
-// of its uncertainty budget.
-int PageCount(const record::VerificationRecord& record);
+// The number of pages of the record: 1, or 2 when it has what only the second page shows (the
+// equipment, the repeated readings, the warnings), and the page of its uncertainty budget. The
+// appearance and insulation go on the first page below the results when they are all a second
+// page would otherwise hold and the first page has room for them; on the second page else.
+int PageCount(const record::VerificationRecord& record, const ReportOptions& options = {});
 
 // Draws page pageNumber (1 … PageCount) of the record on one A4 sheet. page is the whole sheet in the
 // painter's coordinates (its top left corner and size); the page keeps its own margins and is

@@ -92,7 +92,7 @@
 <context>
     <name>RecordCommands</name>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+73"/>
+        <location filename="../ui/RecordCommands.cpp" line="+64"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -112,7 +112,7 @@
         <translation>This computation was already saved as record %1. Save another copy?</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+44"/>
         <source>记录 %1 已保存</source>
         <translation>Record %1 saved</translation>
     </message>
@@ -122,7 +122,7 @@
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>重新运算的结果与记录不同（记录保持原样）：
 %1</source>
         <translation>The recomputed results differ from the record (the record is left as it is):
@@ -534,7 +534,7 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+308"/>
+        <location filename="../ui/Unit1.cpp" line="+314"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -549,20 +549,20 @@ Qt %2</translation>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="-262"/>
-        <location line="+319"/>
+        <location filename="../ui/Unit1.cpp" line="-268"/>
+        <location line="+325"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="-231"/>
+        <location line="-237"/>
         <source>输入有误：%1</source>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+227"/>
+        <location line="+233"/>
         <source>本站设置文件中的 %1 项实验室设置已移入数据库，各站共用</source>
-        <translation>%1 laboratory settings of this station's settings file were moved into the database, shared by every station</translation>
+        <translation>%1 laboratory settings of this station&apos;s settings file were moved into the database, shared by every station</translation>
     </message>
     <message>
         <location line="+30"/>
@@ -923,12 +923,17 @@ Export it again from the certificate register.</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>PDF (*.pdf)</source>
         <translation>PDF (*.pdf)</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-21"/>
+        <source>已导出 %1（副本 %2）</source>
+        <translation>Exported %1 (copy %2)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>已导出 %1</source>
         <translation>Exported %1</translation>
     </message>
@@ -1005,6 +1010,7 @@ Export it again from the certificate register.</translation>
         <translation>The certificate %3 of the equipment %1 (serial %2) was valid until %4 and had expired on the verification date %5</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>%1 测量能力不足：扩展不确定度 U = %2，超过%3允许误差 ±%4 的三分之一（JJF 1094）</source>
         <translation>%1: insufficient measuring capability: the expanded uncertainty U = %2 exceeds a third of the %3 permissible error ±%4 (JJF 1094)</translation>
     </message>
@@ -1669,12 +1675,12 @@ Export it again from the certificate register.</translation>
 <context>
     <name>records::SaveRecordDialog</name>
     <message>
-        <location filename="../records/SaveRecordDialog.cpp" line="+91"/>
+        <location filename="../records/SaveRecordDialog.cpp" line="+93"/>
         <source>保存检定记录</source>
         <translation>Save verification record</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <location line="+1"/>
         <source>（未填）</source>
         <translation>(not given)</translation>
@@ -1700,8 +1706,8 @@ Export it again from the certificate register.</translation>
         <translation>Remark (optional)</translation>
     </message>
     <message>
-        <location line="-37"/>
-        <location line="+17"/>
+        <location line="-36"/>
+        <location line="+16"/>
         <source>实验室的设置有误，记录无法保存：%1</source>
         <translation>The laboratory&apos;s settings are wrong; the record cannot be kept: %1</translation>
     </message>
@@ -2263,7 +2269,7 @@ It is no longer offered when a record is saved; the saved records are not affect
     <message>
         <location line="+2"/>
         <source>标准器年稳定性</source>
-        <translation>Standard's annual stability</translation>
+        <translation>Standard&apos;s annual stability</translation>
     </message>
     <message>
         <location line="+2"/>

@@ -20,6 +20,8 @@ ChainHead LockChain(const Session& session, const QString& doing);
 void AdvanceChain(const Session& session, const ChainHead& head, const QString& doing);
 // The head row of a new database, or of one that had none, naming the chain's last entry.
 void FillChainHead(const Session& session);
+// The same for a database at an older schema version, which has the chained tables of its version.
+void FillChainHeadAt(const Session& session, int version);
 // The next id of a table whose ids the program gives (records, documents), inside the chain's lock.
 qint64 NextId(const Session& session, const Table& table, const QString& doing);
 

@@ -15,12 +15,17 @@
 #include <string>
 
 #include "certificates/Contents.h"
+#include "certificates/DecimalText.h"
+#include "certificates/LaboratoryItems.h"
 #include "certificates/DocumentPages.h"
 #include "certificates/Issuing.h"
 #include "certificates/Numbering.h"
 #include "certificates/Register.h"
 #include "db/Database.h"
+#include "db/Chain.h"
 #include "db/Documents.h"
+#include "db/Equipment.h"
+#include "db/Laboratory.h"
 #include "db/Records.h"
 #include "tests/report/PdfTools.h"
 #include "tests/support/DesignedRecord.h"
@@ -210,6 +215,66 @@ TEST(Contents, ACertificateIsValidUntilTheDayBeforeTheNextVerification) {
   EXPECT_EQ(certificates::ValidUntil(r, 12), r.savedAt.toLocalTime().date().addYears(1).addDays(-1));
 }
 
+// The Table 5 result is the stored Rt′ less the nominal resistance, worked out on the decimal texts
+// (a binary round trip would turn 138.4997 − 138.5055 into −0.005799999…).
+TEST(DecimalText, TheTable5DeviationIsTheStoredTextLessTheNominalResistanceExactly) {
+  struct Case {
+    const char *corrected, *sensor;
+    int point;
+    const char* deviation;
+  };
+  const Case cases[] = {
+      {"99.9995", "Pt100", 0, "-0.0005"},
+      {"138.4997", "Pt100", 100, "-0.0058"},
+      {"13.8512", "Pt10", 100, "0.00065"},  // 13.85055 Ω nominal: five decimals
+      {"1385.0550", "Pt1000", 100, "0.0000"},
+      {"1000.1234", "Pt1000", 0, "0.1234"},
+      {"", "Pt100", 0, ""},            // no result: nothing to print
+      {"100.01", "Cu50", 0, ""},       // no platinum sensor of JJG 229-2010
+      {"abc", "Pt100", 0, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(certificates::Table5Deviation(QString::fromUtf8(c.corrected), QString::fromUtf8(c.sensor), c.point),
+              QString::fromUtf8(c.deviation))
+        << c.corrected << " " << c.sensor;
+}
+
+// A value and its limit print to as many decimals as keep their printed comparison the values' own:
+// never equal on paper when one is above or below the other, at least four decimals.
+TEST(DecimalText, ALimitPrintsWithTheDigitsThatKeepTheComparison) {
+  struct Case {
+    const char *value, *limit, *printedValue, *printedLimit;
+  };
+  const Case cases[] = {
+      {"-0.0058", "0.133", "-0.0058", "0.1330"},
+      {"0.06004", "0.06001", "0.06004", "0.06001"},     // differ past the 4th decimal: both show it
+      {"-0.059996", "0.06", "-0.059996", "0.060000"},   // below its limit, never printed equal
+      {"0.00395", "0.004", "0.00395", "0.00400"},
+      {"0.0600", "0.06", "0.0600", "0.0600"},           // equal, and so a 不合格: printed equal
+      {"0.3911", "0.3911", "0.3911", "0.3911"},
+      {"5.3623", "0.3911", "5.3623", "0.3911"},
+      {"-", "0.3911", "-", "0.3911"},                   // not a number: as stored
+  };
+  for (const Case& c : cases) {
+    const certificates::PrintedComparison shown =
+        certificates::FitDigits(QString::fromUtf8(c.value), QString::fromUtf8(c.limit));
+    EXPECT_EQ(shown.value, QString::fromUtf8(c.printedValue)) << c.value << " / " << c.limit;
+    EXPECT_EQ(shown.limit, QString::fromUtf8(c.printedLimit)) << c.value << " / " << c.limit;
+  }
+}
+
+TEST(DecimalText, AlphaInTheRegulationsNotation) {
+  const std::tuple<const char*, int, int, const char*> cases[] = {
+      {"0.00385060000", -3, 4, "3.8506×10⁻³"},
+      {"0.00385004066", -3, 4, "3.85004066×10⁻³"},
+      {"-9.59336424959823E-7", -6, 2, "-0.959336424959823×10⁻⁶"},
+      {"6.9E-6", -6, 2, "6.90×10⁻⁶"},
+      {"", -3, 4, ""},
+  };
+  for (const auto& [text, power, decimals, shown] : cases)
+    EXPECT_EQ(certificates::PowerNotation(QString::fromUtf8(text), power, decimals), QString::fromUtf8(shown)) << text;
+}
+
 class Issuing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -243,6 +308,49 @@ class Issuing : public ::testing::Test {
     if (pageTexts)
       for (int page = 1; page <= count; ++page) *pageTexts << CompactText(path, page);
     return CompactText(path);
+  }
+
+  // The laboratory's items a document prints: contacts, authorisation, the standard's set and the
+  // accuracy its equipment states.
+  void KeepLaboratory(const QString& telephone) {
+    using laboratory::Setting;
+    const std::pair<Setting, const char*> values[] = {
+        {Setting::Address, "杭州市西湖区文三路 100 号"}, {Setting::PostCode, "310012"},
+        {Setting::Email, "wendu@jiliang.example"}, {Setting::Authorisation, "(国)法计(2021)01020号"}};
+    for (const auto& [setting, value] : values)
+      db::SetLaboratorySetting(*database_, setting, QString::fromUtf8(value), QStringLiteral("test"));
+    db::SetLaboratorySetting(*database_, Setting::Telephone, telephone, QStringLiteral("test"));
+  }
+  void KeepStandardSetAndEquipment() {
+    const db::StandardSet set{0,
+                              QStringLiteral("二等铂电阻温度计标准装置"),
+                              QStringLiteral("[2019]浙量标证字第118号"),
+                              QDate(2023, 6, 1),
+                              QDate(2027, 5, 31),
+                              QStringLiteral("(-40～419.527) ℃"),
+                              QStringLiteral("U = 0.02 ℃（k = 2）"),
+                              false,
+                              {}};
+    db::EnterStandardSet(*database_, set, QStringLiteral("test"));
+    db::AssignStandardToSet(*database_, QStringLiteral("7056"), set.name, QStringLiteral("test"));
+    // The record's bath and bridge (FailingRecord), as the equipment dialog keeps them.
+    const auto item = [](const char* kind, const char* name, const char* serial, const char* certificate,
+                         const QDate& due) {
+      db::EquipmentItem e;
+      e.kind = QString::fromLatin1(kind);
+      e.name = QString::fromUtf8(name);
+      e.serial = QString::fromLatin1(serial);
+      e.certificateNumber = QString::fromLatin1(certificate);
+      e.due = due;
+      return e;
+    };
+    db::EquipmentItem bath = item("bath", "恒温油槽", "B-17", "JZ-2024-88", QDate(2026, 1, 31));
+    bath.bath.uniformity = 0.01;
+    bath.bath.stability = 0.005;
+    db::AddEquipment(*database_, bath);
+    db::EquipmentItem bridge = item("bridge", "测温电桥", "E-2", "JZ-2023-07", QDate(2025, 1, 31));
+    bridge.accuracy = uncertainty::MeterAccuracy{uncertainty::MeterAccuracy::Kind::Ohms, 0, 0, {}, 0.0002};
+    db::AddEquipment(*database_, bridge);
   }
 
   QTemporaryDir folder_;
@@ -430,6 +538,95 @@ TEST_F(Issuing, TheRegisterAsCsvForProgramsAndForPeople) {
   EXPECT_NE(person.find("检定结果通知书"), std::string::npos);
   EXPECT_NE(person.find("已被替代"), std::string::npos);
   EXPECT_NE(person.find("\"'=HYPERLINK(\"\"x\"\")\""), std::string::npos) << "a formula is made harmless: " << person;
+}
+
+// Everything a certificate carries, read back from the PDF: the laboratory with its contacts,
+// authorisation and the place of its seal, the names with their signature lines, the record's
+// number, the measurement standard set, each item's stated accuracy, Table 5 as the deviation in Ω
+// beside its limit, α in the regulation's notation, the valid range and the end mark.
+TEST_F(Issuing, ACertificateCarriesTheLaboratoryTheStandardSetAndEveryResult) {
+  KeepLaboratory(QStringLiteral("0571-88880000"));
+  KeepStandardSetAndEquipment();
+  const qint64 recordId = Save(PassingRecord());
+  const db::Document certificate = Issue(recordId);
+  QStringList pageTexts;
+  const QString text = Pdf(certificate, nullptr, &pageTexts);
+  const QString cover = pageTexts.value(0);
+  for (const char* shown :
+       {"检定单位：市计量测试院温度室", "地址：杭州市西湖区文三路100号", "邮编：310012", "电话：0571-88880000",
+        "电子邮箱：wendu@jiliang.example", "授权证书号：(国)法计(2021)01020号", "（检定专用章）", "批准人王强签名",
+        "核验员李娜签名", "检定员张伟签名", "合格（A级）", "检定日期：2025年03月13日", "有效期至：2026年03月12日",
+        "签发日期：2025年03月20日"})
+    EXPECT_TRUE(cover.contains(QString::fromUtf8(shown))) << shown << "\n" << cover.toStdString();
+  for (const char* shown :
+       {"原始记录编号", "二等铂电阻温度计标准装置", "[2019]浙量标证字第118号", "2023年06月01日至2027年05月31日",
+        "(-40～419.527)℃", "U=0.02℃（k=2）", "均匀度0.01℃，波动度0.005℃", "MPE±0.0002Ω",
+        "电阻偏差/Ω", "-0.0005±0.0590合格", "-0.0058±0.1330合格", "-0.0014±0.1500合格", "3.85004066×10⁻³℃⁻¹",
+        "有效温度范围-100℃～450℃", "（以下空白）"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("原始记录编号%1").arg(recordId))) << text.toStdString();
+  // The end mark comes after the last item, the conclusion.
+  EXPECT_GT(text.indexOf(QStringLiteral("（以下空白）")), text.indexOf(QStringLiteral("说明：经检定")));
+}
+
+// What the laboratory changes after issue does not change a document: a reprint prints the items
+// kept with it. A document kept before they were kept prints today's.
+TEST_F(Issuing, AReprintPrintsTheLaboratorysItemsAsTheyWereAtIssue) {
+  KeepLaboratory(QStringLiteral("0571-88880000"));
+  const db::Document certificate = Issue(Save(PassingRecord()));
+  KeepLaboratory(QStringLiteral("0571-99990000"));
+  const VerificationRecord record = *db::ReadRecord(*database_, certificate.recordId);
+  const db::Document reread = *db::ReadDocument(*database_, certificate.id);
+  EXPECT_EQ(certificates::ItemsOf(*database_, reread, record).telephone, "0571-88880000");
+  const QString path = folder_.filePath(QStringLiteral("reprint.pdf"));
+  certificates::WriteKeptPdf(*database_, path, reread, record);
+  EXPECT_TRUE(CompactText(path, 1).contains(QStringLiteral("电话：0571-88880000")));
+  EXPECT_FALSE(CompactText(path, 1).contains(QStringLiteral("0571-99990000")));
+
+  db::Document older = reread;
+  older.laboratoryItems.clear();  // as a document issued before the items were kept reads
+  EXPECT_EQ(certificates::ItemsOf(*database_, older, record).telephone, "0571-99990000");
+  EXPECT_TRUE(db::Audit(*database_).intact);
+}
+
+// The first PDF is the original; every later PDF or print a copy marked on every page with its
+// count, each kept as an entry of the chain. A PDF that cannot be written keeps nothing.
+TEST_F(Issuing, EveryPrintAfterTheFirstIsACopyMarkedOnEveryPage) {
+  VerificationRecord record = FailingRecord();
+  const db::Document notice = Issue(Save(record));
+  const VerificationRecord stored = *db::ReadRecord(*database_, notice.recordId);
+  const QString first = folder_.filePath(QStringLiteral("first.pdf"));
+  EXPECT_EQ(certificates::WriteKeptPdf(*database_, first, notice, stored).copyNumber, 0);
+  EXPECT_FALSE(CompactText(first).contains(QStringLiteral("副本")));
+
+  EXPECT_THROW(certificates::WriteKeptPdf(*database_, folder_.filePath(QStringLiteral("no/such/folder/x.pdf")),
+                                          notice, stored),
+               std::runtime_error);
+  EXPECT_EQ(db::ReadPrints(*database_, notice.id).size(), 1);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder_.filePath(QStringLiteral("printed.pdf")));
+  EXPECT_EQ(certificates::PrintKept(*database_, printer, notice, stored).copyNumber, 1);
+
+  const QString again = folder_.filePath(QStringLiteral("again.pdf"));
+  EXPECT_EQ(certificates::WriteKeptPdf(*database_, again, notice, stored).copyNumber, 2);
+  const int pages = A4PagesWithEmbeddedFonts(again);
+  ASSERT_EQ(pages, 2);
+  for (int page = 1; page <= pages; ++page)
+    EXPECT_TRUE(CompactText(again, page).contains(QStringLiteral("副本2"))) << page;
+
+  const QList<db::DocumentPrint> prints = db::ReadPrints(*database_, notice.id);
+  ASSERT_EQ(prints.size(), 3);
+  const char* kinds[] = {db::kPdfPrint, db::kPaperPrint, db::kPdfPrint};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(prints[i].copyNumber, i);
+    EXPECT_EQ(prints[i].kind, QLatin1String(kinds[i]));
+  }
+  // The record, the notice and three prints: five entries, intact.
+  const db::AuditResult audit = db::Audit(*database_);
+  EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
+  EXPECT_EQ(audit.entries, 5);
 }
 
 }  // namespace

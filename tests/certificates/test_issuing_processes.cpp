@@ -353,6 +353,49 @@ TEST_P(IssuingProcesses, TheLaboratorysSettingsShapeTheDocuments) {
   EXPECT_TRUE(pdftest::CompactText(QDir(out).filePath(number + ".pdf")).contains(QStringLiteral("温州计量所")));
 }
 
+// The PDF written at issue is the original; every later one is a copy marked 副本 n, also when two
+// stations write the same document at once (never two originals), and it prints the laboratory's
+// items kept at issue, whatever lab set changed since.
+TEST_P(IssuingProcesses, LaterPdfsAreCopiesWithTheLaboratoryAsItWasAtIssue) {
+  db::SetLaboratorySetting(*database_, laboratory::Setting::Telephone, QStringLiteral("0571-88880000"),
+                           QStringLiteral("主任"));
+  const QString out = Folder(QStringLiteral("out"));
+  ASSERT_EQ(Issue({QString::number(Save(1))}, out).status, 0);
+  const QString original = pdftest::CompactText(QDir(out).filePath(DefaultNumber(1) + ".pdf"));
+  EXPECT_TRUE(original.contains(QStringLiteral("电话：0571-88880000"))) << original.toStdString();
+  EXPECT_FALSE(original.contains(QStringLiteral("副本")));
+
+  Result r = Cli({"lab", "set", "laboratory/telephone", "0571-99990000", "--database", location_});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QString first = Folder(QStringLiteral("first")), second = Folder(QStringLiteral("second"));
+  QProcess* a = Start({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", first});
+  QProcess* b = Start({"certificate", "pdf", DefaultNumber(1), "--database", location_, "-o", second});
+  const Result ra = Finish(a), rb = Finish(b);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  QSet<QString> marks;
+  for (const QString& folder : {first, second}) {
+    const QString path = QDir(folder).filePath(DefaultNumber(1) + ".pdf");
+    const int pages = pdftest::A4PagesWithEmbeddedFonts(path);
+    ASSERT_GE(pages, 2);
+    const QString page1 = pdftest::CompactText(path, 1);
+    EXPECT_TRUE(page1.contains(QStringLiteral("电话：0571-88880000"))) << page1.toStdString();
+    EXPECT_FALSE(page1.contains(QStringLiteral("0571-99990000")));
+    const QString mark = page1.contains(QStringLiteral("副本1")) ? QStringLiteral("副本1")
+                         : page1.contains(QStringLiteral("副本2")) ? QStringLiteral("副本2")
+                                                                    : QString();
+    ASSERT_FALSE(mark.isEmpty()) << page1.toStdString();
+    for (int page = 2; page <= pages; ++page) EXPECT_TRUE(pdftest::CompactText(path, page).contains(mark)) << page;
+    marks.insert(mark);
+  }
+  EXPECT_EQ(marks, (QSet<QString>{QStringLiteral("副本1"), QStringLiteral("副本2")}));
+  const QList<db::DocumentPrint> prints =
+      db::ReadPrints(*database_, db::ReadDocumentByNumber(*database_, DefaultNumber(1))->id);
+  ASSERT_EQ(prints.size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(prints[i].copyNumber, i);
+  EXPECT_EQ(Cli({"audit", "--database", location_}).status, 0);
+}
+
 // The audit covers the documents: a document row changed behind the program's back is named.
 TEST_P(IssuingProcesses, TheAuditNamesAChangedDocument) {
   const qint64 id = Save(1);

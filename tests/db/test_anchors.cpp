@@ -242,7 +242,8 @@ TEST_P(AnchorTest, AForgedDocumentNumberIsNamedAsAGap) {
                              {"replaces", db::Cell::OfReference(0)},
                              {"station", db::Cell::OfText(QString())},
                              {"program_version", db::Cell::OfText(QString())},
-                             {"states_uncertainty", db::Cell::OfText(QString())}};
+                             {"states_uncertainty", db::Cell::OfText(QString())},
+                             {"laboratory_items", db::Cell::OfText(QString())}};
     const db::Cells cells = db::CellsByName(db::DocumentsTable(), named, std::size(named));
     const QByteArray hash = db::ChainHash(kept.head.hash, "document", id, kept.head.number + 1,
                                           db::Digest(db::DocumentsTable(), cells));
@@ -295,11 +296,13 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   {
     dbtest::Raw raw(location());
     // The database as version 9 had it: no head row, no index of the records' day, none of the
-    // laboratory's tables, no mark of a document that states U.
+    // laboratory's tables, no mark of a document that states U, no prints of documents nor their laboratory items.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
     raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN states_uncertainty"));
     raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
-    for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
+    raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN laboratory_items"));
+    for (const char* table :
+         {"document_prints", "standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 9"));
   }

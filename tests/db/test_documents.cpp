@@ -317,6 +317,53 @@ TEST_P(DocumentTest, IssuedRowsAreNeverChangedOrDeleted) {
   EXPECT_TRUE(db::Audit(*database_).intact);
 }
 
+// A print is kept only when what it put out succeeded: produce throwing keeps nothing and leaves
+// the chain as it was; the next print of the document is then still the original. Prints are kept
+// rows, entries of the chain, and a changed one is named by the audit.
+TEST_P(DocumentTest, APrintIsKeptOnlyWhenItSucceededAndIsAKeptEntryOfTheChain) {
+  const Document notice = Issue(Draft(SaveRecord(1), QDate(2025, 6, 1)));
+  const qint64 entriesBefore = db::Audit(*database_).entries;
+  EXPECT_THROW(db::KeepPrint(*database_, notice.id, QString::fromLatin1(db::kPdfPrint), QStringLiteral("S1"),
+                             [](int) { throw std::runtime_error("disk full"); }),
+               std::runtime_error);
+  EXPECT_TRUE(db::ReadPrints(*database_, notice.id).isEmpty());
+  EXPECT_EQ(db::Audit(*database_).entries, entriesBefore);
+  EXPECT_THROW(db::KeepPrint(*database_, notice.id, QStringLiteral("fax"), QStringLiteral("S1"), [](int) {}),
+               DatabaseError);
+  EXPECT_THROW(db::KeepPrint(*database_, notice.id + 100, QString::fromLatin1(db::kPdfPrint), QStringLiteral("S1"),
+                             [](int) {}),
+               DatabaseError);
+
+  std::vector<int> produced;
+  for (const char* kind : {db::kPdfPrint, db::kPaperPrint, db::kPdfPrint})
+    db::KeepPrint(*database_, notice.id, QString::fromLatin1(kind), QStringLiteral("S1"),
+                  [&](int copy) { produced.push_back(copy); });
+  EXPECT_EQ(produced, (std::vector<int>{0, 1, 2}));
+  const QList<db::DocumentPrint> prints = db::ReadPrints(*database_, notice.id);
+  ASSERT_EQ(prints.size(), 3);
+  EXPECT_EQ(prints[1].kind, QLatin1String(db::kPaperPrint));
+  EXPECT_EQ(prints[2].copyNumber, 2);
+  EXPECT_EQ(db::Audit(*database_).entries, entriesBefore + 3);
+
+  QStringList statements = {"UPDATE document_prints SET copy_number = 0", "DELETE FROM document_prints"};
+  if (GetParam() == Backend::PostgreSQL) statements << "TRUNCATE document_prints";
+  else statements << "INSERT OR REPLACE INTO document_prints SELECT * FROM document_prints WHERE copy_number = 1";
+  for (const QString& sql : statements) {
+    QSqlQuery query(database_->connection());
+    EXPECT_FALSE(query.exec(sql)) << sql.toStdString();
+  }
+  {
+    dbtest::Raw raw(location());
+    raw.Exec(GetParam() == Backend::SQLite ? QStringLiteral("DROP TRIGGER document_prints_kept_update")
+                                           : QStringLiteral("ALTER TABLE document_prints DISABLE TRIGGER USER"));
+    raw.Exec(QStringLiteral("UPDATE document_prints SET station = 'S2' WHERE copy_number = 1"));
+  }
+  const db::AuditResult audit = db::Audit(*database_);
+  EXPECT_FALSE(audit.intact);
+  EXPECT_EQ(audit.kind, "print");
+  EXPECT_EQ(audit.id, prints[1].id);
+}
+
 // The audit walks documents and supersessions with the records: a row changed behind the
 // program's back (its protecting trigger dropped by hand) is named.
 TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {

@@ -99,6 +99,9 @@ TEST(dbSqliteShell, NoCollisionTypedByHandRemovesOrChangesARow) {
     const db::Document second = db::IssueDocument(*database, draft, number, QStringLiteral("更正"));
     draft.replaces = second.id;
     db::IssueDocument(*database, draft, number, QStringLiteral("再更正"));
+    // Two prints of a document: the original and a copy.
+    for (const char* kind : {db::kPdfPrint, db::kPaperPrint})
+      db::KeepPrint(*database, first.id, QString::fromLatin1(kind), QStringLiteral("STATION-1"), [](int) {});
     // The laboratory's kept tables, two rows each.
     db::SetLaboratorySetting(*database, laboratory::Setting::LaboratoryName, QStringLiteral("温度室"),
                              QStringLiteral("主任"));

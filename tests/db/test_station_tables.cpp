@@ -90,21 +90,24 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
     for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     // What later versions added: the accepted outliers of version 8, the uncertainty budget's
-    // inputs and the budget a record keeps of version 9, the laboratory's tables of version 10,
-    // whether a document states U of version 13.
+    // inputs and the budget a record keeps of version 9, the laboratory's tables of version 12,
+    // whether a document states U of version 13, a document's laboratory items and its prints of
+    // version 14.
     const char* const added[] = {
         "records accepted_outliers",        "records uncertainty",          "records uncertainty_0",
         "records uncertainty_100",          "records uncertainty_t",        "records uncertainty_alpha",
         "certificates uncertainty",         "certificates coverage_factor", "equipment accuracy_reading_ppm",
         "equipment accuracy_range_ppm",     "equipment accuracy_ranges",    "equipment accuracy_ohms",
-        "equipment uniformity",             "equipment stability",          "documents states_uncertainty"};
+        "equipment uniformity",             "equipment stability",          "documents states_uncertainty",
+        "documents laboratory_items"};
     for (const char* column : added) {
       const QStringList parts = QString::fromLatin1(column).split(QLatin1Char(' '));
       raw.Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(parts[0], parts[1]));
     }
     // And the chain's head row of version 10.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
-    for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
+    for (const char* table :
+         {"document_prints", "standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 5"));
     EXPECT_FALSE(raw.Tables().contains(QStringLiteral("station_sessions")));

@@ -29,6 +29,7 @@
 #include "uncertainty/Budget.h"
 #include "uncertainty/Kept.h"
 #include "calc/Tolerances.h"
+#include "verification/Fields.h"
 
 namespace {
 
@@ -524,6 +525,41 @@ TEST_F(ReportPdf, TheBudgetOnAPageOfItsOwnAfterTheRecord) {
     EXPECT_TRUE(page.contains(QString::fromStdString(name))) << name;
   EXPECT_FALSE(page.contains(QStringLiteral("合成标准不确定度")));
   EXPECT_FALSE(page.contains(QStringLiteral("测量能力不足")));
+}
+
+// The appearance and insulation are no reason for a second page: with every detail of the record
+// and no equipment, readings or warnings, the record is one A4 page with them below the results.
+// A page crowded by a void box and a long note has no room for them: they go on a second page.
+TEST_F(ReportPdf, TheAppearanceAndInsulationStayOnTheFirstPageWhenItHasRoom) {
+  VerificationRecord r = CompleteRecord();
+  r.equipment.clear();
+  r.warnings.clear();
+  for (auto it = r.fields.begin(); it != r.fields.end();) {  // typed readings: no grid kept
+    const std::optional<verification::Field> field = verification::FieldByName(it.key().toStdString());
+    it = field && verification::IsGridCell(*field) ? r.fields.erase(it) : std::next(it);
+  }
+  r.note = QStringLiteral("送检时附带原厂合格证。");
+  EXPECT_EQ(report::PageCount(r), 2) << "the record's one page and the budget's";
+  const QString pdf = write(r, {}, QStringLiteral("record-one-page.pdf"));
+  KeepSample(pdf);
+  ExpectA4PagesWithEmbeddedFonts(pdf, 2);
+  const QString text = CompactPageText(pdf, 1);
+  for (const QString& s : {QStringLiteral("四、外观及绝缘电阻"), QStringLiteral("标志清晰，护套完好"), QStringLiteral("520MΩ"),
+                           QStringLiteral("≥100MΩ"), QStringLiteral("送检时附带原厂合格证。"), QStringLiteral("第1页共1页")})
+    EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+  // Above the lines to sign: the insulation's verdict row ends before 核验员.
+  EXPECT_LT(text.indexOf(QStringLiteral("520MΩ")), text.indexOf(QStringLiteral("核验员：")));
+
+  VerificationRecord crowded = r;
+  crowded.voided = true;
+  crowded.voidReason = QStringLiteral("原因") + QString(200, QChar(0x9519));
+  crowded.voidedBy = QStringLiteral("李四");
+  crowded.note = QString(300, QChar(0x6CE8));
+  EXPECT_EQ(report::PageCount(crowded), 3);
+  const QString two = write(crowded, {}, QStringLiteral("record-crowded-inspection.pdf"));
+  ExpectA4PagesWithEmbeddedFonts(two, 3);
+  EXPECT_FALSE(CompactPageText(two, 1).contains(QStringLiteral("外观及绝缘电阻")));
+  EXPECT_TRUE(CompactPageText(two, 2).contains(QStringLiteral("标志清晰，护套完好")));
 }
 
 // The longest of everything still keeps the first page's sections above the lines to sign.
