@@ -131,13 +131,15 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                 {due.isValid() ? due.toString(Qt::ISODate) : kDash, w[4]},
                 status});
   };
-  QString standardCertificate = r.certificateNumber;
+  // A record run on a built-in certificate names the standard's numbered certificate of the same
+  // values that the document was issued with.
+  QString standardCertificate = d.traceNumber.isEmpty() ? r.certificateNumber : d.traceNumber;
   if (standardCertificate.isEmpty() && r.certificateId == 0)
     standardCertificate = QStringLiteral("（内置证书）");
   blocks.push_back(equipmentRow(r.standardGrade.isEmpty() ? QStringLiteral("标准铂电阻温度计")
                                                           : r.standardGrade,
-                                QString(), r.standardSerial, standardCertificate, r.certificateDue,
-                                !r.standardExpired));
+                                QString(), r.standardSerial, standardCertificate,
+                                d.traceNumber.isEmpty() ? r.certificateDue : d.traceDue, !r.standardExpired));
   for (const record::VerificationRecord::Equipment& e : r.equipment) {
     const QString kind = Worded(e.kind);
     blocks.push_back(equipmentRow(e.name.isEmpty() ? kind : e.name, e.model, e.serial,
@@ -370,6 +372,12 @@ void Pages::cover(QPainter& p, const Units& u) const {
                       u.font(11));
     p.setPen(u.pen(sheet::kRule, 0.2));
     p.drawLine(QPointF(u.mm(kLeft + l), u.mm(y + 7.5)), QPointF(u.mm(kLeft + l + 70), u.mm(y + 7.5)));
+    // Beside the printed name, a blank line for the handwritten signature.
+    p.setPen(sheet::kInk);
+    sheet::DrawFitted(p, u, u.rect(kLeft + l + 74, y, 14, 9), Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("签名"), u.font(10.5));
+    p.setPen(u.pen(sheet::kRule, 0.2));
+    p.drawLine(QPointF(u.mm(kLeft + l + 88), u.mm(y + 7.5)), QPointF(u.mm(kLeft + kWidth - 4), u.mm(y + 7.5)));
     y += 10;
   }
   y += 6;

@@ -3,6 +3,7 @@
 #include <QSysInfo>
 
 #include "certificates/Contents.h"
+#include "certificates/IssueChecks.h"
 #include "certificates/Numbering.h"
 #include "db/Laboratory.h"
 #include "db/Records.h"
@@ -32,6 +33,9 @@ Settings ReadSettings(const laboratory::Source& source) {
     read.numberPrefix = reader.text(Setting::NumberPrefix);
     read.numberPattern = reader.text(Setting::NumberPattern);
     read.periodMonths = reader.whole(Setting::PeriodMonths);
+    read.ambientLow = reader.number(Setting::AmbientLow);
+    read.ambientHigh = reader.number(Setting::AmbientHigh);
+    read.humidityMax = reader.number(Setting::HumidityLimit);
   } catch (const laboratory::SettingError& e) {
     throw IssueError(e.what());
   }
@@ -43,6 +47,7 @@ SignatureFault CheckSignatures(const Signatures& names) {
   if (names.checker.trimmed().isEmpty()) return SignatureFault::NoChecker;
   if (names.approver.trimmed().isEmpty()) return SignatureFault::NoApprover;
   if (record::CheckerIsVerifier(names.checker, names.verifier)) return SignatureFault::CheckerIsVerifier;
+  if (record::CheckerIsVerifier(names.approver, names.verifier)) return SignatureFault::ApproverIsVerifier;
   return SignatureFault::None;
 }
 
@@ -59,41 +64,31 @@ void RememberSignatures(QSettings& settings, const Signatures& names) {
 }
 
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings) {
-  switch (CheckSignatures(request.names)) {
-    case SignatureFault::None:
-      break;
-    case SignatureFault::NoVerifier:
-      throw IssueError("the verifier is not named");
-    case SignatureFault::NoChecker:
-      throw IssueError("the checker is not named");
-    case SignatureFault::NoApprover:
-      throw IssueError("the approver is not named");
-    case SignatureFault::CheckerIsVerifier:
-      throw IssueError("the checker must be another person than the verifier");
-  }
   std::optional<NumberPattern> pattern;
   try {
     pattern.emplace(settings.numberPrefix, settings.numberPattern);
   } catch (const PatternError& e) {
     throw IssueError(std::string("the number pattern cannot make numbers: ") + e.what());
   }
-  const std::optional<record::VerificationRecord> record = db::ReadRecord(database, request.recordId);
-  if (!record) throw IssueError("there is no record " + std::to_string(request.recordId));
-  if (record->voided) throw IssueError("record " + std::to_string(request.recordId) + " is void");
+  const CheckedIssue checked = CheckIssue(database, request, settings);
+  const record::VerificationRecord& record = checked.record;
 
   db::Document draft;
-  draft.kind = KindFor(*record);
-  draft.recordId = record->id;
-  draft.issuedOn = request.issuedOn.isValid() ? request.issuedOn : QDate::currentDate();
-  draft.verifier = request.names.verifier.trimmed();
-  draft.checker = request.names.checker.trimmed();
-  draft.approver = request.names.approver.trimmed();
+  draft.kind = KindFor(record);
+  draft.recordId = record.id;
+  draft.issuedOn = checked.issuedOn;
+  draft.verifier = checked.names.verifier;
+  draft.checker = checked.names.checker;
+  draft.approver = checked.names.approver;
   if (draft.kind == QLatin1String(db::kCertificateKind))
-    draft.validUntil = ValidUntil(*record, settings.periodMonths);
+    draft.validUntil = ValidUntil(record, settings.periodMonths);
   draft.laboratory = settings.laboratory;
   draft.replaces = request.replaces;
   draft.station = QSysInfo::machineHostName();
   draft.programVersion = QStringLiteral(VESTREL_VERSION);
+  draft.traceNumber = checked.traceNumber;
+  draft.traceCalibrated = checked.traceCalibrated;
+  draft.traceDue = checked.traceDue;
   return db::IssueDocument(
       database, draft, [&pattern](int year, qint64 sequence) { return pattern->format(year, sequence); },
       request.reason.trimmed());

@@ -26,7 +26,10 @@ Cells DocumentCells(const Document& d) {
                                         {"laboratory", Cell::OfText(d.laboratory)},
                                         {"replaces", Cell::OfReference(d.replaces)},
                                         {"station", Cell::OfText(d.station)},
-                                        {"program_version", Cell::OfText(d.programVersion)}});
+                                        {"program_version", Cell::OfText(d.programVersion)},
+                                        {"trace_certificate", Cell::OfText(d.traceNumber)},
+                                        {"trace_calibrated", Cell::OfDate(d.traceCalibrated)},
+                                        {"trace_due", Cell::OfDate(d.traceDue)}});
 }
 
 Cells SupersessionCells(qint64 replacedBy, const QString& reason, const QDateTime& at) {
@@ -69,6 +72,9 @@ Document DocumentFrom(const Columns& c) {
   d.replaces = replaces.isNull() ? 0 : replaces.toLongLong();
   d.station = c["station"].toString();
   d.programVersion = c["program_version"].toString();
+  d.traceNumber = c["trace_certificate"].toString();
+  d.traceCalibrated = DateFrom(c["trace_calibrated"]);
+  d.traceDue = DateFrom(c["trace_due"]);
   d.chainNo = c["chain_no"].toLongLong();
   d.chainHash = c["chain_hash"].toString().toLatin1();
   d.replacesNumber = c["replaces_number"].toString();

@@ -38,6 +38,11 @@ struct Document {
   qint64 replaces = 0;   // the document this one replaces, 0 when none
   QString station;       // the host name of the issuing station
   QString programVersion;
+  // The standard's numbered certificate the document names for a record run on a built-in
+  // certificate (number, calibrated, due); empty and null when the record kept its own.
+  QString traceNumber;
+  QDate traceCalibrated;
+  QDate traceDue;
 
   // Read back with the document, never stored in its row.
   QString replacesNumber;  // the number of the document it replaces

@@ -507,6 +507,15 @@ QStringList AddLaboratoryTables(Backend backend) {
           CreateTableStatement(StandardSetMembersTable(), backend)};
 }
 
+// Version 12 to 13: a document keeps the standard's numbered certificate it was issued with when
+// its record ran on a built-in one; empty for the documents there are.
+QStringList AddDocumentTrace(Backend backend) {
+  return AddColumnStatements(DocumentsTable(),
+                             {QStringLiteral("trace_certificate"), QStringLiteral("trace_calibrated"),
+                              QStringLiteral("trace_due")},
+                             backend);
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -553,6 +562,7 @@ const QList<Migration>& Migrations() {
       // an index; the tables are as they were, and the index is made with the derived objects.
       {11, {}, {}, nullptr},
       {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
+      {13, AddDocumentTrace(Backend::SQLite), AddDocumentTrace(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

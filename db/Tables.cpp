@@ -182,7 +182,13 @@ const Table kDocuments{"documents",
                         {"station", K::Text},
                         {"program_version", K::Text},
                         {"chain_no", K::ChainNumber, nullptr, false, "0"},
-                        {"chain_hash", K::Digest, nullptr, false, "''"}},
+                        {"chain_hash", K::Digest, nullptr, false, "''"},
+                        // The standard's numbered certificate a record run on a built-in one was
+                        // issued with: its number, calibration day and due day (schema version 13;
+                        // '' and NULL when the record kept a numbered certificate of its own).
+                        {"trace_certificate", K::Text, nullptr, false, "''", true},
+                        {"trace_calibrated", K::Date, nullptr, false, nullptr, true},
+                        {"trace_due", K::Date, nullptr, false, nullptr, true}},
                        {{"documents_sequence", "year, sequence", true},
                         {"documents_record", "record_id"},
                         {"documents_replaces", "replaces", true},
@@ -577,6 +583,21 @@ const std::vector<ChainedTable>& ChainedTables() {
                                                  {&kDocuments, "document"},
                                                  {&kSupersessions, "supersession"}};
   return list;
+}
+
+QStringList AddColumnStatements(const Table& table, const QStringList& columns, Backend backend) {
+  QStringList adds;
+  for (const Column& c : table.columns)
+    if (columns.contains(Name(c.name)))
+      adds << QStringLiteral("ADD COLUMN %1 %2").arg(Name(c.name), ColumnType(c, backend));
+  if (adds.size() != columns.size())
+    throw std::logic_error(std::string("a column to add is not described in ") + table.name);
+  // SQLite adds one column a statement.
+  if (backend == Backend::PostgreSQL)
+    return {QStringLiteral("ALTER TABLE %1 %2").arg(Name(table.name), adds.join(QStringLiteral(", ")))};
+  QStringList statements;
+  for (const QString& add : adds) statements << QStringLiteral("ALTER TABLE %1 %2").arg(Name(table.name), add);
+  return statements;
 }
 
 QString CreateTableStatement(const Table& table, Backend backend) {

@@ -92,7 +92,7 @@
 <context>
     <name>RecordCommands</name>
     <message>
-        <location filename="../ui/RecordCommands.cpp" line="+73"/>
+        <location filename="../ui/RecordCommands.cpp" line="+74"/>
         <source>数据库不可用，无法保存记录。</source>
         <translation>The database is unavailable; the record cannot be saved.</translation>
     </message>
@@ -112,7 +112,7 @@
         <translation>This computation was already saved as record %1. Save another copy?</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+44"/>
         <source>记录 %1 已保存</source>
         <translation>Record %1 saved</translation>
     </message>
@@ -122,7 +122,7 @@
         <translation>Record %1 not found.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>重新运算的结果与记录不同（记录保持原样）：
 %1</source>
         <translation>The recomputed results differ from the record (the record is left as it is):
@@ -534,7 +534,7 @@ Qt %2</translation>
         <translation>Automatic verification…</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="+308"/>
+        <location filename="../ui/Unit1.cpp" line="+314"/>
         <source>记录所用的标准器 %1 已不在列表中，无法重新运算。</source>
         <translation>The standard thermometer %1 used by the record is no longer in the list; the record cannot be recomputed.</translation>
     </message>
@@ -549,20 +549,20 @@ Qt %2</translation>
         <translation>The database is unavailable; only the two built-in standard thermometers can be used.</translation>
     </message>
     <message>
-        <location filename="../ui/Unit1.cpp" line="-262"/>
-        <location line="+319"/>
+        <location filename="../ui/Unit1.cpp" line="-268"/>
+        <location line="+325"/>
         <source>温度计量实验室</source>
         <translation>Temperature Metrology Laboratory</translation>
     </message>
     <message>
-        <location line="-231"/>
+        <location line="-237"/>
         <source>输入有误：%1</source>
         <translation>Invalid input: %1</translation>
     </message>
     <message>
-        <location line="+227"/>
+        <location line="+233"/>
         <source>本站设置文件中的 %1 项实验室设置已移入数据库，各站共用</source>
-        <translation>%1 laboratory settings of this station's settings file were moved into the database, shared by every station</translation>
+        <translation>%1 laboratory settings of this station&apos;s settings file were moved into the database, shared by every station</translation>
     </message>
     <message>
         <location line="+30"/>
@@ -593,7 +593,7 @@ Qt %2</translation>
 <context>
     <name>certificates::IssueDialog</name>
     <message>
-        <location filename="../certificates/IssueDialog.cpp" line="+23"/>
+        <location filename="../certificates/IssueDialog.cpp" line="+24"/>
         <source>检定证书</source>
         <translation>verification certificate</translation>
     </message>
@@ -601,6 +601,26 @@ Qt %2</translation>
         <location line="+1"/>
         <source>检定结果通知书</source>
         <translation>verification result notice</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>被检编号</source>
+        <translation>UUT serial No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>分度号</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>准确度等级</source>
+        <translation>Accuracy class</translation>
     </message>
     <message>
         <location line="+15"/>
@@ -648,7 +668,7 @@ Qt %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+10"/>
         <source>检定员：</source>
         <translation>Verifier:</translation>
     </message>
@@ -678,7 +698,7 @@ Qt %2</translation>
         <translation>From record:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+52"/>
         <source>请填写检定员。</source>
         <translation>Enter the verifier.</translation>
     </message>
@@ -696,6 +716,11 @@ Qt %2</translation>
         <location line="+2"/>
         <source>核验员不能与检定员为同一人。</source>
         <translation>The checker must be another person than the verifier.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>批准人不能与检定员为同一人。</source>
+        <translation>The approver must be another person than the verifier.</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -728,7 +753,22 @@ Qt %2</translation>
         <translation>There is no record %1; nothing was issued.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+24"/>
+        <source>记录 %1 与 %2 的记录不同：</source>
+        <translation>Record %1 differs from the record of %2:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1：%2 → %3</source>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>确认这些项目已更正，并签发更正吗？</source>
+        <translation>Confirm that these items are corrected, and issue the correction?</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>%1 %2 已签发，但其 PDF 未能写出：%3
 可在证书台账中再次导出。</source>
         <translation>%1 %2 was issued, but its PDF could not be written: %3
@@ -827,12 +867,12 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+45"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+46"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>编号包含…</source>
         <translation>Number contains…</translation>
     </message>
@@ -2259,7 +2299,7 @@ It is no longer offered when a record is saved; the saved records are not affect
     <message>
         <location line="+2"/>
         <source>标准器年稳定性</source>
-        <translation>Standard's annual stability</translation>
+        <translation>Standard&apos;s annual stability</translation>
     </message>
     <message>
         <location line="+2"/>

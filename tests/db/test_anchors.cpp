@@ -241,7 +241,10 @@ TEST_P(AnchorTest, AForgedDocumentNumberIsNamedAsAGap) {
                              {"laboratory", db::Cell::OfText(QStringLiteral("温度计量实验室"))},
                              {"replaces", db::Cell::OfReference(0)},
                              {"station", db::Cell::OfText(QString())},
-                             {"program_version", db::Cell::OfText(QString())}};
+                             {"program_version", db::Cell::OfText(QString())},
+                             {"trace_certificate", db::Cell::OfText(QString())},
+                             {"trace_calibrated", db::Cell::OfDate(QDate())},
+                             {"trace_due", db::Cell::OfDate(QDate())}};
     const db::Cells cells = db::CellsByName(db::DocumentsTable(), named, std::size(named));
     const QByteArray hash = db::ChainHash(kept.head.hash, "document", id, kept.head.number + 1,
                                           db::Digest(db::DocumentsTable(), cells));
@@ -294,11 +297,13 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   {
     dbtest::Raw raw(location());
     // The database as version 9 had it: no head row, no index of the records' day, none of the
-    // laboratory's tables.
+    // laboratory's tables, no documents' traceability columns.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
     raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
     for (const char* table : {"standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    for (const char* column : {"trace_certificate", "trace_calibrated", "trace_due"})
+      raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN %1").arg(QLatin1String(column)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 9"));
   }
   database_ = Database::open(location());
