@@ -5,7 +5,6 @@
 // built-in certificate issued with the standard's numbered one) and the verification conditions.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -19,6 +18,7 @@
 #include "db/Laboratory.h"
 #include "db/Records.h"
 #include "db/Standards.h"
+#include "tests/db/BackendTest.h"
 #include "tests/support/Database.h"
 
 namespace db {
@@ -32,12 +32,12 @@ using record::VerificationRecord;
 
 const QDate kIssueDay(2024, 3, 10);  // the records were verified on 2024-03-04
 
-class IssueChecks : public ::testing::TestWithParam<Backend> {
+class IssueChecks : public dbtest::BackendTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Backend::PostgreSQL && !dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
-    scratch_ = std::make_unique<dbtest::Scratch>(GetParam());
-    database_ = db::Database::open(scratch_->location());
+    dbtest::BackendTest::SetUp();
+    if (IsSkipped()) return;
+    database_ = db::Database::open(location());
   }
 
   qint64 Save(const VerificationRecord& record) { return db::SaveRecord(*database_, record); }
@@ -72,7 +72,6 @@ class IssueChecks : public ::testing::TestWithParam<Backend> {
     EXPECT_EQ(after.head.hash, chain.head.hash);
   }
 
-  std::unique_ptr<dbtest::Scratch> scratch_;
   std::unique_ptr<db::Database> database_;
 };
 
@@ -294,15 +293,6 @@ TEST_P(IssueChecks, ABuiltInCertificateIsIssuedWithTheStandardsNumberedOne) {
   EXPECT_FALSE(db::ReadDocument(*database_, own.id)->traceDue.isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(db, IssueChecks, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& param) {
-                           return dbtest::BackendName(param.param);
-                         });
+VESTREL_ON_BOTH_BACKENDS(IssueChecks);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
