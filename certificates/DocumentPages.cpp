@@ -192,13 +192,16 @@ std::vector<Block> DataBlocks(const db::Document& d, const record::VerificationR
                 {OrDash(accuracy), w[5]},
                 status});
   };
-  QString standardCertificate = r.certificateNumber;
+  // A record run on a built-in certificate names the standard's numbered certificate of the same
+  // values that the document was issued with.
+  QString standardCertificate = d.traceNumber.isEmpty() ? r.certificateNumber : d.traceNumber;
   if (standardCertificate.isEmpty() && r.certificateId == 0)
     standardCertificate = QStringLiteral("（内置证书）");
   blocks.push_back(equipmentRow(r.standardGrade.isEmpty() ? QStringLiteral("标准铂电阻温度计")
                                                           : r.standardGrade,
-                                QString(), r.standardSerial, standardCertificate, r.certificateDue,
-                                items.standardUncertainty, !r.standardExpired));
+                                QString(), r.standardSerial, standardCertificate,
+                                d.traceNumber.isEmpty() ? r.certificateDue : d.traceDue, items.standardUncertainty,
+                                !r.standardExpired));
   for (const record::VerificationRecord::Equipment& e : r.equipment) {
     const QString kind = Worded(e.kind);
     blocks.push_back(equipmentRow(e.name.isEmpty() ? kind : e.name, e.model, e.serial,

@@ -12,6 +12,7 @@
 
 #include "certificates/Contents.h"
 #include "certificates/DocumentPages.h"
+#include "certificates/IssueChecks.h"
 #include "db/Records.h"
 #include "platform/TryShowingFailure.h"
 
@@ -22,6 +23,14 @@ namespace {
 QString KindName(const QString& kind) {
   return kind == QLatin1String(db::kCertificateKind) ? IssueDialog::tr("检定证书")
                                                      : IssueDialog::tr("检定结果通知书");
+}
+
+// An item a correction changes, in the window's language.
+QString ItemName(const QString& item) {
+  if (item == QLatin1String("serial")) return IssueDialog::tr("被检编号");
+  if (item == QLatin1String("client")) return IssueDialog::tr("送检单位");
+  if (item == QLatin1String("sensor")) return IssueDialog::tr("分度号");
+  return IssueDialog::tr("准确度等级");
 }
 
 QLineEdit* MakeEdit(const QString& objectName, QWidget* parent) {
@@ -69,6 +78,13 @@ IssueDialog::IssueDialog(const record::VerificationRecord& record, const db::Doc
   buttons_->setObjectName(QStringLiteral("IssueButtons"));
   buttons_->button(QDialogButtonBox::Ok)->setText(tr("签发"));
   buttons_->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+
+  // The verifier and the checker are the record's and are shown, not typed; a record kept with no
+  // checker takes the checker given here.
+  verifierEdit_->setReadOnly(true);
+  if (!record.checker.trimmed().isEmpty()) checkerEdit_->setReadOnly(true);
+  recordVerifier_ = record.operatorName.trimmed();
+  recordChecker_ = record.checker.trimmed();
 
   auto* form = new QFormLayout;
   form->addRow(tr("检定员："), verifierEdit_);
@@ -120,10 +136,13 @@ void IssueDialog::setRecordId(qint64 id) {
 QString IssueDialog::reason() const { return reasonEdit_ ? reasonEdit_->text().trimmed() : QString(); }
 
 void IssueDialog::setSignatures(const Signatures& names) {
-  verifierEdit_->setText(names.verifier);
-  checkerEdit_->setText(names.checker);
+  // The record's own names stand whatever was remembered or given.
+  verifierEdit_->setText(recordVerifier_.isEmpty() ? names.verifier : recordVerifier_);
+  checkerEdit_->setText(recordChecker_.isEmpty() ? names.checker : recordChecker_);
   approverEdit_->setText(names.approver);
 }
+
+bool IssueDialog::checkerTyped() const { return recordChecker_.isEmpty(); }
 
 void IssueDialog::setReason(const QString& reason) {
   if (reasonEdit_) reasonEdit_->setText(reason);
@@ -139,6 +158,8 @@ QString IssueDialog::problem() const {
       return tr("请填写批准人。");
     case SignatureFault::CheckerIsVerifier:
       return tr("核验员不能与检定员为同一人。");
+    case SignatureFault::ApproverIsVerifier:
+      return tr("批准人不能与检定员为同一人。");
     case SignatureFault::None:
       break;
   }
@@ -200,13 +221,39 @@ std::optional<db::Document> IssueInWindow(db::Database& database,
   const record::VerificationRecord& from = other ? *other : record;
   IssueRequest request;
   request.recordId = from.id;
-  request.names = dialog.signatures();
+  // The verifier and the checker shown are the record's; only a checker typed for a record kept
+  // without one, and the approver, are given.
+  const Signatures typed = dialog.signatures();
+  request.names = {QString(), dialog.checkerTyped() ? typed.checker : QString(), typed.approver};
   request.replaces = replacing ? replacing->id : 0;
   request.reason = dialog.reason();
+  if (replacing) {
+    // A correction of another thermometer goes through only when the operator confirms each item
+    // it changes, listed old → new; serial and client both changed is refused (by CheckIssue).
+    std::optional<record::VerificationRecord> before;
+    if (!platform::TryShowingFailure([&] { before = db::ReadRecord(database, replacing->recordId); }, with.message))
+      return std::nullopt;
+    const QList<CorrectionChange> changes = before ? CorrectionChanges(*before, from) : QList<CorrectionChange>();
+    QStringList items;
+    for (const CorrectionChange& change : changes) items << change.item;
+    const bool both = items.contains(QStringLiteral("serial")) && items.contains(QStringLiteral("client"));
+    if (!changes.isEmpty() && !both) {
+      QString question = IssueDialog::tr("记录 %1 与 %2 的记录不同：").arg(from.id).arg(replacing->number);
+      for (const CorrectionChange& change : changes)
+        question += QLatin1Char('\n') + IssueDialog::tr("%1：%2 → %3").arg(ItemName(change.item), change.before, change.after);
+      question += QLatin1Char('\n') + IssueDialog::tr("确认这些项目已更正，并签发更正吗？");
+      if (!with.ask) {
+        with.message(question);
+        return std::nullopt;
+      }
+      if (!with.ask(question)) return std::nullopt;
+    }
+    request.changed = items;
+  }
   db::Document issued;
   if (!platform::TryShowingFailure([&] { issued = Issue(database, request, ReadSettings(database)); }, with.message))
     return std::nullopt;
-  RememberSignatures(settings, request.names);
+  RememberSignatures(settings, typed);
   const QString path = with.pdfPath(PdfFileName(issued));
   if (!path.isEmpty()) {
     try {

@@ -27,7 +27,10 @@ class IssueDialog : public QDialog {
   IssueDialog(const record::VerificationRecord& record, const db::Document* replacing,
               const Signatures& names, QWidget* parent = nullptr);
 
-  Signatures signatures() const;  // trimmed
+  // trimmed; the verifier and the checker are the record's (shown, not typed), the checker typed
+  // only for a record kept without one
+  Signatures signatures() const;
+  bool checkerTyped() const;
   QString reason() const;         // trimmed; empty when nothing is replaced
   // The record a correction is issued from: the record shown unless the operator names another
   // (a corrected one saved after voiding the wrong one, as --replaces does); 0 when what is typed
@@ -47,6 +50,8 @@ class IssueDialog : public QDialog {
   void update();
 
   bool replacing_ = false;
+  QString recordVerifier_;
+  QString recordChecker_;
   qint64 shownRecord_ = 0;
   QLineEdit* recordEdit_ = nullptr;
   QLineEdit* verifierEdit_ = nullptr;
@@ -69,6 +74,8 @@ struct WindowIssuing {
 };
 
 // Issues the record's document (or a correction of replacing) as the operator fills the dialog. A
+// correction whose record differs from the replaced one in serial, client, sensor or class is
+// issued only when the operator confirms the items listed old → new (with.ask). A
 // record that has a document in force is said so before any name is typed, and offered the
 // correction that replaces it (asked with with.ask; answered no, nothing is issued). A correction
 // is issued from the record the operator names in the dialog (the one shown unless another is

@@ -2,8 +2,8 @@
 
 #include <QSysInfo>
 
-#include "certificates/Capability.h"
 #include "certificates/Contents.h"
+#include "certificates/IssueChecks.h"
 #include "certificates/LaboratoryItems.h"
 #include "certificates/Numbering.h"
 #include "db/Laboratory.h"
@@ -35,6 +35,9 @@ Settings ReadSettings(const laboratory::Source& source) {
     read.numberPattern = reader.text(Setting::NumberPattern);
     read.periodMonths = reader.whole(Setting::PeriodMonths);
     read.statesUncertainty = reader.whole(Setting::CertificateUncertainty) == 1;
+    read.ambientLow = reader.number(Setting::AmbientLow);
+    read.ambientHigh = reader.number(Setting::AmbientHigh);
+    read.humidityMax = reader.number(Setting::HumidityLimit);
   } catch (const laboratory::SettingError& e) {
     throw IssueError(e.what());
   }
@@ -46,6 +49,7 @@ SignatureFault CheckSignatures(const Signatures& names) {
   if (names.checker.trimmed().isEmpty()) return SignatureFault::NoChecker;
   if (names.approver.trimmed().isEmpty()) return SignatureFault::NoApprover;
   if (record::CheckerIsVerifier(names.checker, names.verifier)) return SignatureFault::CheckerIsVerifier;
+  if (record::CheckerIsVerifier(names.approver, names.verifier)) return SignatureFault::ApproverIsVerifier;
   return SignatureFault::None;
 }
 
@@ -62,48 +66,37 @@ void RememberSignatures(QSettings& settings, const Signatures& names) {
 }
 
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings) {
-  switch (CheckSignatures(request.names)) {
-    case SignatureFault::None:
-      break;
-    case SignatureFault::NoVerifier:
-      throw IssueError("the verifier is not named");
-    case SignatureFault::NoChecker:
-      throw IssueError("the checker is not named");
-    case SignatureFault::NoApprover:
-      throw IssueError("the approver is not named");
-    case SignatureFault::CheckerIsVerifier:
-      throw IssueError("the checker must be another person than the verifier");
-  }
   std::optional<NumberPattern> pattern;
   try {
     pattern.emplace(settings.numberPrefix, settings.numberPattern);
   } catch (const PatternError& e) {
     throw IssueError(std::string("the number pattern cannot make numbers: ") + e.what());
   }
-  const std::optional<record::VerificationRecord> record = db::ReadRecord(database, request.recordId);
-  if (!record) throw IssueError("there is no record " + std::to_string(request.recordId));
-  if (record->voided) throw IssueError("record " + std::to_string(request.recordId) + " is void");
+  const CheckedIssue checked = CheckIssue(database, request, settings);
+  const record::VerificationRecord& record = checked.record;
 
   db::Document draft;
-  draft.kind = KindFor(*record);
-  draft.recordId = record->id;
-  draft.issuedOn = request.issuedOn.isValid() ? request.issuedOn : QDate::currentDate();
-  draft.verifier = request.names.verifier.trimmed();
-  draft.checker = request.names.checker.trimmed();
-  draft.approver = request.names.approver.trimmed();
+  draft.kind = KindFor(record);
+  draft.recordId = record.id;
+  draft.issuedOn = checked.issuedOn;
+  draft.verifier = checked.names.verifier;
+  draft.checker = checked.names.checker;
+  draft.approver = checked.names.approver;
   if (draft.kind == QLatin1String(db::kCertificateKind)) {
-    if (const std::optional<std::string> refusal = CapabilityRefusal(*record)) throw IssueError(*refusal);
-    draft.validUntil = ValidUntil(*record, settings.periodMonths);
+    draft.validUntil = ValidUntil(record, settings.periodMonths);
     draft.statesUncertainty = settings.statesUncertainty;
   }
   draft.laboratory = settings.laboratory;
   // What the document prints of the laboratory is kept with it, as it stands today.
-  LaboratoryItems items = CurrentItems(database, *record);
+  LaboratoryItems items = CurrentItems(database, record);
   items.name = settings.laboratory;
   draft.laboratoryItems = ItemsJson(items);
   draft.replaces = request.replaces;
   draft.station = QSysInfo::machineHostName();
   draft.programVersion = QStringLiteral(VESTREL_VERSION);
+  draft.traceNumber = checked.traceNumber;
+  draft.traceCalibrated = checked.traceCalibrated;
+  draft.traceDue = checked.traceDue;
   return db::IssueDocument(
       database, draft, [&pattern](int year, qint64 sequence) { return pattern->format(year, sequence); },
       request.reason.trimmed());

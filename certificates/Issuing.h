@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 #include "certificates/Numbering.h"
@@ -30,6 +31,10 @@ struct Settings {
   int periodMonths = static_cast<int>(::laboratory::DefaultNumber(::laboratory::Setting::PeriodMonths));
   // A certificate states U (k = 2) per point (certificates/uncertainty = 1; default: it does not).
   bool statesUncertainty = false;
+  // The verification conditions a record must have been kept within: ambient °C, humidity %RH.
+  double ambientLow = ::laboratory::DefaultNumber(::laboratory::Setting::AmbientLow);
+  double ambientHigh = ::laboratory::DefaultNumber(::laboratory::Setting::AmbientHigh);
+  double humidityMax = ::laboratory::DefaultNumber(::laboratory::Setting::HumidityLimit);
 };
 // The settings read through the laboratory's reader; a missing or empty one takes its default. A
 // period that is not a whole number from 1 to 240 is refused with IssueError (the reader's message).
@@ -46,26 +51,31 @@ struct Signatures {
   QString checker;   // 核验员
   QString approver;  // 批准人
 };
-enum class SignatureFault { None, NoVerifier, NoChecker, NoApprover, CheckerIsVerifier };
-// Each must be named (blanks around a name do not count), and the checker is another person than
-// the verifier (record::CheckerIsVerifier).
+enum class SignatureFault { None, NoVerifier, NoChecker, NoApprover, CheckerIsVerifier, ApproverIsVerifier };
+// Each must be named (blanks around a name do not count), and the checker and the approver are
+// other persons than the verifier (record::CheckerIsVerifier); the approver may be the checker.
 SignatureFault CheckSignatures(const Signatures& names);
 Signatures RememberedSignatures(const QSettings& settings);
 void RememberSignatures(QSettings& settings, const Signatures& names);
 
 struct IssueRequest {
   qint64 recordId = 0;
-  Signatures names;         // trimmed before they are stored
+  // The verifier and the checker are the record's: either may be left empty, and one given must be
+  // the record's; a record kept with no checker takes the checker given. Trimmed before they are
+  // stored.
+  Signatures names;
   QDate issuedOn;           // null: today
   qint64 replaces = 0;      // the document a correction replaces, 0 when none
   QString reason;           // why it is replaced
+  // The items (kCorrectionItems of IssueChecks.h) the operator confirmed a correction changes: they
+  // must be exactly the ones that differ from the replaced document's record.
+  QStringList changed;
 };
 
 // Issues the document the record gets (see KindFor), numbered by the settings' pattern, valid (a
 // certificate) for the settings' period, naming the laboratory, this station and program version.
-// Throws IssueError for names that may not sign, a number pattern that cannot make numbers, a
-// record that does not exist or is void, and a verification certificate JJF 1094 refuses
-// (CapabilityRefusal, naming the points); db::DatabaseError as db::IssueDocument does.
+// Throws IssueError for whatever CheckIssue refuses (IssueChecks.h, JJF 1094's CapabilityRefusal among them) and a number pattern that cannot
+// make numbers, before anything is numbered; db::DatabaseError as db::IssueDocument does.
 db::Document Issue(db::Database& database, const IssueRequest& request, const Settings& settings);
 
 }  // namespace certificates

@@ -20,6 +20,7 @@
 #include <exception>
 
 #include "certificates/DocumentPages.h"
+#include "platform/Platform.h"
 #include "certificates/Register.h"
 #include "db/Records.h"
 #include "platform/SpreadsheetFiles.h"
@@ -49,6 +50,7 @@ RegisterDialog::RegisterDialog(db::Database& database, QWidget* parent)
     return QFileDialog::getSaveFileName(this, windowTitle(), start, fileFilter);
   };
   message_ = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+  question_ = [this](const QString& text) { return platform::AskQuestion(this, text); };
   fillCorrection_ = [](IssueDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
   numberFilter_ = MakeFilter(QStringLiteral("RegisterNumberFilter"), tr("编号包含…"), this);
@@ -224,7 +226,7 @@ void RegisterDialog::correctSelected() {
   const std::optional<db::Document> correction = IssueInWindow(
       database_, *record, &entry->document,
       {fillCorrection_, [this](const QString& suggested) { return chooser_(suggested, tr("PDF (*.pdf)")); },
-       message_, nullptr});
+       message_, question_});
   if (!correction) return;
   refresh();
   selectNumber(correction->number);

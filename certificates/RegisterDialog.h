@@ -35,6 +35,8 @@ class RegisterDialog : public QDialog {
   using FileChooser = std::function<QString(const QString& suggested, const QString& filter)>;
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   void setMessageBox(std::function<void(const QString&)> box) { message_ = std::move(box); }
+  // The question a correction of another thermometer asks (the items it changes, old → new).
+  void setQuestionBox(std::function<bool(const QString&)> box) { question_ = std::move(box); }
   // The dialog of a correction.
   void setCorrectionDialog(std::function<bool(IssueDialog&)> fill) { fillCorrection_ = std::move(fill); }
 
@@ -65,6 +67,7 @@ class RegisterDialog : public QDialog {
   QList<db::RegisterEntry> entries_;
   FileChooser chooser_;
   std::function<void(const QString&)> message_;
+  std::function<bool(const QString&)> question_;
   std::function<bool(IssueDialog&)> fillCorrection_;
 
   QLineEdit* numberFilter_ = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "certificates/IssueChecks.h"
 #include "certificates/Issuing.h"
 #include "certificates/Numbering.h"
 #include "certificates/Register.h"
@@ -111,23 +112,40 @@ Written WritePdfs(const QString& helper, const QString& database, const QDir& fo
   return written;
 }
 
+// The items of --changed: each one of certificates::kCorrectionItems, none twice.
+QStringList ChangedItems(const CertificateOptions& options) {
+  QStringList items;
+  if (!options.changedSet) return items;
+  for (const QString& part : options.changed.split(QLatin1Char(','))) {
+    const QString item = part.trimmed();
+    bool known = false;
+    for (const char* word : certificates::kCorrectionItems) known = known || item == QLatin1String(word);
+    if (!known) Usage("--changed takes serial, client, sensor and class separated by commas, not '" + Local(item) + "'");
+    if (items.contains(item)) Usage("--changed names " + Local(item) + " twice");
+    items << item;
+  }
+  return items;
+}
+
+certificates::IssueRequest Request(qint64 recordId, const certificates::Signatures& names,
+                                   const std::optional<db::Document>& replaced, const CertificateOptions& options,
+                                   const QStringList& changed) {
+  certificates::IssueRequest request;
+  request.recordId = recordId;
+  request.names = names;
+  request.replaces = replaced ? replaced->id : 0;
+  request.reason = options.reason;
+  request.changed = changed;
+  return request;
+}
+
 int Issue(const QStringList& operands, const CertificateOptions& options) {
   if (operands.isEmpty()) Usage("certificate issue needs the numbers of the records to issue from");
   if (options.database.isEmpty()) Usage("certificate issue needs --database");
   RefuseListOptions("issue", options);
+  // The verifier and the checker are the record's: given, they are compared with it (CheckIssue).
   const certificates::Signatures names{options.verifier, options.checker, options.approver};
-  switch (certificates::CheckSignatures(names)) {
-    case certificates::SignatureFault::None:
-      break;
-    case certificates::SignatureFault::NoVerifier:
-      Usage("certificate issue needs --verifier NAME");
-    case certificates::SignatureFault::NoChecker:
-      Usage("certificate issue needs --checker NAME");
-    case certificates::SignatureFault::NoApprover:
-      Usage("certificate issue needs --approver NAME");
-    case certificates::SignatureFault::CheckerIsVerifier:
-      Usage("the checker must be another person than the verifier (--checker, --verifier)");
-  }
+  if (names.approver.trimmed().isEmpty()) Usage("certificate issue needs --approver NAME");
   if (options.format != QLatin1String("csv")) Usage("--format is used with certificate list only");
   std::vector<qint64> ids;
   QSet<qint64> seen;
@@ -143,6 +161,8 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
     Usage("a correction needs both --replaces NUMBER and --reason TEXT");
   if (!options.replaces.isEmpty() && ids.size() != 1)
     Usage("a correction (--replaces) is issued from one record");
+  if (options.changedSet && options.replaces.isEmpty()) Usage("--changed names what a correction (--replaces) changes");
+  const QStringList changed = ChangedItems(options);
   const QDir folder = OutputFolder(options);
   const QString helper = PagesHelper();
   const std::unique_ptr<db::Database> database = OpenDatabase(options.database, db::Access::ReadWrite);
@@ -171,6 +191,10 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
                 " in force already (a correction names it with --replaces)");
       records.push_back(*record);
     }
+    // Every refusal of issuing, the same as the window's, before anything is numbered.
+    for (const qint64 id : ids) certificates::CheckIssue(*database, Request(id, names, replaced, options, changed), settings);
+  } catch (const certificates::IssueError& e) {
+    Usage(e.what());
   } catch (const db::DatabaseError& e) {
     Usage(std::string("cannot read the database: ") + e.what());
   }
@@ -183,13 +207,8 @@ int Issue(const QStringList& operands, const CertificateOptions& options) {
                              : "issued: " + Local(numbers.join(QStringLiteral(", ")));
   };
   for (const record::VerificationRecord& record : records) {
-    certificates::IssueRequest request;
-    request.recordId = record.id;
-    request.names = names;
-    request.replaces = replaced ? replaced->id : 0;
-    request.reason = options.reason;
     try {
-      documents.push_back(certificates::Issue(*database, request, settings));
+      documents.push_back(certificates::Issue(*database, Request(record.id, names, replaced, options, changed), settings));
     } catch (const std::exception& e) {
       throw Failure(kExitOutput, "issuing from record " + std::to_string(record.id) + " failed: " + e.what() +
                                      "; " + issuedText());
@@ -243,7 +262,7 @@ int List(const QStringList& operands, const CertificateOptions& options) {
   Refuse("list",
          {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
           {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},
-          {!options.reason.isEmpty(), "--reason"}});
+          {!options.reason.isEmpty(), "--reason"}, {options.changedSet, "--changed"}});
   const bool jsonl = options.format == QLatin1String("jsonl");
   const bool workbook = options.format == QLatin1String("xlsx");
   if (!jsonl && !workbook && options.format != QLatin1String("csv"))
@@ -304,7 +323,7 @@ int Pdf(const QStringList& numbers, const CertificateOptions& options, bool reco
   Refuse("pdf",
          {{!options.verifier.isEmpty(), "--verifier"}, {!options.checker.isEmpty(), "--checker"},
           {!options.approver.isEmpty(), "--approver"}, {!options.replaces.isEmpty(), "--replaces"},
-          {!options.reason.isEmpty(), "--reason"},
+          {!options.reason.isEmpty(), "--reason"}, {options.changedSet, "--changed"},
           {options.format != QLatin1String("csv"), "--format"}});
   const QDir folder = OutputFolder(options);
   const Written written = WritePdfs(PagesHelper(), options.database, folder, numbers,

@@ -12,6 +12,9 @@ struct CertificateOptions {
   QString verifier, checker, approver;
   QString replaces;  // issue: the number of the document a correction replaces
   QString reason;    // why it is replaced
+  // issue, with --replaces: the items the correction's record changes, "serial,client" …
+  QString changed;
+  bool changedSet = false;
   // issue, pdf: the folder of the PDFs (the current folder when not set); list: the file of the
   // register ("-": standard output, the default).
   QString output;

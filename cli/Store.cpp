@@ -71,7 +71,8 @@ std::string RowError(std::string message) {
   return verification::ErrorBoxText(message);
 }
 
-record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
+record::Details DetailsOf(const InputRow& row, const RecordSettings& settings,
+                          const verification::StandardEntry& standard) {
   const auto cell = [&row](OptionalColumn c) { return QString::fromStdString(row.optional[c]).trimmed(); };
   record::Details d;
   d.serial = QString::fromStdString(row.cells[kSerial]);
@@ -86,6 +87,14 @@ record::Details DetailsOf(const InputRow& row, const RecordSettings& settings) {
     d.verificationDate = QDate::fromString(cell(kVerificationDate), Qt::ISODate);
     if (!d.verificationDate.isValid() || cell(kVerificationDate).size() != 10)
       throw RowFault{"The verification_date " + Quoted(cell(kVerificationDate)) + " is not a date written yyyy-MM-dd"};
+    // A verification is not kept for a day to come, nor for a day before the standard's
+    // certificate it ran with was calibrated.
+    if (d.verificationDate > QDate::currentDate())
+      throw RowFault{"The verification_date " + Quoted(cell(kVerificationDate)) + " is after today"};
+    const QDate calibrated = QDate::fromString(QString::fromStdString(standard.calibratedDate), Qt::ISODate);
+    if (calibrated.isValid() && d.verificationDate < calibrated)
+      throw RowFault{"The verification_date " + Quoted(cell(kVerificationDate)) + " is before the day the standard " +
+                     standard.serial + "'s certificate was calibrated, " + standard.calibratedDate};
   }
   d.place = cell(kPlace);
   d.verificationKind = Word(row.optional[kVerificationKind], "verification_kind", record::Choice::VerificationKind);
@@ -113,7 +122,7 @@ BatchOptions::Prepare RecordPreparer(RecordSettings settings) {
     record::VerificationRecord built;
     try {
       built = record::FromRun(*result.sheet, &standard, result.certificate, record::Readings::Typed,
-                              DetailsOf(row, settings));
+                              DetailsOf(row, settings, standard));
     } catch (const RowFault& fault) {
       result.error = verification::ErrorBoxText(fault.message);
     } catch (const record::DetailsError& e) {

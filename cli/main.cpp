@@ -65,9 +65,12 @@ Commands:
                    when it passed, or a verification result notice (检定结果通知书) naming each
                    failed item with its limit when it did not, numbered by the database, and write
                    each as NUMBER.pdf into the folder of -o (default: the current folder). Needs
-                   --database, --verifier, --checker (another person than the verifier) and
-                   --approver; --replaces NUMBER --reason TEXT issue a correction in place of an
-                   issued document, which is marked superseded
+                   --database and --approver (not the verifier); the verifier and the checker
+                   are the record's (--verifier, --checker may be left out; given, they must be
+                   the record's; a record kept with no checker needs --checker); --replaces
+                   NUMBER --reason TEXT issue a correction in place of an issued document, which
+                   is marked superseded; --changed ITEM,... names exactly the items (serial,
+                   client, sensor, class) in which the correction's record differs
   certificate list print the register of issued documents (--format csv, jsonl or xlsx, -o FILE),
                    filtered by --serial, --client, --kind, --from, --to and --in-force
   certificate pdf NUMBER...
@@ -458,6 +461,10 @@ int Run(const QCoreApplication& app) {
                                     "number");
   const QCommandLineOption reason("reason", "certificate issue: why the document named by --replaces is replaced.",
                                   "text");
+  const QCommandLineOption changed("changed", "certificate issue: with --replaces, the items the correction's record "
+                                              "changes (serial, client, sensor, class), exactly those, separated by "
+                                              "commas.",
+                                    "items");
   const QCommandLineOption anchor("anchor",
                                   "audit: the chain must pass through <entry:hash> (the hash or its first 16 "
                                   "digits, as a document's footer prints it); may be given again.",
@@ -479,7 +486,7 @@ int Run(const QCoreApplication& app) {
   const QCommandLineOption toFilter("to", "certificate list: documents issued on <day> or earlier.", "yyyy-MM-dd");
   const QCommandLineOption inForce("in-force", "certificate list: only the documents in force (not superseded).");
   parser.addOptions({output, format, spreadsheet, jobs, database, save, operatorName, strict, bathLimit,
-                     insulationLimit, verifier, checker, approver, replaces, reason, anchor, anchorsFile,
+                     insulationLimit, verifier, checker, approver, replaces, reason, changed, anchor, anchorsFile,
                      exportAnchor, serialFilter, clientFilter, kindFilter, fromFilter, toFilter, inForce});
   const cli::SessionCommand session(parser);
   const cli::LabCommand lab(parser);
@@ -522,7 +529,7 @@ int Run(const QCoreApplication& app) {
     if (parser.isSet(jobs)) throw Failure(kExitUsage, "--jobs is not used with session");
     // The batch's and the certificates' own options would be taken for nothing.
     for (const QCommandLineOption* option : {&strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver, &replaces,
-                                             &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter, &toFilter,
+                                             &reason, &changed, &serialFilter, &clientFilter, &kindFilter, &fromFilter, &toFilter,
                                              &inForce})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with session");
@@ -538,7 +545,7 @@ int Run(const QCoreApplication& app) {
     throw Failure(kExitUsage, Local(given) + " is used with session only");
   if (arguments[0] == "lab") {
     for (const QCommandLineOption* option : {&spreadsheet, &jobs, &save, &strict, &bathLimit, &insulationLimit, &verifier,
-                                             &checker, &approver, &replaces, &reason})
+                                             &checker, &approver, &replaces, &reason, &changed})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with lab");
     return lab.run(arguments.mid(1), parser,
@@ -549,8 +556,8 @@ int Run(const QCoreApplication& app) {
     throw Failure(kExitUsage, Local(given) + " is used with lab only");
   if (arguments[0] == "profile") {
     for (const QCommandLineOption* option : {&jobs, &strict, &bathLimit, &insulationLimit, &verifier, &checker, &approver,
-                                             &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
-                                             &toFilter, &inForce})
+                                             &replaces, &reason, &changed, &serialFilter, &clientFilter, &kindFilter,
+                                             &fromFilter, &toFilter, &inForce})
       if (parser.isSet(*option))
         throw Failure(kExitUsage, "--" + Local(option->names().back()) + " is not used with profile");
     try {
@@ -562,8 +569,8 @@ int Run(const QCoreApplication& app) {
     }
   }
   const std::initializer_list<const QCommandLineOption*> certificateOptions = {
-      &verifier, &checker, &approver, &replaces, &reason, &serialFilter, &clientFilter, &kindFilter, &fromFilter,
-      &toFilter, &inForce};
+      &verifier, &checker, &approver, &replaces, &reason, &changed, &serialFilter, &clientFilter, &kindFilter,
+      &fromFilter, &toFilter, &inForce};
   if (arguments[0] == "certificate" || arguments[0] == "record") {
     for (const QCommandLineOption* option : {&jobs, &save, &operatorName})
       if (parser.isSet(*option))
@@ -576,6 +583,8 @@ int Run(const QCoreApplication& app) {
     options.approver = parser.value(approver);
     options.replaces = parser.value(replaces);
     options.reason = parser.value(reason);
+    options.changedSet = parser.isSet(changed);
+    options.changed = parser.value(changed);
     options.outputSet = parser.isSet(output);
     options.output = parser.value(output);
     options.format = parser.value(format);

@@ -28,7 +28,10 @@ Cells DocumentCells(const Document& d) {
                                         {"station", Cell::OfText(d.station)},
                                         {"program_version", Cell::OfText(d.programVersion)},
                                         {"states_uncertainty", Cell::OfText(d.statesUncertainty ? QStringLiteral("1") : QString())},
-                                        {"laboratory_items", Cell::OfText(d.laboratoryItems)}});
+                                        {"laboratory_items", Cell::OfText(d.laboratoryItems)},
+                                        {"trace_certificate", Cell::OfText(d.traceNumber)},
+                                        {"trace_calibrated", Cell::OfDate(d.traceCalibrated)},
+                                        {"trace_due", Cell::OfDate(d.traceDue)}});
 }
 
 Cells PrintCells(const DocumentPrint& p) {
@@ -81,6 +84,9 @@ Document DocumentFrom(const Columns& c) {
   d.programVersion = c["program_version"].toString();
   d.statesUncertainty = c["states_uncertainty"].toString() == QLatin1String("1");
   d.laboratoryItems = c["laboratory_items"].toString();
+  d.traceNumber = c["trace_certificate"].toString();
+  d.traceCalibrated = DateFrom(c["trace_calibrated"]);
+  d.traceDue = DateFrom(c["trace_due"]);
   d.chainNo = c["chain_no"].toLongLong();
   d.chainHash = c["chain_hash"].toString().toLatin1();
   d.replacesNumber = c["replaces_number"].toString();

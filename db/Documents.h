@@ -44,6 +44,11 @@ struct Document {
   // The laboratory's items it prints, as they stood at issue (a JSON text the certificates room
   // writes and reads); empty for a document issued before they were kept.
   QString laboratoryItems;
+  // The standard's numbered certificate the document names for a record run on a built-in
+  // certificate (number, calibrated, due); empty and null when the record kept its own.
+  QString traceNumber;
+  QDate traceCalibrated;
+  QDate traceDue;
 
   // Read back with the document, never stored in its row.
   QString replacesNumber;  // the number of the document it replaces

@@ -520,6 +520,15 @@ QStringList AddDocumentCopies(Backend backend) {
           CreateTableStatement(DocumentPrintsTable(), backend)};
 }
 
+// Version 14 to 15: a document keeps the standard's numbered certificate it was issued with when
+// its record ran on a built-in one; empty for the documents there are.
+QStringList AddDocumentTrace(Backend backend) {
+  return AddColumnStatements(DocumentsTable(),
+                             {QStringLiteral("trace_certificate"), QStringLiteral("trace_calibrated"),
+                              QStringLiteral("trace_due")},
+                             backend);
+}
+
 // A new database: every table as described, at the described version.
 void CreateNew(const Session& session, const QString& doing) {
   for (const Table* table : Tables())
@@ -569,6 +578,7 @@ const QList<Migration>& Migrations() {
       {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
       {13, AddStatedUncertainty(), AddStatedUncertainty(), nullptr},
       {14, AddDocumentCopies(Backend::SQLite), AddDocumentCopies(Backend::PostgreSQL), nullptr},
+      {15, AddDocumentTrace(Backend::SQLite), AddDocumentTrace(Backend::PostgreSQL), nullptr},
   };
   return list;
 }

@@ -18,6 +18,8 @@ std::vector<verification::StandardEntry> StandardEntries(const Database& databas
     entry.grade = standard.grade.toStdString();
     entry.expandedUncertainty = certificate->expandedUncertainty;
     entry.coverageFactor = certificate->coverageFactor;
+    if (certificate->calibrated.isValid())
+      entry.calibratedDate = certificate->calibrated.toString(Qt::ISODate).toStdString();
     if (certificate->due.isValid())
       entry.dueDate = certificate->due.toString(Qt::ISODate).toStdString();
     list.push_back(std::move(entry));

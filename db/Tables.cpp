@@ -190,7 +190,13 @@ const Table kDocuments{"documents",
                         // measurement standard set, the standard's and equipment's stated accuracy)
                         // as they stood at issue, a JSON text; empty for a document issued before
                         // they were kept, which prints today's.
-                        {"laboratory_items", K::Text, nullptr, false, "''", true}},
+                        {"laboratory_items", K::Text, nullptr, false, "''", true},
+                        // The standard's numbered certificate a record run on a built-in one was
+                        // issued with: its number, calibration day and due day (schema version 15;
+                        // '' and NULL when the record kept a numbered certificate of its own).
+                        {"trace_certificate", K::Text, nullptr, false, "''", true},
+                        {"trace_calibrated", K::Date, nullptr, false, nullptr, true},
+                        {"trace_due", K::Date, nullptr, false, nullptr, true}},
                        {{"documents_sequence", "year, sequence", true},
                         {"documents_record", "record_id"},
                         {"documents_replaces", "replaces", true},
@@ -604,6 +610,21 @@ const std::vector<ChainedTable>& ChainedTables() {
                                                  {&kSupersessions, "supersession"},
                                                  {&kDocumentPrints, "print", 14}};
   return list;
+}
+
+QStringList AddColumnStatements(const Table& table, const QStringList& columns, Backend backend) {
+  QStringList adds;
+  for (const Column& c : table.columns)
+    if (columns.contains(Name(c.name)))
+      adds << QStringLiteral("ADD COLUMN %1 %2").arg(Name(c.name), ColumnType(c, backend));
+  if (adds.size() != columns.size())
+    throw std::logic_error(std::string("a column to add is not described in ") + table.name);
+  // SQLite adds one column a statement.
+  if (backend == Backend::PostgreSQL)
+    return {QStringLiteral("ALTER TABLE %1 %2").arg(Name(table.name), adds.join(QStringLiteral(", ")))};
+  QStringList statements;
+  for (const QString& add : adds) statements << QStringLiteral("ALTER TABLE %1 %2").arg(Name(table.name), add);
+  return statements;
 }
 
 QString CreateTableStatement(const Table& table, Backend backend) {

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 14;
+constexpr int kDescribedVersion = 15;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -114,6 +114,9 @@ const std::vector<ChainedTable>& ChainedTables();
 
 // CREATE TABLE for a table as described.
 QString CreateTableStatement(const Table& table, Backend backend);
+// ALTER TABLE … ADD COLUMN for the named columns of a table as described (one statement a column on
+// SQLite, one for all on PostgreSQL); a name not described throws std::logic_error.
+QStringList AddColumnStatements(const Table& table, const QStringList& columns, Backend backend);
 // The derived objects: functions (PostgreSQL), indexes and triggers of every table, each statement
 // safe to run on a database that has some of them already (IF NOT EXISTS / OR REPLACE).
 // trigramOperatorClass: on PostgreSQL, pg_trgm's operator class for GIN named with its schema

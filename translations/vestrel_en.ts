@@ -593,7 +593,7 @@ Qt %2</translation>
 <context>
     <name>certificates::IssueDialog</name>
     <message>
-        <location filename="../certificates/IssueDialog.cpp" line="+23"/>
+        <location filename="../certificates/IssueDialog.cpp" line="+24"/>
         <source>检定证书</source>
         <translation>verification certificate</translation>
     </message>
@@ -601,6 +601,26 @@ Qt %2</translation>
         <location line="+1"/>
         <source>检定结果通知书</source>
         <translation>verification result notice</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>被检编号</source>
+        <translation>UUT serial No.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>送检单位</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>分度号</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>准确度等级</source>
+        <translation>Accuracy class</translation>
     </message>
     <message>
         <location line="+15"/>
@@ -648,7 +668,7 @@ Qt %2</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+10"/>
         <source>检定员：</source>
         <translation>Verifier:</translation>
     </message>
@@ -678,7 +698,7 @@ Qt %2</translation>
         <translation>From record:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+52"/>
         <source>请填写检定员。</source>
         <translation>Enter the verifier.</translation>
     </message>
@@ -696,6 +716,11 @@ Qt %2</translation>
         <location line="+2"/>
         <source>核验员不能与检定员为同一人。</source>
         <translation>The checker must be another person than the verifier.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>批准人不能与检定员为同一人。</source>
+        <translation>The approver must be another person than the verifier.</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -728,7 +753,22 @@ Qt %2</translation>
         <translation>There is no record %1; nothing was issued.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+24"/>
+        <source>记录 %1 与 %2 的记录不同：</source>
+        <translation>Record %1 differs from the record of %2:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1：%2 → %3</source>
+        <translation>%1: %2 → %3</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>确认这些项目已更正，并签发更正吗？</source>
+        <translation>Confirm that these items are corrected, and issue the correction?</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>%1 %2 已签发，但其 PDF 未能写出：%3
 可在证书台账中再次导出。</source>
         <translation>%1 %2 was issued, but its PDF could not be written: %3
@@ -827,12 +867,12 @@ Export it again from the certificate register.</translation>
 <context>
     <name>certificates::RegisterDialog</name>
     <message>
-        <location filename="../certificates/RegisterDialog.cpp" line="+45"/>
+        <location filename="../certificates/RegisterDialog.cpp" line="+46"/>
         <source>证书台账</source>
         <translation>Certificate register</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>编号包含…</source>
         <translation>Number contains…</translation>
     </message>

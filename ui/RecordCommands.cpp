@@ -254,6 +254,7 @@ void RecordCommands::showCertificateRegister() {
   }
   certificates::RegisterDialog dialog(*database, window_.widget());
   dialog.setMessageBox([this](const QString& message) { window_.showMessage(message); });
+  dialog.setQuestionBox([this](const QString& question) { return window_.ask(question); });
   if (askFileName)
     dialog.setFileChooser([this](const QString& suggested, const QString&) { return askFileName(suggested); });
   if (issueDetails) dialog.setCorrectionDialog(issueDetails);

@@ -23,6 +23,7 @@ struct StandardEntry {
   std::int64_t certificateId = 0;
   std::string certificateNumber;
   std::string dueDate;  // ISO 8601 (yyyy-mm-dd), empty when none
+  std::string calibratedDate;  // the day the certificate was calibrated, ISO 8601; empty when none
   // The standard's grade as the laboratory keeps it (e.g. "二等标准铂电阻温度计"), empty when none.
   std::string grade;
   // The expanded uncertainty the certificate in force states (°C) with its coverage factor; none

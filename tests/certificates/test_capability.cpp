@@ -40,6 +40,18 @@ record::VerificationRecord ThreeWireRecord(const uncertainty::Inputs& in, bool w
   const verification::StandardEntry standard = verification::BuiltInStandards()[1];
   record::VerificationRecord r =
       record::FromRun(sheet, &standard, calc::BuiltInCertificate(1), record::Readings::ThreeWire, d);
+  // Everything else a certificate needs before it is issued: the other items judged, the checker,
+  // the conditions and a numbered standard's certificate in force, so that only the capability
+  // decides.
+  r.appearance = QStringLiteral("合格");
+  r.insulation = QStringLiteral("500");
+  r.insulationLimit = QStringLiteral("100");
+  r.insulationVerdict = QStringLiteral("合格");
+  r.checker = QStringLiteral("李强");
+  r.ambient = QStringLiteral("20.0");
+  r.humidity = QStringLiteral("50");
+  r.certificateNumber = QStringLiteral("ZJ2025-0311");
+  r.certificateDue = QDate(2027, 3, 1);
   if (!withBudget) return r;
   // As the record builder keeps a budget: its text and the U it states.
   const uncertainty::Budget budget = uncertainty::Compute(in);
@@ -152,8 +164,10 @@ TEST(Capability, TheDocumentStatesUOnlyWhenTurnedOnAndNamesInsufficientCapabilit
     const QString pdf = folder.filePath(QStringLiteral("%1.pdf").arg(on));
     certificates::WritePdf(pdf, *kept, *db::ReadRecord(*database, request.recordId));
     const QString text = pdftest::CompactText(pdf);
-    const QString stated = QStringLiteral("U（k=2）0℃：%1℃；100℃：%2℃；150℃：%3℃；α：%4℃⁻¹")
+    // The row's caption and its value (the text reads them apart where the row sits beside another).
+    const QString stated = QStringLiteral("0℃：%1℃；100℃：%2℃；150℃：%3℃；α：%4℃⁻¹")
                                .arg(r.pointUncertainty[0], r.pointUncertainty[1], r.pointUncertainty[2], r.alphaUncertainty);
+    EXPECT_EQ(text.contains(QStringLiteral("U（k=2）")), on) << text.toStdString();
     EXPECT_EQ(text.contains(stated), on) << stated.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(text.contains(QStringLiteral("测量能力不足")), !insufficient.isEmpty());
     // The next issue from the record replaces this one.

@@ -40,7 +40,7 @@ VerificationRecord FailingRecord() {
   VerificationRecord r;
   r.savedAt = QDateTime(QDate(2025, 3, 14), QTime(6, 30, 5), QTimeZone::utc());
   r.station = QStringLiteral("STATION-3");
-  r.operatorName = QStringLiteral("王丽");
+  r.operatorName = QStringLiteral("张伟");  // kept with no checker: the checker is given at issue
   r.serial = QStringLiteral("PT-2025-0917");
   r.maker = QStringLiteral("上海自动化仪表三厂");
   r.model = QStringLiteral("WZP-231");
@@ -65,11 +65,11 @@ VerificationRecord FailingRecord() {
   r.ambient = QStringLiteral("20.5");
   r.humidity = QStringLiteral("55");
   r.standardGrade = QStringLiteral("二等标准铂电阻温度计");
-  r.standardExpired = true;
+  r.standardExpired = false;
   r.equipment = {{QStringLiteral("bath"), QStringLiteral("恒温油槽"), QStringLiteral("RTS-300"),
                   QStringLiteral("B-17"), QStringLiteral("JZ-2024-88"), QDate(2026, 1, 31), true},
                  {QStringLiteral("bridge"), QString(), QStringLiteral("F-700"), QStringLiteral("E-2"),
-                  QStringLiteral("JZ-2023-07"), QDate(2025, 1, 31), false}};
+                  QStringLiteral("JZ-2023-07"), QDate(2026, 1, 31), true}};
   return r;
 }
 
@@ -285,8 +285,10 @@ class Issuing : public ::testing::Test {
 
   qint64 Save(const VerificationRecord& record) { return db::SaveRecord(*database_, record); }
 
-  db::Document Issue(qint64 recordId, qint64 replaces = 0, const QString& reason = QString()) {
+  db::Document Issue(qint64 recordId, qint64 replaces = 0, const QString& reason = QString(),
+                     const QStringList& changed = {}) {
     certificates::IssueRequest request;
+    request.changed = changed;
     request.recordId = recordId;
     request.names = {QStringLiteral(" 张伟 "), QStringLiteral("李娜"), QStringLiteral("王强")};
     request.issuedOn = QDate(2025, 3, 20);
@@ -372,7 +374,7 @@ TEST_F(Issuing, ACertificateShowsItsNumberNamesValidityAndEveryPageItsPlace) {
        {"市计量测试院温度室", "检定证书", "证书编号：2025-00001", "华东电力设备检修有限公司", "PT-2025-0917",
         "WZP-231", "上海自动化仪表三厂", "JJG229-2010", "合格（A级）", "批准人王强", "核验员李娜", "检定员张伟",
         "有效期至：2026年03月12日", "检定日期：2025年03月13日", "签发日期：2025年03月20日", "第1页共2页",
-        "第2页共2页", "二等标准铂电阻温度计", "JZ-2024-0386", "已过期", "恒温油槽", "JZ-2024-88",
+        "第2页共2页", "二等标准铂电阻温度计", "JZ-2024-0386", "有效", "恒温油槽", "JZ-2024-88",
         // An item without a name by its kind, and the element type, as every record's document names them.
         "电桥F-700E-2", "感温元件绕线元件", "本院二楼温度室", "检定类别后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
@@ -412,7 +414,8 @@ TEST_F(Issuing, ACorrectionNamesTheOneItReplacesWhichIsPrintedSuperseded) {
   const db::Document original = Issue(Save(PassingRecord()));
   VerificationRecord corrected = PassingRecord();
   corrected.serial = QStringLiteral("PT-2025-0971");
-  const db::Document correction = Issue(Save(corrected), original.id, QStringLiteral("出厂编号抄错"));
+  const db::Document correction =
+      Issue(Save(corrected), original.id, QStringLiteral("出厂编号抄错"), {QStringLiteral("serial")});
   EXPECT_EQ(correction.number, "2025-00002");
   EXPECT_TRUE(Pdf(correction).contains(QStringLiteral("本证书代替编号2025-00001")));
   EXPECT_FALSE(Pdf(correction).contains(QStringLiteral("已被替代")));
@@ -520,7 +523,7 @@ TEST_F(Issuing, TheRegisterAsCsvForProgramsAndForPeople) {
   record.client = QStringLiteral("=HYPERLINK(\"x\")");
   const db::Document first = Issue(Save(record));
   Issue(Save(FailingRecord()), 0);
-  Issue(Save(PassingRecord()), first.id, QStringLiteral("更正"));
+  Issue(Save(PassingRecord()), first.id, QStringLiteral("更正"), {QStringLiteral("client")});
   const QList<db::RegisterEntry> entries = db::ReadRegister(*database_);
   const std::string program = certificates::RegisterCsv(entries, certificates::Audience::Program);
   EXPECT_EQ(program.substr(0, program.find("\r\n")),

@@ -64,17 +64,8 @@ class IssuingProcesses : public ::testing::TestWithParam<Backend> {
                                               : QStringLiteral("postgresql://") + scratch_->location().display();
   }
 
-  // A record as the window keeps it; passing or failing by its stored verdicts.
-  qint64 Save(int n, bool passed = true) {
-    record::VerificationRecord r = dbtest::SampleRecord(n);
-    for (const char* verdict : {"Edit17", "Edit18", "Edit29", "Edit30", "Edit31", "Edit34"})
-      r.fields[QString::fromLatin1(verdict)] = QStringLiteral("合格");
-    if (!passed) r.fields[QStringLiteral("Edit31")] = QStringLiteral("不合格");
-    r.overallVerdict = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
-    r.appearance.clear();
-    r.insulationVerdict.clear();
-    return db::SaveRecord(*database_, r);
-  }
+  // A record as the window keeps it that may be issued; passing or failing by its stored verdicts.
+  qint64 Save(int n, bool passed = true) { return db::SaveRecord(*database_, dbtest::IssuableRecord(n, passed)); }
 
   // The program with the station's settings of this test (none unless it writes them).
   QProcess* Start(const QStringList& arguments) {
@@ -184,10 +175,21 @@ TEST_P(IssuingProcesses, IssueListCorrectAndWriteAgain) {
     const char* says;
   };
   const std::vector<Refused> refused = {
-      {"a checker who is the verifier",
+      // The verifier and the checker are the record's (张伟, 李娜).
+      {"a checker who is not the record's",
        QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--verifier", "张伟", "--checker",
                    "张伟", "--approver", "王强"},
-       "another person"},
+       "the record's checker 李娜, not 张伟"},
+      {"a verifier who is not the record's",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--verifier", " 王丽 ",
+                   "--approver", "王强"},
+       "the record's operator 张伟, not 王丽"},
+      {"an approver who is the verifier",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--approver", "张伟"},
+       "the approver (批准人) 张伟 must be another person"},
+      {"items changed without a correction",
+       QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--changed", "serial"} + Names(),
+       "--changed names what a correction"},
       {"no approver",
        QStringList{"certificate", "issue", one, "--database", location_, "-o", out, "--verifier", "张伟", "--checker",
                    "李娜"},

@@ -543,6 +543,10 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
     certificate.number = "2025-0101";
     certificate.due = QDate(2026, 2, 28);
     db::AddStandard(*database, "S-OLD", certificate, "二等标准铂电阻温度计");
+    certificate.number = "2026-0202";
+    certificate.calibrated = QDate(2026, 2, 2);
+    certificate.due = QDate(2027, 2, 1);
+    db::AddStandard(*database, "S-NEW", certificate, "二等标准铂电阻温度计");
     db::EquipmentItem bath;
     bath.kind = "bath";
     bath.name = "恒温油槽";
@@ -578,20 +582,24 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
       "P8,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,50,,,,,,\n" +
       // A condition is a number written with a full stop, as the readings are.
       "P10,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,\"20,5\",,\n" +
-      "P11,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,,45 %,\n";
+      "P11,Pt100,A,7056,," + kPassingReadings + ",,,,,,,,,,,,,,,45 %,\n" +
+      // A verification date to come, and one before the standard's certificate was calibrated.
+      "P12,Pt100,A,7056,," + kPassingReadings + ",,," + QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString() +
+      ",,,,,,,,,,,,,\n" +
+      "P13,Pt100,A,S-NEW,," + kPassingReadings + ",,,2026-02-01,,,,,,,,,,,,,\n";
 
   // Without --save the optional columns are read and left unused, and the output is as ever.
   Result r = RunCli({"verify", "-", "--database", path}, input);
   EXPECT_EQ(r.status, 1) << r.err;  // P2 fails Table 1 at t
   std::vector<Row> rows = ParseCsv(r.out);
-  ASSERT_EQ(rows.size(), 10u);
+  ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[0].count("record"), 0u);
   for (const Row& row : rows) EXPECT_EQ(row.at("error"), "") << row.at("serial");
 
   r = RunCli({"verify", "-", "--database", path, "--save", "--operator", "王工"}, input);
   EXPECT_EQ(r.status, 2) << r.err;
   rows = ParseCsv(r.out, 44);
-  ASSERT_EQ(rows.size(), 10u);
+  ASSERT_EQ(rows.size(), 12u);
   // Both sets of readings take the third point in a bath 4.7999 °C below 120 °C.
   const std::string bath = "120 ℃ 点的槽温偏差 -4.7999 ℃ 超过限值 ±0.5 ℃";
   EXPECT_EQ(rows[0].at("error"), "");
@@ -610,6 +618,12 @@ TEST_F(Cli, KeptRowsCarryTheOptionalColumnsAndTheirWarnings) {
   EXPECT_EQ(rows[7].at("error"), "");
   EXPECT_EQ(rows[8].at("error"), "The ambient '20,5' is not a number written with a full stop.");
   EXPECT_EQ(rows[9].at("error"), "The humidity '45 %' is not a number written with a full stop.");
+  EXPECT_EQ(rows[10].at("error"), "The verification_date '" +
+                                      QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString() +
+                                      "' is after today.");
+  EXPECT_EQ(rows[11].at("error"),
+            "The verification_date '2026-02-01' is before the day the standard S-NEW's certificate was calibrated, "
+            "2026-02-02.");
   EXPECT_NE(r.err.find("4 records were kept"), std::string::npos) << r.err;
 
   // The record column names each kept row's record, and is empty for a row that was not kept.

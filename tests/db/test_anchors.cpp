@@ -243,7 +243,11 @@ TEST_P(AnchorTest, AForgedDocumentNumberIsNamedAsAGap) {
                              {"station", db::Cell::OfText(QString())},
                              {"program_version", db::Cell::OfText(QString())},
                              {"states_uncertainty", db::Cell::OfText(QString())},
-                             {"laboratory_items", db::Cell::OfText(QString())}};
+                             {"laboratory_items", db::Cell::OfText(QString())},
+
+                             {"trace_certificate", db::Cell::OfText(QString())},
+                             {"trace_calibrated", db::Cell::OfDate(QDate())},
+                             {"trace_due", db::Cell::OfDate(QDate())}};
     const db::Cells cells = db::CellsByName(db::DocumentsTable(), named, std::size(named));
     const QByteArray hash = db::ChainHash(kept.head.hash, "document", id, kept.head.number + 1,
                                           db::Digest(db::DocumentsTable(), cells));
@@ -296,7 +300,7 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
   {
     dbtest::Raw raw(location());
     // The database as version 9 had it: no head row, no index of the records' day, none of the
-    // laboratory's tables, no mark of a document that states U, no prints of documents nor their laboratory items.
+    // laboratory's tables, no mark of a document that states U, no prints of documents nor their laboratory items, no documents' traceability columns.
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
     raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN states_uncertainty"));
     raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
@@ -304,6 +308,8 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
     for (const char* table :
          {"document_prints", "standard_set_members", "standard_sets", "signatories", "laboratory_settings"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    for (const char* column : {"trace_certificate", "trace_calibrated", "trace_due"})
+      raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN %1").arg(QLatin1String(column)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 9"));
   }
   database_ = Database::open(location());

@@ -99,7 +99,8 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
         "certificates uncertainty",         "certificates coverage_factor", "equipment accuracy_reading_ppm",
         "equipment accuracy_range_ppm",     "equipment accuracy_ranges",    "equipment accuracy_ohms",
         "equipment uniformity",             "equipment stability",          "documents states_uncertainty",
-        "documents laboratory_items"};
+        "documents laboratory_items",
+        "documents trace_certificate",       "documents trace_calibrated",   "documents trace_due"};
     for (const char* column : added) {
       const QStringList parts = QString::fromLatin1(column).split(QLatin1Char(' '));
       raw.Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(parts[0], parts[1]));

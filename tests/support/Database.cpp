@@ -204,6 +204,20 @@ record::VerificationRecord SampleRecord(int n) {
   return r;
 }
 
+record::VerificationRecord IssuableRecord(int n, bool passed) {
+  record::VerificationRecord r = SampleRecord(n);
+  for (const char* verdict : {"Edit17", "Edit18", "Edit29", "Edit30", "Edit31", "Edit34"})
+    r.fields[QString::fromLatin1(verdict)] = QStringLiteral("合格");
+  if (!passed) r.fields[QStringLiteral("Edit31")] = QStringLiteral("不合格");
+  r.overallVerdict = passed ? QStringLiteral("合格") : QStringLiteral("不合格");
+  r.standardExpired = false;
+  r.equipment[1].serial = QStringLiteral("E-2");
+  r.equipment[1].certificateNumber = QStringLiteral("JZ-2023-07");
+  r.equipment[1].due = QDate(2025, 1, 31);
+  r.equipment[1].inForce = true;
+  return r;
+}
+
 record::VerificationRecord WithCertificate(record::VerificationRecord r, const db::Certificate& c) {
   r.certificateId = c.id;
   r.certificateNumber = c.number;

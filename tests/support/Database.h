@@ -74,6 +74,12 @@ inline quint64 Bits(double value) {
 // A record with every field set; n varies the thermometer's serial and the saved time.
 record::VerificationRecord SampleRecord(int n);
 
+// SampleRecord made one that may be issued (from 2024-03-04, its verification date, to 2025-01-31,
+// when its bath's certificate runs out): every item of its kind of verification judged, each
+// verdict "合格" but the third point's when it did not pass, the standard's and every equipment
+// item's certificate numbered and in force, the conditions kept; operator 张伟, checker 李娜.
+record::VerificationRecord IssuableRecord(int n, bool passed = true);
+
 // A result notice to issue from a kept record on a day, with the three names set.
 db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn);
 

@@ -18,6 +18,7 @@
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Records.h"
+#include "db/Standards.h"
 #include "records/RecordsPage.h"
 #include "records/SaveRecordDialog.h"
 #include "tests/report/PdfTools.h"
@@ -38,11 +39,26 @@ class CertificatesWindowTest : public WindowTest {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     database_ = db::Database::open(db::ParseLocation(folder_.filePath(QStringLiteral("vestrel.sqlite"))));
     form->setMessageBox([this](const QString& message) { messages << message; });
+    // A record that may be issued: every item judged, the conditions kept, the checker named; its
+    // standard's built-in values have a numbered certificate in force.
     form->setSaveDetails([this](records::SaveRecordDialog& dialog) {
       dialog.setSerial(QStringLiteral("PT-%1").arg(++saved_));
       dialog.setOperatorName(QStringLiteral("张伟"));
+      dialog.setChecker(QStringLiteral("李娜"));
+      dialog.setAppearance(QStringLiteral("合格"));
+      dialog.setInsulation(QStringLiteral("500"));
+      dialog.setAmbient(QStringLiteral("20"));
+      dialog.setHumidity(QStringLiteral("50"));
       return true;
     });
+    for (const db::StandardThermometer& s : db::ReadStandards(*database_)) {
+      if (s.serial != QLatin1String("7056")) continue;
+      db::Certificate numbered = s.certificates.front();
+      numbered.number = QStringLiteral("JZ-7056");
+      numbered.calibrated = QDate::currentDate().addMonths(-2);
+      numbered.due = QDate::currentDate().addMonths(10);
+      db::AddCertificate(*database_, s.id, numbered);
+    }
     form->setFileNameAsker([this](const QString& suggested) { return folder_.filePath(QFileInfo(suggested).fileName()); });
     form->setIssueDetails([this](certificates::IssueDialog& dialog) {
       shown_ << dialog.signatures().verifier + QLatin1Char('/') + dialog.signatures().checker;
@@ -108,19 +124,24 @@ TEST_F(CertificatesWindowTest, TheFileMenuIssuesFromTheRecordSavedLastAndRemembe
                                QStringLiteral("120℃温度偏差（表1）"), QStringLiteral("±0.3911℃")})
     EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
 
-  // The next dialog comes up with the names given last; a checker who is the verifier is refused
-  // by the dialog and by issuing.
+  // Every dialog shows the record's verifier and checker, whatever was remembered or is typed; an
+  // approver who is the verifier is refused by the dialog and by issuing, with nothing issued.
   SaveARun();
-  names_.checker = QStringLiteral(" 张伟 ");
+  names_.checker = QStringLiteral("王丽");
+  names_.approver = QStringLiteral(" 张伟 ");
   action("IssueCertificateAction")->trigger();
-  EXPECT_EQ(shown_, (QStringList{"/", "张伟/李娜"}));
+  EXPECT_EQ(shown_, (QStringList{"张伟/李娜", "张伟/李娜"}));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].contains(QStringLiteral("another person"))) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("the approver (批准人) 张伟 must be another person")))
+      << messages[0].toStdString();
   EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
   certificates::IssueDialog dialog(*db::ReadRecord(*database_, first), nullptr, names_);
-  EXPECT_EQ(dialog.problem(), QStringLiteral("核验员不能与检定员为同一人。"));
+  EXPECT_EQ(dialog.signatures().checker, QStringLiteral("李娜"));
+  EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("IssueVerifierEdit"))->isReadOnly());
+  EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("IssueCheckerEdit"))->isReadOnly());
+  EXPECT_EQ(dialog.problem(), QStringLiteral("批准人不能与检定员为同一人。"));
   EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>(QStringLiteral("IssueButtons"))->button(QDialogButtonBox::Ok)->isEnabled());
-  EXPECT_EQ(QSettings().value(QStringLiteral("certificates/checker")).toString(), QStringLiteral("李娜"));
+  EXPECT_EQ(QSettings().value(QStringLiteral("certificates/approver")).toString(), QStringLiteral("王强"));
 }
 
 // Issuing again from a record whose document is in force says so before any name is typed and
@@ -191,9 +212,26 @@ TEST_F(CertificatesWindowTest, TheRegistersCorrectionIsIssuedFromTheRecordNamed)
     EXPECT_EQ(messages.takeFirst(), QStringLiteral("找不到记录 424242，未签发。"));
     EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
 
+    // The corrected record has another serial: the operator is asked, old → new; declined, nothing
+    // is issued.
     named = right;
+    QStringList asked;
+    bool answer = false;
+    dialog.setQuestionBox([&](const QString& question) {
+      asked << question;
+      return answer;
+    });
     ASSERT_TRUE(dialog.selectNumber(old.number));
     dialog.correctSelected();
+    const QString question = QStringLiteral("记录 %1 与 %2 的记录不同：\n被检编号：PT-1 → PT-2\n确认这些项目已更正，并签发更正吗？")
+                                 .arg(right)
+                                 .arg(old.number);
+    EXPECT_EQ(asked, QStringList{question});
+    EXPECT_EQ(db::ReadRegister(*database_).size(), 1);
+    answer = true;
+    ASSERT_TRUE(dialog.selectNumber(old.number));
+    dialog.correctSelected();
+    EXPECT_EQ(asked.size(), 2);
     ASSERT_EQ(dialog.entries().size(), 2);
     const db::Document correction = dialog.entries()[1].document;
     EXPECT_EQ(correction.recordId, right);
