@@ -519,6 +519,7 @@ void CreateNew(const Session& session, const QString& doing) {
     session.RunPlain(CreateTableStatement(*table, session.backend), doing);
   SeedStandards(session);
   FillChainHead(session);
+  VersionExistingRows(session);
 }
 
 }  // namespace
@@ -554,12 +555,18 @@ const QList<Migration>& Migrations() {
       {7, SqliteV7(), {}, nullptr},
       {8, AddReadingMarks(Backend::SQLite), AddReadingMarks(Backend::PostgreSQL), nullptr},
       {9, AddUncertainty(Backend::SQLite), AddUncertainty(Backend::PostgreSQL), nullptr},
-      {10, AddChainHead(Backend::SQLite), AddChainHead(Backend::PostgreSQL), FillChainHead},
+      {10, AddChainHead(Backend::SQLite), AddChainHead(Backend::PostgreSQL),
+       [](const Session& session) { FillChainHead(session, false); }},
       // Version 11: the records list's day (a record's verification date, else its saved day) has
       // an index; the tables are as they were, and the index is made with the derived objects.
       {11, {}, {}, nullptr},
       {12, AddLaboratoryTables(Backend::SQLite), AddLaboratoryTables(Backend::PostgreSQL), nullptr},
       {13, AddStatedUncertainty(), AddStatedUncertainty(), nullptr},
+      // Version 14: the standards, certificates, equipment, instrument profiles, station sessions
+      // and readings and the laboratory's tables join the chain as row versions; the rows there are
+      // get theirs after the chain's last entry, so no entry kept before changes.
+      {14, {CreateTableStatement(RowVersionsTable(), Backend::SQLite)},
+       {CreateTableStatement(RowVersionsTable(), Backend::PostgreSQL)}, VersionExistingRows},
   };
   return list;
 }

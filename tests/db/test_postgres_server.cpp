@@ -129,7 +129,7 @@ void StoppedBackendIsDropped(const db::Location& location) {
   EXPECT_GT(id, 0);
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 2);
+  EXPECT_EQ(audit.entries, 2 + dbtest::RowVersions(location));
 
   // Reading the records list is watched the same way.
   {
@@ -266,7 +266,9 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   db::AddStationReading(*database, session, reading);
   EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
   EXPECT_TRUE(db::Audit(*database).intact);
-  EXPECT_EQ(db::Audit(*database).entries, 7);  // three records, a void, two documents, a supersession
+  // Three records, a void, two documents, a supersession; and the versions of the standards,
+  // certificates, session and reading the station added or changed.
+  EXPECT_EQ(db::Audit(*database).entries, 7 + dbtest::RowVersions(scratch.location()));
 
   // The laboratory's settings, roster and standard sets are the owner's to change; the station
   // reads them and is told who may change them, and moves none of its own settings in.

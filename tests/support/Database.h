@@ -92,6 +92,16 @@ QStringList Shape(const db::Session& session, const QString& table);
 // it back, void fields included.
 record::VerificationRecord MakeOlderDatabase(const db::Location& location, int version);
 
+// The entries of the chain that are row versions (the standards, certificates, equipment, station
+// and laboratory rows as added or changed): the rest of a chain's entries are records, voids,
+// documents and supersessions.
+qint64 RowVersions(const db::Location& location);
+// Sets a database of this version back to a chain without row versions, as versions before 13 kept
+// it: the triggers dropped (opening makes them again), the row versions' table dropped, and the
+// records, voids, documents and supersessions numbered again from 1 in their order, each linked
+// to the one before; the head row, where there is one, names the last.
+void WithoutRowVersions(const db::Session& session);
+
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
 void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
 
