@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "db/internal/ServerCanonical.h"
+
 namespace db {
 namespace {
 
@@ -678,7 +680,7 @@ QStringList SubstringSearchStatements(Backend backend, const QString& trigramOpe
 QStringList DerivedStatements(Backend backend, const QString& trigramOperatorClass) {
   const bool pg = backend == Backend::PostgreSQL;
   QStringList statements;
-  if (pg) statements << kPostgresFunctions;
+  if (pg) statements << kPostgresFunctions << PostgresCanonicalFunctions();
   for (const Table* table : Tables()) {
     for (const Index& index : table->indexes) {
       if (index.substringSearch) continue;  // below

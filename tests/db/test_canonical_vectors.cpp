@@ -195,6 +195,67 @@ TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
   }
 }
 
+// The canonical form computed on the PostgreSQL server, by the functions derived from the table
+// descriptions, writes the file's bytes and digest for every row: the entries and the rows the
+// versions are of. Only the owner (here the server's superuser that made the schema) runs them:
+// PUBLIC may not.
+TEST(CanonicalVectorsOnTheServer, EveryRowGivesTheFilesBytesAndDigest) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(Backend::PostgreSQL);
+  db::Database::open(scratch.location());
+  const dbtest::Raw raw(scratch.location());
+  const db::Session& s = raw.session();
+  const std::vector<Vector> vectors = ReadVectors();
+  int checked = 0;
+  const auto check = [&](const QString& tableName, const std::vector<Value>& values, const QByteArray& canonical,
+                         const QByteArray& digest) {
+    SCOPED_TRACE(tableName.toStdString());
+    QStringList marks;
+    QList<QVariant> bound;
+    for (const Value& v : values) {
+      if (v.type == QLatin1String("real")) {
+        marks << QStringLiteral("?::double precision");
+        bound << s.Real(NumberOf<double>(v.value.toString()));
+      } else if (v.type == QLatin1String("integer")) {
+        marks << QStringLiteral("?::bigint");
+        bound << (v.value.isNull() ? QVariant(QMetaType::fromType<qint64>()) : QVariant(NumberOf<qint64>(v.value.toString())));
+      } else if (v.type == QLatin1String("date")) {
+        marks << QStringLiteral("?::date");
+        bound << (v.value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.value.toString()));
+      } else {
+        marks << QStringLiteral("?::text");
+        bound << v.value.toString();
+      }
+    }
+    const QString arguments = marks.join(QStringLiteral(", "));
+    QSqlQuery q = s.Run(QStringLiteral("SELECT encode(vestrel_canonical_%1(%2), 'hex'), vestrel_digest_%1(%3)")
+                            .arg(tableName, arguments, arguments),
+                        bound + bound, QStringLiteral("compute the canonical form"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(QByteArray::fromHex(q.value(0).toString().toLatin1()), canonical);
+    EXPECT_EQ(q.value(1).toString().toLatin1(), digest);
+    ++checked;
+  };
+  for (const Vector& v : vectors) {
+    SCOPED_TRACE("entry " + std::to_string(v.entry));
+    check(v.table, v.values, v.canonical, v.digest);
+    if (v.row) check(v.row->table, v.row->values, v.row->canonical, v.row->digest);
+  }
+  int rows = 0;
+  for (const Vector& v : vectors) rows += v.row ? 1 : 0;
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(checked, int(vectors.size()) + rows);
+
+  QSqlQuery q = s.Run(QStringLiteral("SELECT p.proname FROM pg_proc p WHERE p.proname ~ '^vestrel_(canonical|digest)_' "
+                                     "AND (has_function_privilege('public', p.oid, 'EXECUTE') "
+                                     "OR p.proconfig IS NULL) ORDER BY 1"),
+                      {}, QStringLiteral("read the functions' rights"));
+  QStringList open;
+  while (q.next()) open << q.value(0).toString();
+  EXPECT_TRUE(open.isEmpty()) << "executable by PUBLIC or without a fixed search path: "
+                              << open.join(QStringLiteral(", ")).toStdString();
+}
+
 // A row's values are given by column name: in any order, each column once.
 TEST(RowCodec, ValuesAreGivenByColumnNameEachOnce) {
   const db::Table& voids = db::VoidsTable();
