@@ -42,8 +42,8 @@ void Changing(Database& database, const Table& table, const QString& doing,
   const Session& s = action.session();
   s.Retrying([&] {
     Transaction transaction(s, doing);
-    ChainHead head = LockChain(s, doing);
     CheckMayChange(s, table, doing);
+    ChainHead head = LockChain(s, doing);
     change(s);
     VersionNewRows(s, head, table, doing);
     transaction.Commit();

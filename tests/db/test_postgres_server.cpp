@@ -255,15 +255,7 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   db::IssueDocument(*database, draft, number, QStringLiteral("批准人签错"));
   const qint64 session = db::AddStationSession(*database, QStringLiteral("{\"plan\":1}"), QStringLiteral("{}"),
                                                      QStringLiteral("王工"));
-  db::StationReadingRow reading;
-  reading.number = 1;
-  reading.takenAt = QDateTime::currentDateTimeUtc();
-  reading.channel = QStringLiteral("3");
-  reading.reading = 1;
-  reading.role = QStringLiteral("thermometer");
-  reading.value = 100.0123;
-  reading.reply = QStringLiteral("+1.000123E+02");
-  db::AddStationReading(*database, session, reading);
+  db::AddStationReading(*database, session, dbtest::SampleReading());
   EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
   EXPECT_TRUE(db::Audit(*database).intact);
   // Three records, a void, two documents, a supersession; and the versions of the standards,

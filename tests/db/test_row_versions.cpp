@@ -53,14 +53,7 @@ class RowVersionsTest : public dbtest::BackendTest {
     db::SaveInstrumentProfile(*database_, QStringLiteral("桥"), QByteArray("name=bridge\n"));
     session_ = db::AddStationSession(*database_, QStringLiteral("{\"points\":[0]}"), QStringLiteral("{}"),
                                      QStringLiteral("王工"));
-    db::StationReadingRow reading;
-    reading.number = 1;
-    reading.takenAt = QDateTime::currentDateTimeUtc();
-    reading.channel = QStringLiteral("3");
-    reading.reading = 1;
-    reading.role = QStringLiteral("thermometer");
-    reading.value = 100.0123;
-    db::AddStationReading(*database_, session_, reading);
+    db::AddStationReading(*database_, session_, dbtest::SampleReading());
     db::SetLaboratorySetting(*database_, laboratory::Setting::InsulationLimit, QStringLiteral("200"),
                              QStringLiteral("主任"));
     laboratory::Signatory signatory;

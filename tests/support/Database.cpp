@@ -146,6 +146,18 @@ db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn) {
   return d;
 }
 
+db::StationReadingRow SampleReading() {
+  db::StationReadingRow reading;
+  reading.number = 1;
+  reading.takenAt = QDateTime::currentDateTimeUtc();
+  reading.channel = QStringLiteral("3");
+  reading.reading = 1;
+  reading.role = QStringLiteral("thermometer");
+  reading.value = 100.0123;
+  reading.reply = QStringLiteral("+1.000123E+02");
+  return reading;
+}
+
 record::VerificationRecord SampleRecord(int n) {
   record::VerificationRecord r;
   r.savedAt =

@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Standards.h"
+#include "db/Station.h"
 #include "db/internal/Session.h"
 #include "record/VerificationRecord.h"
 
@@ -73,6 +74,9 @@ inline quint64 Bits(double value) {
 
 // A record with every field set; n varies the thermometer's serial and the saved time.
 record::VerificationRecord SampleRecord(int n);
+// The first reading of a session as a station takes it: the thermometer on channel 3 at 0 °C,
+// 100.0123 Ω, with the instrument's reply.
+db::StationReadingRow SampleReading();
 
 // A result notice to issue from a kept record on a day, with the three names set.
 db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn);
