@@ -222,11 +222,11 @@ TEST_P(RowVersionsTest, AChangeIsANewEntryAndProgressIsNone) {
   }
 }
 
-// A database of version 12 (no row versions: its chain has records, voids, documents and
-// supersessions only) with records, a document and the laboratory's and a station's rows: an anchor
-// taken from it still passes once it is brought forward, every entry keeps its number and hash,
-// and the rows follow as versions after its last entry.
-TEST_P(RowVersionsTest, AVersion12DatabaseKeepsItsAnchorsAndGetsItsRowsAppended) {
+// A database of the version before row versions (its chain has records, voids, documents and
+// supersessions only) with records, a document and the laboratory's and a station's rows: an
+// anchor taken from it still passes once it is brought forward, every entry keeps its number and
+// hash, and the rows follow as versions after its last entry.
+TEST_P(RowVersionsTest, ADatabaseKeptBeforeRowVersionsKeepsItsAnchorsAndGetsItsRowsAppended) {
   FillEveryVersionedTable();
   const qint64 first = db::SaveRecord(*database_, dbtest::SampleRecord(1));
   db::SaveRecord(*database_, dbtest::SampleRecord(2));
@@ -237,7 +237,7 @@ TEST_P(RowVersionsTest, AVersion12DatabaseKeepsItsAnchorsAndGetsItsRowsAppended)
   {
     dbtest::Raw raw(location());
     dbtest::WithoutRowVersions(raw.session());
-    raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 12"));
+    raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = %1").arg(db::kDescribedVersion - 1));
     QSqlQuery q = raw.session().Run(QStringLiteral("SELECT chain_no, chain_hash FROM chain_head"), {},
                                     QStringLiteral("read"));
     ASSERT_TRUE(q.next());
