@@ -3,6 +3,7 @@
 #include "db/Chain.h"
 
 #include <QSqlError>
+#include <QStringList>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -166,6 +167,78 @@ qint64 NextId(const Session& session, const Table& table, const QString& doing) 
   return q.next() ? q.value(0).toLongLong() + 1 : 1;
 }
 
+// ---- row versions ----------------------------------------------------------------------------------
+
+namespace {
+
+// The statement that reads one row of a table by its key, every column by name.
+QString SelectRow(const Table& table) {
+  return QStringLiteral("SELECT %1 FROM %2 t WHERE t.%3 = ?")
+      .arg(ColumnList(table, QStringLiteral("t")), QLatin1String(table.name), table.key());
+}
+
+// Appends the version of a row (its digest as stored now) after head, and moves head on to it.
+void AppendVersion(const Session& session, ChainHead& head, qint64& versionId, const Table& table,
+                   qint64 rowId, const QByteArray& rowDigest, const QString& at, const QString& doing) {
+  const Table& versions = RowVersionsTable();
+  const Cells cells = CellsByName(versions, {{"table_name", Cell::OfUtf8(QByteArray(table.name))},
+                                             {"row_id", Cell::OfInteger(rowId)},
+                                             {"row_digest", Cell::OfUtf8(rowDigest)},
+                                             {"entered_at", Cell::OfText(at)}});
+  ++head.number;
+  head.hash = ChainHash(head.hash, "version", versionId, head.number, Digest(versions, cells));
+  InsertChainedRow(session, versions, versionId, cells, head.number, head.hash, doing);
+  ++versionId;
+}
+
+}  // namespace
+
+void KeepVersions(const Session& session, ChainHead& head, const Table& table,
+                  const std::vector<qint64>& ids, const QString& doing) {
+  if (ids.empty()) return;
+  qint64 versionId = NextId(session, RowVersionsTable(), doing);
+  const QString at = UtcText(QDateTime::currentDateTimeUtc());
+  for (const qint64 id : ids) {
+    QSqlQuery q = session.Run(SelectRow(table), {id}, doing);
+    const Columns c(q);
+    if (!q.next()) session.Fail(doing, QStringLiteral("the row %1 of %2 is not there").arg(id).arg(QLatin1String(table.name)));
+    AppendVersion(session, head, versionId, table, id, Digest(table, StoredCells(table, c)), at, doing);
+  }
+  AdvanceChain(session, head, doing);
+}
+
+void VersionNewRows(const Session& session, ChainHead& head, const Table& table, const QString& doing) {
+  VersionNewRows(session, head, {&table}, doing);
+}
+
+void VersionNewRows(const Session& session, ChainHead& head, const std::vector<const Table*>& tables,
+                    const QString& doing) {
+  qint64 versionId = NextId(session, RowVersionsTable(), doing);
+  const QString at = UtcText(QDateTime::currentDateTimeUtc());
+  for (const Table* table : tables) {
+    std::vector<std::pair<qint64, QByteArray>> rows;
+    {
+      QSqlQuery q = session.Run(
+          QStringLiteral("SELECT %1 FROM %2 t WHERE NOT EXISTS (SELECT 1 FROM row_versions v "
+                         "WHERE v.table_name = ? AND v.row_id = t.%3) ORDER BY t.%3")
+              .arg(ColumnList(*table, QStringLiteral("t")), QLatin1String(table->name), table->key()),
+          {QString::fromLatin1(table->name)}, doing);
+      const Columns c(q);
+      while (q.next())
+        rows.emplace_back(c[table->keyColumn().name].toLongLong(), Digest(*table, StoredCells(*table, c)));
+      if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+    }
+    for (const auto& [id, digest] : rows) AppendVersion(session, head, versionId, *table, id, digest, at, doing);
+  }
+  AdvanceChain(session, head, doing);
+}
+
+void VersionExistingRows(const Session& session) {
+  const QString doing = QStringLiteral("give the laboratory's kept rows their place in the chain");
+  ChainHead head = LockChain(session, doing);
+  VersionNewRows(session, head, VersionedTables(), doing);
+}
+
 // ---- version 1 to 2 ---------------------------------------------------------------------------------
 
 void ChainExistingRows(const Session& session) {
@@ -305,6 +378,90 @@ void Broken(AuditResult& result, const char* kind, qint64 id, const QString& pro
   result.kind = QLatin1String(kind);
   result.id = id;
   result.problem = problem;
+}
+
+// The rows of the versioned tables against their newest versions: a row's values as stored now
+// have the digest its newest version holds, every row has a version and every version's row is
+// there. Of what does not match, the row of the earliest entry is named (a row with no entry at
+// all first).
+void CheckVersionedRows(const Session& session, AuditResult& result) {
+  const QString doing = QStringLiteral("check the laboratory's kept rows against the chain");
+  struct Finding {
+    qint64 entry = -1;  // 0: a row with no entry
+    QString table;
+    qint64 id = 0;
+    QString problem;
+  };
+  Finding first;
+  const auto found = [&](qint64 entry, const Table& table, qint64 id, const QString& problem) {
+    if (first.entry < 0 || entry < first.entry) first = {entry, QLatin1String(table.name), id, problem};
+  };
+  QStringList names;
+  QList<QVariant> bound;
+  for (const Table* table : VersionedTables()) {
+    const QString name = QLatin1String(table->name);
+    names << QStringLiteral("?");
+    bound << name;
+    {
+      QSqlQuery q = session.Run(
+          QStringLiteral("SELECT %1, v.chain_no AS version_entry, v.row_digest AS version_digest "
+                         "FROM %2 t LEFT JOIN row_versions v ON v.id = (SELECT MAX(w.id) FROM row_versions w "
+                         "WHERE w.table_name = ? AND w.row_id = t.%3) ORDER BY t.%3")
+              .arg(ColumnList(*table, QStringLiteral("t")), name, table->key()),
+          {name}, doing);
+      const Columns c(q);
+      while (q.next()) {
+        const qint64 id = c[table->keyColumn().name].toLongLong();
+        const QVariant entry = c["version_entry"];
+        if (entry.isNull()) {
+          found(0, *table, id, QStringLiteral("row %1 of %2 has no entry in the chain: it was added "
+                                              "outside Vestrel")
+                                   .arg(id)
+                                   .arg(name));
+          continue;
+        }
+        if (first.entry >= 0 && entry.toLongLong() >= first.entry) continue;
+        if (Digest(*table, StoredCells(*table, c)) != c["version_digest"].toString().toLatin1())
+          found(entry.toLongLong(), *table, id,
+                QStringLiteral("row %1 of %2 does not match its entry %3 of the chain: it was changed "
+                               "outside Vestrel after it was kept")
+                    .arg(id)
+                    .arg(name)
+                    .arg(entry.toLongLong()));
+      }
+      if (q.lastError().isValid()) session.Fail(doing, q.lastError());
+    }
+    {
+      QSqlQuery q = session.Run(QStringLiteral("SELECT v.chain_no, v.row_id FROM row_versions v WHERE "
+                                               "v.table_name = ? AND NOT EXISTS (SELECT 1 FROM %1 t "
+                                               "WHERE t.%2 = v.row_id) ORDER BY v.chain_no LIMIT 1")
+                                    .arg(name, table->key()),
+                                {name}, doing);
+      if (q.next())
+        found(q.value(0).toLongLong(), *table, q.value(1).toLongLong(),
+              QStringLiteral("row %1 of %2, kept as entry %3 of the chain, is gone: it was deleted "
+                             "outside Vestrel")
+                  .arg(q.value(1).toLongLong())
+                  .arg(name)
+                  .arg(q.value(0).toLongLong()));
+    }
+  }
+  {
+    QSqlQuery q = session.Run(QStringLiteral("SELECT chain_no, id, table_name FROM row_versions WHERE "
+                                             "table_name NOT IN (%1) ORDER BY chain_no LIMIT 1")
+                                  .arg(names.join(QStringLiteral(", "))),
+                              bound, doing);
+    if (q.next() && (first.entry < 0 || q.value(0).toLongLong() < first.entry))
+      first = {q.value(0).toLongLong(), QStringLiteral("row_versions"), q.value(1).toLongLong(),
+               QStringLiteral("entry %1 of the chain names a table that keeps no versions (%2)")
+                   .arg(q.value(0).toLongLong())
+                   .arg(Quoted(q.value(2).toString()))};
+  }
+  if (first.entry < 0) return;
+  result.intact = false;
+  result.kind = first.table;
+  result.id = first.id;
+  result.problem = first.problem;
 }
 
 QString AnchorOf(const Anchor& anchor) {
@@ -470,6 +627,8 @@ AuditResult AuditChain(const Session& session, const std::vector<Anchor>& anchor
       return result;
     }
   }
+  CheckVersionedRows(session, result);
+  if (!result.intact) return result;
   CheckDocumentNumbers(session, result);
   return result;
 }

@@ -1,5 +1,7 @@
-// The tamper-evident chain over the kept rows. Every record, void, issued document and supersession
-// is an entry of one chain, in the order they were kept: entry n carries chain_no n and chain_hash,
+// The tamper-evident chain over the kept rows. Every record, void, issued document, supersession
+// and row version (the standards, certificates, equipment, profiles, station sessions and readings
+// and the laboratory's rows as added or changed: db/RowCodec.h) is an entry of one chain, in the
+// order they were kept: entry n carries chain_no n and chain_hash,
 // the link of its digest (db/RowCodec.h) to the entry before. A changed value changes the digest; a
 // removed or inserted entry breaks the numbering or the link to the entry before. Entries are added
 // one writer at a time under the chain's lock (db/internal/Chaining.h); the audit walks the whole
@@ -11,8 +13,8 @@
 //
 //   <chain_hash of entry n−1> "\n" <kind> "\n" <id> "\n" <n> "\n" <digest>
 //
-// the hashes and the digest as their 64 digits, the kind "record", "void", "document" or
-// "supersession", the id (a void's and a supersession's the id of the record or document it marks)
+// the hashes and the digest as their 64 digits, the kind "record", "void", "document",
+// "supersession" or "version", the id (a void's and a supersession's the id of the record or document it marks)
 // and n in decimal; nothing after the digest. Entry 1 links to 64 digits "0" (ChainStart). The
 // vector file of the row codec (tests/db/data/canonical_vectors.jsonl) gives each entry's link.
 #pragma once
@@ -58,7 +60,8 @@ struct AuditResult {
   bool intact = true;
   qint64 entries = 0;  // entries checked
   QString problem;     // the first entry that does not match, in words; empty when intact
-  // That entry: its kind ("record", "void", …) and id (a void's id is its record's).
+  // That entry: its kind ("record", "void", …) and id (a void's id is its record's); for a row of
+  // a versioned table, the table's name ("standards", …) and the row's id.
   QString kind;
   qint64 id = 0;
   bool stopped = false;  // asked to stop before the end: intact says nothing of the entries left

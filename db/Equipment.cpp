@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/Tables.h"
+#include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/StoredRows.h"
 
@@ -115,6 +116,7 @@ qint64 AddEquipment(Database& database, const EquipmentItem& item) {
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     CheckSerialFree(s, doing, item.serial, 0);
     std::vector<NamedValue> values = {{"kind", TextOrEmpty(item.kind)},
                                       {"name", item.name},
@@ -126,6 +128,7 @@ qint64 AddEquipment(Database& database, const EquipmentItem& item) {
                                       {"created_at", UtcText(QDateTime::currentDateTimeUtc())}};
     for (NamedValue& value : UncertaintyValues(item)) values.push_back(std::move(value));
     id = InsertRow(s, EquipmentTable(), values, doing);
+    KeepVersions(s, head, EquipmentTable(), {id}, doing);
     transaction.Commit();
   });
   return id;
@@ -138,6 +141,7 @@ void UpdateEquipment(Database& database, const EquipmentItem& item) {
   CheckItem(s, doing, item);
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     CheckSerialFree(s, doing, item.serial, item.id);
     QString assignments = QStringLiteral("kind = ?, name = ?, model = ?, serial = ?, certificate_number = ?, due = ?");
     QList<QVariant> bound = {TextOrEmpty(item.kind), item.name, TextOrEmpty(item.model), item.serial,
@@ -150,6 +154,7 @@ void UpdateEquipment(Database& database, const EquipmentItem& item) {
     QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET %1 WHERE id = ?").arg(assignments), bound, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
     q.finish();
+    KeepVersions(s, head, EquipmentTable(), {item.id}, doing);
     transaction.Commit();
   });
 }
@@ -160,9 +165,11 @@ void RetireEquipment(Database& database, qint64 id) {
   const QString doing = QStringLiteral("retire the equipment %1").arg(id);
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE equipment SET retired = ? WHERE id = ?"), {1, id}, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such item"));
     q.finish();
+    KeepVersions(s, head, EquipmentTable(), {id}, doing);
     transaction.Commit();
   });
 }

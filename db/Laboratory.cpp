@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "db/Tables.h"
+#include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/StoredRows.h"
 
@@ -42,7 +43,9 @@ void Changing(Database& database, const Table& table, const QString& doing,
   s.Retrying([&] {
     Transaction transaction(s, doing);
     CheckMayChange(s, table, doing);
+    ChainHead head = LockChain(s, doing);
     change(s);
+    VersionNewRows(s, head, table, doing);
     transaction.Commit();
   });
 }
@@ -213,6 +216,7 @@ QStringList MoveStationSettings(Database& database, const laboratory::Source& st
     Transaction transaction(s, doing);
     if (s.backend == Backend::PostgreSQL)
       s.Run(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kLaboratoryLockKey}, doing);
+    ChainHead head = LockChain(s, doing);
     QSqlQuery any = s.Run(QStringLiteral("SELECT 1 FROM laboratory_settings LIMIT 1"), {}, doing);
     if (any.next()) return;
     any.finish();
@@ -220,6 +224,7 @@ QStringList MoveStationSettings(Database& database, const laboratory::Source& st
       KeepSetting(s, key, value, by, doing);
       moved << key;
     }
+    VersionNewRows(s, head, LaboratorySettingsTable(), doing);
     transaction.Commit();
   });
   return moved;

@@ -389,7 +389,7 @@ std::vector<const Column*> ValueColumns(const Table& table) {
   std::vector<const Column*> columns;
   for (const Column& c : table.columns)
     if (c.kind != ColumnKind::Key && c.kind != ColumnKind::KeyReference &&
-        c.kind != ColumnKind::ChainNumber && c.kind != ColumnKind::Digest)
+        c.kind != ColumnKind::ChainNumber && c.kind != ColumnKind::Digest && !c.progress)
       columns.push_back(&c);
   return columns;
 }

@@ -1,6 +1,6 @@
 // The row codec: the values of a kept row in their canonical form, and its digest, which the
-// tamper-evident chain (db/Chain.h) hashes. A record, a void, an issued document and a supersession
-// are put in this form when they are kept, and again, from the row as the database gives it back,
+// tamper-evident chain (db/Chain.h) hashes. A record, a void, an issued document, a supersession, a
+// row version and the row of a versioned table (below) are put in this form when they are kept, and again, from the row as the database gives it back,
 // when the chain is audited; whatever else keeps or checks such rows (a function on the server)
 // must write the same bytes. tests/db/data/canonical_vectors.jsonl holds rows of every kind with
 // their typed values, their bytes in hexadecimal, their digests and their links in the chain; the
@@ -10,7 +10,9 @@
 //
 // The row's values in the order of its table's description (db/Tables.h), one line each, without
 // the key (a record's or a document's id; a void's record_id and a supersession's document_id, the
-// id of what it voids or supersedes) and without chain_no and chain_hash, which the link holds:
+// id of what it voids or supersedes), without chain_no and chain_hash, which the link holds, and
+// without the columns that say where a row stands rather than what it is (Column::progress: a
+// station session's state, message and updated_at):
 //
 //   <column name> "=" <value> "\n"
 //
@@ -59,6 +61,44 @@
 //   document (documents)  number year sequence kind record_id issued_on issued_at verifier
 //        checker approver valid_until laboratory replaces station program_version
 //   supersession (supersessions)  replaced_by reason superseded_at
+//   version (row_versions)  table_name row_id row_digest entered_at
+//
+// ROW VERSIONS
+//
+// The rows of the versioned tables (Table::versioned: standards, certificates, equipment,
+// instrument_profiles, station_sessions, station_readings, laboratory_settings, signatories,
+// standard_sets, standard_set_members) are entries of the chain through row versions: when the
+// program adds such a row, or changes one (a standard retired or given its grade, an unused
+// certificate corrected, an item of equipment changed or retired, a profile replaced, a session's
+// records kept at its close), it appends, in the same transaction, a row of row_versions naming the
+// table (table_name, its name in ASCII) and the row (row_id, its id), with row_digest, the digest of
+// the row's canonical form as stored then (its own table's lines in its described order, as above),
+// and the time (entered_at). The version's own canonical form, of those four lines, is what its
+// entry in the chain links. The newest version of a row holds the digest its values have now: the
+// audit computes each row's digest again and names a row whose digest is not its newest version's,
+// a row that has no version, and a version whose row is gone. A change is thus always a new entry
+// naming what it changes; no version is ever rewritten. A session's progress is no part of its
+// digest, so the state changes of a running session add no entries. The lines of the versioned
+// rows:
+//
+//   standards  serial retired created_at grade
+//   certificates  standard_id a8 b8 rtp w100 number calibrated due note created_at uncertainty
+//        coverage_factor
+//   equipment  kind name model serial certificate_number due retired created_at
+//        accuracy_reading_ppm accuracy_range_ppm accuracy_ranges accuracy_ohms uniformity stability
+//   instrument_profiles  name profile saved_at
+//   station_sessions  plan settings operator_name station started_at records
+//   station_readings  session_id number taken_at point channel reading role value reply refused
+//        accepted
+//   laboratory_settings  key value set_at set_by station
+//   signatories  name verifier checker approver verifier_certificate valid_from valid_until retired
+//        entered_at entered_by
+//   standard_sets  name certificate_number valid_from valid_until measuring_range uncertainty
+//        retired entered_at entered_by
+//   standard_set_members  standard_id set_name entered_at entered_by
+//
+// A column added to a versioned table later is digestWhenSet, so that the versions kept before it
+// existed still match.
 //
 // Two texts of a record are JSON, always written in one form (FieldsJson, EquipmentJson), and the
 // audit writes them again from what it read, so a record kept in another JSON form does not match:

@@ -535,6 +535,7 @@ void CreateNew(const Session& session, const QString& doing) {
     session.RunPlain(CreateTableStatement(*table, session.backend), doing);
   SeedStandards(session);
   FillChainHead(session);
+  VersionExistingRows(session);
 }
 
 }  // namespace
@@ -579,6 +580,11 @@ const QList<Migration>& Migrations() {
       {13, AddStatedUncertainty(), AddStatedUncertainty(), nullptr},
       {14, AddDocumentCopies(Backend::SQLite), AddDocumentCopies(Backend::PostgreSQL), nullptr},
       {15, AddDocumentTrace(Backend::SQLite), AddDocumentTrace(Backend::PostgreSQL), nullptr},
+      // Version 16: the standards, certificates, equipment, instrument profiles, station sessions
+      // and readings and the laboratory's tables join the chain as row versions; the rows there are
+      // get theirs after the chain's last entry, so no entry kept before changes.
+      {16, {CreateTableStatement(RowVersionsTable(), Backend::SQLite)},
+       {CreateTableStatement(RowVersionsTable(), Backend::PostgreSQL)}, VersionExistingRows},
   };
   return list;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "db/Tables.h"
+#include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/StandardRows.h"
 #include "db/internal/StoredRows.h"
@@ -138,6 +139,7 @@ qint64 AddStandard(Database& database, const QString& serial, const Certificate&
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     {
       QSqlQuery taken =
           s.Run(QStringLiteral("SELECT retired FROM standards WHERE serial = ?"), {serial}, doing);
@@ -148,7 +150,9 @@ qint64 AddStandard(Database& database, const QString& serial, const Certificate&
     }
     const QString now = UtcText(QDateTime::currentDateTimeUtc());
     id = InsertRow(s, StandardsTable(), StandardValues(serial, grade, now), doing);
-    InsertRow(s, CertificatesTable(), CertificateValues(s, id, first, now), doing);
+    const qint64 certificateId = InsertRow(s, CertificatesTable(), CertificateValues(s, id, first, now), doing);
+    KeepVersions(s, head, StandardsTable(), {id}, doing);
+    KeepVersions(s, head, CertificatesTable(), {certificateId}, doing);
     transaction.Commit();
   });
   return id;
@@ -162,6 +166,7 @@ qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& 
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     {
       QSqlQuery standard =
           s.Run(QStringLiteral("SELECT id FROM standards WHERE id = ?"), {standardId}, doing);
@@ -170,6 +175,7 @@ qint64 AddCertificate(Database& database, qint64 standardId, const Certificate& 
     id = InsertRow(s, CertificatesTable(),
                    CertificateValues(s, standardId, certificate, UtcText(QDateTime::currentDateTimeUtc())),
                    doing);
+    KeepVersions(s, head, CertificatesTable(), {id}, doing);
     transaction.Commit();
   });
   return id;
@@ -182,6 +188,7 @@ void UpdateCertificate(Database& database, const Certificate& certificate) {
   CheckValues(s, doing, certificate);
   s.Retrying([&] {
   Transaction transaction(s, doing);
+  ChainHead head = LockChain(s, doing);
   {
     // On PostgreSQL the row lock waits for, and then blocks, a record being saved with this
     // certificate at the same moment (its foreign key check shares the row).
@@ -208,6 +215,7 @@ void UpdateCertificate(Database& database, const Certificate& certificate) {
          DateOrNull(certificate.due), TextOrEmpty(certificate.note), NumberText(certificate.expandedUncertainty),
          NumberText(certificate.coverageFactor), certificate.id},
         doing);
+  KeepVersions(s, head, CertificatesTable(), {certificate.id}, doing);
   transaction.Commit();
   });
 }
@@ -218,10 +226,12 @@ void SetStandardGrade(Database& database, qint64 standardId, const QString& grad
   const QString doing = QStringLiteral("set the grade of standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET grade = ? WHERE id = ?"),
                         {TextOrEmpty(grade), standardId}, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
     q.finish();
+    KeepVersions(s, head, StandardsTable(), {standardId}, doing);
     transaction.Commit();
   });
 }
@@ -232,10 +242,12 @@ void RetireStandard(Database& database, qint64 standardId) {
   const QString doing = QStringLiteral("retire standard %1").arg(standardId);
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     QSqlQuery q = s.Run(QStringLiteral("UPDATE standards SET retired = ? WHERE id = ?"),
                         {1, standardId}, doing);
     if (q.numRowsAffected() != 1) s.Fail(doing, QStringLiteral("there is no such standard"));
     q.finish();
+    KeepVersions(s, head, StandardsTable(), {standardId}, doing);
     transaction.Commit();
   });
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "db/Tables.h"
+#include "db/internal/Chaining.h"
 #include "db/internal/Connection.h"
 #include "db/internal/RecordSaving.h"
 #include "db/internal/StoredRows.h"
@@ -59,13 +60,18 @@ void SaveInstrumentProfile(Database& database, const QString& name, const QByteA
   if (profile.toUtf8() != text) s.Fail(doing, QStringLiteral("the profile's text is not UTF-8"));
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     QSqlQuery existing = s.Run(QStringLiteral("SELECT id FROM instrument_profiles WHERE name = ?"), {name}, doing);
+    qint64 id = 0;
     if (existing.next()) {
+      id = existing.value(0).toLongLong();
+      existing.finish();
       s.Run(QStringLiteral("UPDATE instrument_profiles SET profile = ?, saved_at = ? WHERE id = ?"),
-            {profile, Now(), existing.value(0)}, doing);
+            {profile, Now(), id}, doing);
     } else {
-      InsertRow(s, InstrumentProfilesTable(), {{"name", name}, {"profile", profile}, {"saved_at", Now()}}, doing);
+      id = InsertRow(s, InstrumentProfilesTable(), {{"name", name}, {"profile", profile}, {"saved_at", Now()}}, doing);
     }
+    KeepVersions(s, head, InstrumentProfilesTable(), {id}, doing);
     transaction.Commit();
   });
 }
@@ -78,6 +84,7 @@ qint64 AddStationSession(Database& database, const QString& plan, const QString&
   qint64 id = 0;
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     const QString now = Now();
     id = InsertRow(s, StationSessionsTable(),
                    {{"plan", plan},
@@ -90,6 +97,7 @@ qint64 AddStationSession(Database& database, const QString& plan, const QString&
                     {"updated_at", now},
                     {"records", QStringLiteral("")}},
                    doing);
+    KeepVersions(s, head, StationSessionsTable(), {id}, doing);
     transaction.Commit();
   });
   return id;
@@ -117,13 +125,14 @@ void AddStationReading(Database& database, qint64 sessionId, const StationReadin
   if (!std::isfinite(r.value)) s.Fail(doing, QStringLiteral("the value is not a finite number"));
   s.Retrying([&] {
     Transaction transaction(s, doing);
+    ChainHead head = LockChain(s, doing);
     LockOpenSession(s, sessionId, doing);
     QSqlQuery last = s.Run(QStringLiteral("SELECT MAX(number) FROM station_readings WHERE session_id = ?"),
                            {sessionId}, doing);
     const qint64 expected = last.next() ? last.value(0).toLongLong() + 1 : 1;
     if (r.number != expected)
       s.Fail(doing, QStringLiteral("the next reading of the session is number %1").arg(expected));
-    InsertRow(s, StationReadingsTable(),
+    const qint64 readingId = InsertRow(s, StationReadingsTable(),
               {{"session_id", sessionId},
                {"number", r.number},
                {"taken_at", UtcText(r.takenAt)},
@@ -136,6 +145,7 @@ void AddStationReading(Database& database, qint64 sessionId, const StationReadin
                {"refused", TextOrEmpty(r.refused)},
                {"accepted", TextOrEmpty(r.accepted)}},
               doing);
+    KeepVersions(s, head, StationReadingsTable(), {readingId}, doing);
     transaction.Commit();
   });
 }
@@ -218,6 +228,9 @@ QList<qint64> KeepStationRecords(Database& database, qint64 sessionId,
     for (const qint64 id : ids) numbers << QString::number(id);
     s.Run(QStringLiteral("UPDATE station_sessions SET state = ?, message = ?, updated_at = ?, records = ? WHERE id = ?"),
           {kKept, QStringLiteral(""), Now(), numbers.join(QLatin1Char(',')), sessionId}, doing);
+    // The records kept are the session's close: a new version (its state is progress only).
+    ChainHead head = LockChain(s, doing);
+    KeepVersions(s, head, StationSessionsTable(), {sessionId}, doing);
   });
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "db/internal/ServerCanonical.h"
+
 namespace db {
 namespace {
 
@@ -19,7 +21,8 @@ const Table kStandards{"standards",
                         {"grade", K::Text, nullptr, false, "''"}},
                        {},
                        false,
-                       false};
+                       false,
+    true};
 
 const Table kCertificates{"certificates",
                           {{"id", K::Key},
@@ -40,7 +43,8 @@ const Table kCertificates{"certificates",
                            {"coverage_factor", K::Text, nullptr, false, "''"}},
                           {{"certificates_standard", "standard_id, id"}},
                           false,
-                          false};
+                          false,
+    true};
 
 // The other equipment of a verification: baths, the ice point, bridges and meters, with the
 // certificate each holds now. Rows are retired, never deleted; a new certificate changes the row
@@ -68,7 +72,8 @@ const Table kEquipment{"equipment",
                         {"stability", K::Text, nullptr, false, "''"}},
                        {},
                        false,
-                       false};
+                       false,
+    true};
 
 // The records' day (RecordDayExpression), in each backend's functions: the parts of the saved
 // time's text make PostgreSQL's date, as an index expression must, without a cast that depends on
@@ -240,7 +245,8 @@ const Table kInstrumentProfiles{"instrument_profiles",
                                  {"saved_at", K::Time}},
                                 {},
                                 false,
-                                false};
+                                false,
+    true};
 
 // A station's sessions: the plan and the settings (JSON texts of the station room), where it
 // stands, who runs it on which station, when it began and last changed, and the records kept from
@@ -249,16 +255,17 @@ const Table kStationSessions{"station_sessions",
                              {{"id", K::Key},
                               {"plan", K::NonEmptyText},
                               {"settings", K::NonEmptyText},
-                              {"state", K::NonEmptyText},
-                              {"message", K::Text},
+                              {"state", K::NonEmptyText, nullptr, false, nullptr, false, true},
+                              {"message", K::Text, nullptr, false, nullptr, false, true},
                               {"operator_name", K::Text},
                               {"station", K::Text},
                               {"started_at", K::Time},
-                              {"updated_at", K::Time},
+                              {"updated_at", K::Time, nullptr, false, nullptr, false, true},
                               {"records", K::Text}},
                              {{"station_sessions_started_at", "started_at, id"}},
                              false,
-                             false};
+                             false,
+    true};
 
 // Every reading a session took, in the order taken (number 1, 2, …), kept for ever: refused
 // ones with the rule they were refused by (schema version 8), those the operator accepted outside
@@ -278,7 +285,8 @@ const Table kStationReadings{"station_readings",
                               {"accepted", K::Text, nullptr, false, "''"}},
                              {{"station_readings_number", "session_id, number", true}},
                              true,
-                             false};
+                             false,
+    true};
 
 // The chain's head (schema version 10): one row (the first, id 1), the number and hash of the
 // chain's last entry. Every transaction that adds entries locks it first (on PostgreSQL a row lock,
@@ -303,7 +311,8 @@ const Table kLaboratorySettings{"laboratory_settings",
                                  {"station", K::Text}},
                                 {{"laboratory_settings_key", "key, id"}},
                                 true,
-                                false};
+                                false,
+    true};
 
 // The roster of signatories: who may sign as verifier (检定员), checker (核验员) and approver
 // (批准人), the verifier's certificate number for this item, and the days the entry is valid. A
@@ -322,7 +331,8 @@ const Table kSignatories{"signatories",
                           {"entered_by", K::Text}},
                          {{"signatories_name", "name, id"}},
                          true,
-                         false};
+                         false,
+    true};
 
 // The laboratory's measurement standard sets (计量标准): name, the number and validity of the
 // set's 考核证书, its measuring range and its uncertainty or grade as that certificate states them.
@@ -340,7 +350,8 @@ const Table kStandardSets{"standard_sets",
                            {"entered_by", K::Text}},
                           {{"standard_sets_name", "name, id"}},
                           true,
-                          false};
+                          false,
+    true};
 
 // Which set a standard thermometer belongs to: the newest row of a standard is in force (an empty
 // set name: none).
@@ -352,7 +363,24 @@ const Table kStandardSetMembers{"standard_set_members",
                                  {"entered_by", K::Text}},
                                 {{"standard_set_members_standard", "standard_id, id"}},
                                 true,
-                                false};
+                                false,
+    true};
+
+// A version of a row of a versioned table: which row it is and the digest of its values when it was
+// added or changed, an entry of the chain of its own. Rows are kept; the newest version of a row
+// holds the digest its values have now.
+const Table kRowVersions{"row_versions",
+                         {{"id", K::Key},
+                          {"table_name", K::NonEmptyText},
+                          {"row_id", K::Integer},
+                          {"row_digest", K::NonEmptyText},
+                          {"entered_at", K::Time},
+                          {"chain_no", K::ChainNumber, nullptr, false, "0"},
+                          {"chain_hash", K::Digest, nullptr, false, "''"}},
+                         {{"row_versions_row", "table_name, row_id, id"},
+                          {"row_versions_chain", "chain_no", true}},
+                         true,
+                         true};
 
 QString Name(const char* text) { return QString::fromLatin1(text); }
 
@@ -591,6 +619,14 @@ const Table& SignatoriesTable() { return kSignatories; }
 const Table& StandardSetsTable() { return kStandardSets; }
 const Table& StandardSetMembersTable() { return kStandardSetMembers; }
 const Table& DocumentPrintsTable() { return kDocumentPrints; }
+const Table& RowVersionsTable() { return kRowVersions; }
+
+std::vector<const Table*> VersionedTables() {
+  std::vector<const Table*> list;
+  for (const Table* table : Tables())
+    if (table->versioned) list.push_back(table);
+  return list;
+}
 
 const std::vector<const Table*>& Tables() {
   static const std::vector<const Table*> list = {&kSchemaVersion, &kStandards, &kCertificates,
@@ -599,7 +635,7 @@ const std::vector<const Table*>& Tables() {
                                                  &kStationSessions, &kStationReadings, &kChainHead,
                                                  &kLaboratorySettings, &kSignatories,
                                                  &kStandardSets, &kStandardSetMembers,
-                                                 &kDocumentPrints};
+                                                 &kDocumentPrints, &kRowVersions};
   return list;
 }
 
@@ -608,7 +644,8 @@ const std::vector<ChainedTable>& ChainedTables() {
                                                  {&kVoids, "void"},
                                                  {&kDocuments, "document"},
                                                  {&kSupersessions, "supersession"},
-                                                 {&kDocumentPrints, "print", 14}};
+                                                 {&kDocumentPrints, "print", 14},
+                                                 {&kRowVersions, "version", 16}};
   return list;
 }
 
@@ -688,7 +725,7 @@ QStringList SubstringSearchStatements(Backend backend, const QString& trigramOpe
 QStringList DerivedStatements(Backend backend, const QString& trigramOperatorClass) {
   const bool pg = backend == Backend::PostgreSQL;
   QStringList statements;
-  if (pg) statements << kPostgresFunctions;
+  if (pg) statements << kPostgresFunctions << PostgresCanonicalFunctions();
   for (const Table* table : Tables()) {
     for (const Index& index : table->indexes) {
       if (index.substringSearch) continue;  // below

@@ -18,7 +18,7 @@
 namespace db {
 
 // The schema version the descriptions below have.
-constexpr int kDescribedVersion = 15;
+constexpr int kDescribedVersion = 16;
 
 enum class ColumnKind {
   Key,           // the row's id: INTEGER PRIMARY KEY / BIGINT identity
@@ -46,6 +46,9 @@ struct Column {
   // only when it holds something other than its default, so that the digests of rows kept before
   // it existed stay what they were.
   bool digestWhenSet = false;
+  // Where a row stands rather than what it is (a station session's state, message and update
+  // time): never in a row's digest, so that its changes are no entries of the chain.
+  bool progress = false;
 };
 
 struct Index {
@@ -72,6 +75,10 @@ struct Table {
   bool kept = false;
   // The rows carry a place in the tamper-evident chain (chain_no, chain_hash).
   bool chained = false;
+  // Every row, and every change of one, is an entry of the chain as a row version (row_versions:
+  // the table's name, the row's id and the digest of its values then). A column added to such a
+  // table later must be digestWhenSet, so that the versions kept before stay what they were.
+  bool versioned = false;
 
   const Column* column(const QString& name) const;
   // The key column's name ("id", "record_id").
@@ -102,12 +109,18 @@ const Table& StandardSetsTable();
 const Table& StandardSetMembersTable();
 // Each successful PDF or print of an issued document (kept, chained).
 const Table& DocumentPrintsTable();
+// The versions of the rows of the versioned tables (schema version 16): chained, one entry per row
+// added or changed (db/Chain.h).
+const Table& RowVersionsTable();
+// The tables whose rows enter the chain as row versions, in the order their existing rows were
+// given versions.
+std::vector<const Table*> VersionedTables();
 // Every table, in the order they are created (a table after those it references).
 const std::vector<const Table*>& Tables();
 // The chained tables with the kind name each gives its rows in the chain and in messages.
 struct ChainedTable {
   const Table* table;
-  const char* kind;  // "record", "void", "document", "supersession", "print"
+  const char* kind;  // "record", "void", "document", "supersession", "print", "version"
   int since = 2;     // the schema version that made the table (its rows entries of the chain)
 };
 const std::vector<ChainedTable>& ChainedTables();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <vector>
 
 #include "db/Chain.h"
 #include "db/Tables.h"
@@ -24,6 +25,22 @@ void FillChainHead(const Session& session);
 void FillChainHeadAt(const Session& session, int version);
 // The next id of a table whose ids the program gives (records, documents), inside the chain's lock.
 qint64 NextId(const Session& session, const Table& table, const QString& doing);
+
+// Inside a write transaction that took the chain's lock first (LockChain, before any other row is
+// locked, as every writer of the chain does, so that no two wait for each other), after rows of a
+// versioned table were added or changed: each row's values as stored now become a new version,
+// the next entries of the chain after head, and the head row is moved on to the last of them.
+void KeepVersions(const Session& session, ChainHead& head, const Table& table,
+                  const std::vector<qint64>& ids, const QString& doing);
+// Inside such a transaction: gives every row of the tables that has no version yet its first one,
+// by id, after head, and moves the head row on.
+void VersionNewRows(const Session& session, ChainHead& head, const Table& table, const QString& doing);
+void VersionNewRows(const Session& session, ChainHead& head, const std::vector<const Table*>& tables,
+                    const QString& doing);
+// Gives every row of the versioned tables that has no version yet its first one, table by table in
+// their order and by id, after the chain's last entry (a new database, and the migration that
+// brought the versions: no existing entry changes).
+void VersionExistingRows(const Session& session);
 
 // Gives every record and void of a version 1 database its place in the chain, in the order they
 // were kept (their times; a record before a void of the same moment).

@@ -24,10 +24,12 @@
 #include "db/Database.h"
 #include "db/Chain.h"
 #include "db/Documents.h"
+#include "db/Chain.h"
 #include "db/Equipment.h"
 #include "db/Laboratory.h"
 #include "db/Records.h"
 #include "tests/report/PdfTools.h"
+#include "tests/support/Database.h"
 #include "tests/support/DesignedRecord.h"
 
 namespace {
@@ -379,11 +381,12 @@ TEST_F(Issuing, ACertificateShowsItsNumberNamesValidityAndEveryPageItsPlace) {
         "电桥F-700E-2", "感温元件绕线元件", "本院二楼温度室", "检定类别后续检定", "20.5℃", "250MΩ（≥100MΩ）"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
   // Every page's footer carries the document's own chain entry, the anchor vestrel-cli audit takes:
-  // the record is entry 1, the certificate entry 2.
-  EXPECT_EQ(certificate.chainNo, 2);
+  // the certificate is the chain's last entry, issued after its record.
+  EXPECT_EQ(certificate.chainNo, db::Audit(*database_).head.number);
   ASSERT_EQ(certificate.chainHash.size(), 64);
   // In capitals: no font joins them into a ligature, so the text copied off the page is the anchor.
-  const QString anchor = QStringLiteral("防篡改链2:") + QString::fromLatin1(certificate.chainHash.left(16)).toUpper();
+  const QString anchor = QStringLiteral("防篡改链%1:").arg(certificate.chainNo) +
+                         QString::fromLatin1(certificate.chainHash.left(16)).toUpper();
   EXPECT_EQ(certificates::ChainAnchorText(certificate).remove(QLatin1Char(' ')), anchor);
   for (int page = 1; page <= pageTexts.size(); ++page) {
     EXPECT_TRUE(pageTexts[page - 1].contains(QStringLiteral("证书编号：2025-00001"))) << page;
@@ -626,10 +629,11 @@ TEST_F(Issuing, EveryPrintAfterTheFirstIsACopyMarkedOnEveryPage) {
     EXPECT_EQ(prints[i].copyNumber, i);
     EXPECT_EQ(prints[i].kind, QLatin1String(kinds[i]));
   }
-  // The record, the notice and three prints: five entries, intact.
+  // The record, the notice and three prints: five entries after the versions of the seeded
+  // standards, intact.
   const db::AuditResult audit = db::Audit(*database_);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 5);
+  EXPECT_EQ(audit.entries, 5 + dbtest::RowVersions(db::ParseLocation(folder_.filePath(QStringLiteral("lab.sqlite")))));
 }
 
 }  // namespace

@@ -411,8 +411,9 @@ TEST_P(IssuingProcesses, TheAuditNamesAChangedDocument) {
   }
   const Result r = Cli({"audit", "--database", location_});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(QStringLiteral("document %1 (entry 2 of the chain) does not match its hash")
+  EXPECT_NE(r.err.find(QStringLiteral("document %1 (entry %2 of the chain) does not match its hash")
                            .arg(document)
+                           .arg(2 + dbtest::RowVersions(scratch_->location()))
                            .toStdString()),
             std::string::npos)
       << r.err;

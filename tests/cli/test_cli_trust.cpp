@@ -417,7 +417,7 @@ TEST_F(CliTrust, FourAndEightSimultaneousSaversAllSucceed) {
       EXPECT_EQ(RecordCount(db::ParseLocation(file)), 300 * writers);
       const db::AuditResult audit = db::Audit(*db::Database::open(db::ParseLocation(file)));
       EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-      EXPECT_EQ(audit.entries, 300 * writers);
+      EXPECT_EQ(audit.entries, 300 * writers + dbtest::RowVersions(db::ParseLocation(file)));
     }
   }
 }
@@ -430,7 +430,9 @@ TEST_F(CliTrust, AuditCommandNamesTheChangedRecord) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunCli({"audit", "--database", file});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("3 records and voids"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::to_string(3 + dbtest::RowVersions(db::ParseLocation(file))) + " records and voids"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("intact"), std::string::npos) << r.out;
   {
     dbtest::Raw raw(db::ParseLocation(file));
@@ -486,7 +488,7 @@ TEST_F(CliTrust, AuditPrintsExportsAndChecksAnchors) {
   {
     dbtest::Raw raw(db::ParseLocation(file));
     raw.Exec(QStringLiteral("DROP TRIGGER records_kept_delete"));
-    raw.Exec(QStringLiteral("DELETE FROM records WHERE chain_no > 3"));
+    raw.Exec(QStringLiteral("DELETE FROM records WHERE chain_no > %1").arg(three.head.number));
     raw.session().Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
                       {three.head.number, QString::fromLatin1(three.head.hash)}, QStringLiteral("cut"));
   }
@@ -499,7 +501,10 @@ TEST_F(CliTrust, AuditPrintsExportsAndChecksAnchors) {
                                               db::AnchorText(five.head).toUpper()}}) {
     r = RunCli(QStringList{"audit", "--database", file} + args);
     EXPECT_EQ(r.status, 1) << args.join(' ').toStdString() << r.out;
-    EXPECT_NE(r.err.find("the chain ends at entry 3, before the anchor 5:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the chain ends at entry " + std::to_string(three.head.number) + ", before the anchor " +
+                         std::to_string(five.head.number) + ":"),
+              std::string::npos)
+        << r.err;
   }
   r = RunCli({"audit", "--database", file, "--anchor", QString::fromStdString(db::AnchorText(three.head, 16).toStdString())});
   EXPECT_EQ(r.status, 0) << r.err;

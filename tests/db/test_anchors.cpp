@@ -37,6 +37,7 @@ class AnchorTest : public dbtest::BackendTest {
     dbtest::BackendTest::SetUp();
     if (IsSkipped()) return;
     database_ = Database::open(location());
+    base_ = db::Audit(*database_).head.number;
   }
 
   db::Document Issue(qint64 record, const QDate& on) {
@@ -62,6 +63,8 @@ class AnchorTest : public dbtest::BackendTest {
   }
 
   std::unique_ptr<Database> database_;
+  // The entries of a new database: the versions of the standards it was seeded with.
+  qint64 base_ = 0;
 };
 
 // The insider's last step: the chain's head row made to name the entry the chain now ends on.
@@ -101,7 +104,7 @@ TEST_P(AnchorTest, ARewrittenChainIsCaughtByAnAnchorTakenBefore) {
   for (int n = 1; n <= 5; ++n) ids << db::SaveRecord(*database_, dbtest::SampleRecord(n));
   const db::AuditResult before = Audit();
   ASSERT_TRUE(before.intact) << before.problem.toStdString();
-  ASSERT_EQ(before.head.number, 5);
+  ASSERT_EQ(before.head.number, base_ + 5);
   std::vector<db::ChainHead> heads;  // the hash of each entry as kept
   {
     QSqlQuery q(database_->connection());
@@ -120,11 +123,11 @@ TEST_P(AnchorTest, ARewrittenChainIsCaughtByAnAnchorTakenBefore) {
     QByteArray previous = heads[0].hash;
     for (int i = 1; i < 5; ++i) {
       const db::Cells cells = db::RecordCells(*db::ReadRecord(*database_, ids[i]));
-      previous = db::ChainHash(previous, "record", ids[i], i + 1, db::Digest(db::RecordsTable(), cells));
+      previous = db::ChainHash(previous, "record", ids[i], base_ + i + 1, db::Digest(db::RecordsTable(), cells));
       raw.session().Run(QStringLiteral("UPDATE records SET chain_hash = ? WHERE id = ?"),
                         {QString::fromLatin1(previous), ids[i]}, QStringLiteral("forge"));
     }
-    RewriteHead(raw, {5, previous});
+    RewriteHead(raw, {base_ + 5, previous});
   }
   EXPECT_EQ(db::ReadRecord(*database_, ids[1])->serial, QStringLiteral("PT-FORGED"));
   const db::AuditResult plain = Audit();
@@ -149,7 +152,7 @@ TEST_P(AnchorTest, ARewrittenChainIsCaughtByAnAnchorTakenBefore) {
     EXPECT_EQ(result.kind, QStringLiteral("record"));
     EXPECT_EQ(result.id, ids[int(c.named) - 1]);
     EXPECT_NE(result.problem.indexOf(QStringLiteral("entry %1 of the chain) does not match the anchor %1:")
-                                         .arg(c.named)),
+                                         .arg(base_ + c.named)),
               -1);
   }
 }
@@ -161,13 +164,13 @@ TEST_P(AnchorTest, ATailCutIsCaughtByAnAnchor) {
   QList<qint64> ids;
   for (int n = 1; n <= 4; ++n) ids << db::SaveRecord(*database_, dbtest::SampleRecord(n));
   const db::Document document = Issue(ids[3], QDate(2026, 3, 2));
-  ASSERT_EQ(document.chainNo, 5);
+  ASSERT_EQ(document.chainNo, base_ + 5);
   const db::Document read = *db::ReadDocument(*database_, document.id);
-  EXPECT_EQ(read.chainNo, 5);
+  EXPECT_EQ(read.chainNo, base_ + 5);
   EXPECT_EQ(read.chainHash, document.chainHash);
   const db::AuditResult whole = Audit({AnchorOf({read.chainNo, read.chainHash}, 16)});
   ASSERT_TRUE(whole.intact) << whole.problem.toStdString();
-  EXPECT_EQ(whole.head.number, 5);
+  EXPECT_EQ(whole.head.number, base_ + 5);
   EXPECT_EQ(whole.head.hash, read.chainHash);
   {
     dbtest::Raw raw(location());
@@ -177,16 +180,16 @@ TEST_P(AnchorTest, ATailCutIsCaughtByAnAnchor) {
     QSqlQuery q = raw.session().Run(QStringLiteral("SELECT chain_hash FROM records WHERE id = ?"), {ids[2]},
                                     QStringLiteral("cut"));
     ASSERT_TRUE(q.next());
-    RewriteHead(raw, {3, q.value(0).toString().toLatin1()});
+    RewriteHead(raw, {base_ + 3, q.value(0).toString().toLatin1()});
   }
   const db::AuditResult plain = Audit();
   EXPECT_TRUE(plain.intact) << plain.problem.toStdString();
-  EXPECT_EQ(plain.head.number, 3);
+  EXPECT_EQ(plain.head.number, base_ + 3);
   for (const int digits : {16, 64}) {
     const db::AuditResult cut = Audit({AnchorOf({read.chainNo, read.chainHash}, digits)});
     EXPECT_FALSE(cut.intact);
     EXPECT_EQ(cut.problem.toStdString(),
-              "the chain ends at entry 3, before the anchor " +
+              "the chain ends at entry " + std::to_string(base_ + 3) + ", before the anchor " +
                   db::AnchorText({read.chainNo, read.chainHash}, digits).toStdString() +
                   ": entries were removed from its end");
   }
@@ -285,6 +288,8 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
     QStringList all;
     dbtest::Raw raw(location());
     for (const db::ChainedTable& chained : db::ChainedTables()) {
+      // The entries of the tables version 9 had (the row versions and the prints of documents came later).
+      if (chained.since > 9) continue;
       QSqlQuery q = raw.session().Run(QStringLiteral("SELECT chain_no, chain_hash FROM %1 ORDER BY chain_no")
                                           .arg(QLatin1String(chained.table->name)),
                                       {}, QStringLiteral("read"));
@@ -293,14 +298,19 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
     all.sort();
     return all;
   };
-  const QStringList before = entries();
-  ASSERT_EQ(before.size(), 5);
-  const db::AuditResult kept = Audit();
   database_.reset();
+  db::ChainHead kept;
   {
     dbtest::Raw raw(location());
-    // The database as version 9 had it: no head row, no index of the records' day, none of the
-    // laboratory's tables, no mark of a document that states U, no prints of documents nor their laboratory items, no documents' traceability columns.
+    // The database as version 9 had it: no row versions in the chain, no head row, no index of the
+    // records' day, none of the laboratory's tables, no mark of a document that states U, no prints
+    // of documents nor their laboratory items, no documents' traceability columns.
+    dbtest::WithoutRowVersions(raw.session());
+    QSqlQuery q = raw.session().Run(QStringLiteral("SELECT chain_no, chain_hash FROM chain_head"), {},
+                                    QStringLiteral("read"));
+    ASSERT_TRUE(q.next());
+    kept = {q.value(0).toLongLong(), q.value(1).toString().toLatin1()};
+    q.finish();
     raw.Exec(QStringLiteral("DROP TABLE chain_head"));
     raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN states_uncertainty"));
     raw.Exec(QStringLiteral("DROP INDEX IF EXISTS records_day"));
@@ -312,24 +322,30 @@ TEST_P(AnchorTest, TheHeadRowIsFilledFromTheChainAsItStands) {
       raw.Exec(QStringLiteral("ALTER TABLE documents DROP COLUMN %1").arg(QLatin1String(column)));
     raw.Exec(QStringLiteral("UPDATE vestrel_schema SET version = 9"));
   }
+  const QStringList before = entries();
+  ASSERT_EQ(before.size(), 5);
+  ASSERT_EQ(kept.number, 5);
   database_ = Database::open(location());
   EXPECT_EQ(database_->schemaVersion(), Database::currentSchemaVersion());
   EXPECT_EQ(entries(), before);
+  // The rows of the standards and the laboratory follow as row versions, after the last entry.
+  const qint64 versions = dbtest::RowVersions(location());
+  EXPECT_GT(versions, 0);
   {
     dbtest::Raw raw(location());
     QSqlQuery q = raw.session().Run(QStringLiteral("SELECT chain_no, chain_hash FROM chain_head"), {},
                                     QStringLiteral("read"));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toLongLong(), 5);
-    EXPECT_EQ(q.value(1).toString().toLatin1(), kept.head.hash);
+    EXPECT_EQ(q.value(0).toLongLong(), 5 + versions);
     EXPECT_FALSE(q.next());
   }
-  const db::AuditResult migrated = Audit({AnchorOf(kept.head, 16)});
+  const db::AuditResult migrated = Audit({AnchorOf(kept, 16)});
   EXPECT_TRUE(migrated.intact) << migrated.problem.toStdString();
+  EXPECT_EQ(migrated.head.number, 5 + versions);
   db::SaveRecord(*database_, dbtest::SampleRecord(4));
-  const db::AuditResult after = Audit({AnchorOf(kept.head, 64)});
+  const db::AuditResult after = Audit({AnchorOf(kept, 64)});
   EXPECT_TRUE(after.intact) << after.problem.toStdString();
-  EXPECT_EQ(after.head.number, 6);
+  EXPECT_EQ(after.head.number, 6 + versions);
 }
 
 // PostgreSQL: a connection that locks the chain's head and keeps its transaction open (a hand-typed
@@ -342,6 +358,7 @@ TEST(dbChainLock, ASaveWaitingPastTheTimeoutNamesTheHolder) {
   db::OpenOptions options;
   options.actionTimeoutMs = 2000;
   const auto database = Database::open(scratch.location(), options);
+  const qint64 base = db::Audit(*database).entries;
   db::SaveRecord(*database, dbtest::SampleRecord(1));
   dbtest::Raw holder(scratch.location());
   holder.Exec(QStringLiteral("SET application_name = 'hand-typed psql'"));
@@ -376,7 +393,7 @@ TEST(dbChainLock, ASaveWaitingPastTheTimeoutNamesTheHolder) {
   db::SaveRecord(*database, dbtest::SampleRecord(3));
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 2);
+  EXPECT_EQ(audit.entries, base + 2);
   EXPECT_TRUE(db::ReadRegister(*database).isEmpty());
 }
 

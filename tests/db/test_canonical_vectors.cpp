@@ -1,6 +1,7 @@
 // The canonical form of the chained rows, checked against the vector file
-// tests/db/data/canonical_vectors.jsonl: a short chain of two records, a void, two documents and a
-// supersession whose values cover NULL beside empty texts, −0.0, subnormal and 17-digit reals,
+// tests/db/data/canonical_vectors.jsonl: a short chain of two records, a void, two documents, a
+// supersession and row versions (a standard, its certificate, a station session and reading, a
+// laboratory setting, the standard retired: each version with the row it is of), whose values cover NULL beside empty texts, −0.0, subnormal and 17-digit reals,
 // dates, integers, texts beyond the first 65,536 characters, JSON escapes and columns added after
 // the chain began. Each line gives the row's typed values, its canonical bytes in hexadecimal, their
 // SHA-256 and the entry's link in the chain. The same rows kept in a database on either backend
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <charconv>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "db/Chain.h"
 #include "db/Records.h"
 #include "db/RowCodec.h"
+#include "db/Schema.h"
 #include "db/Tables.h"
 #include "tests/support/Database.h"
 
@@ -39,7 +42,28 @@ struct Value {
   QJsonValue value;  // a string, or null
 };
 
+// The row a version is of: its table, id, values in canonical order, the columns stored beside
+// them that are no part of its digest (a session's progress), its canonical bytes and digest.
+struct Row {
+  QString table;
+  qint64 id = 0;
+  std::vector<Value> values;
+  std::vector<Value> stored;
+  QByteArray canonical;
+  QByteArray digest;
+};
+
+std::vector<Value> ValuesOf(const QJsonValue& list) {
+  std::vector<Value> values;
+  for (const QJsonValue& item : list.toArray()) {
+    const QJsonArray triple = item.toArray();
+    values.push_back({triple[0].toString(), triple[1].toString(), triple[2]});
+  }
+  return values;
+}
+
 struct Vector {
+  std::optional<Row> row;
   qint64 entry = 0;
   QString kind;
   QString table;
@@ -65,9 +89,13 @@ std::vector<Vector> ReadVectors() {
     v.kind = o.value(QLatin1String("kind")).toString();
     v.table = o.value(QLatin1String("table")).toString();
     v.id = o.value(QLatin1String("id")).toInteger();
-    for (const QJsonValue& item : o.value(QLatin1String("values")).toArray()) {
-      const QJsonArray triple = item.toArray();
-      v.values.push_back({triple[0].toString(), triple[1].toString(), triple[2]});
+    v.values = ValuesOf(o.value(QLatin1String("values")));
+    if (o.contains(QLatin1String("row"))) {
+      const QJsonObject r = o.value(QLatin1String("row")).toObject();
+      v.row = Row{r.value(QLatin1String("table")).toString(), r.value(QLatin1String("id")).toInteger(),
+                  ValuesOf(r.value(QLatin1String("values"))), ValuesOf(r.value(QLatin1String("stored"))),
+                  QByteArray::fromHex(r.value(QLatin1String("canonical")).toString().toLatin1()),
+                  r.value(QLatin1String("digest")).toString().toLatin1()};
     }
     v.canonical = QByteArray::fromHex(o.value(QLatin1String("canonical")).toString().toLatin1());
     v.digest = o.value(QLatin1String("digest")).toString().toLatin1();
@@ -108,10 +136,29 @@ db::Cell CellOf(const Value& v) {
   return v.value.isNull() ? db::Cell::OfReference(0) : db::Cell::OfInteger(NumberOf<qint64>(text));
 }
 
-db::Cells CellsOf(const Vector& v) {
+db::Cells CellsOf(const std::vector<Value>& values) {
   db::Cells cells;
-  for (const Value& value : v.values) cells.push_back(CellOf(value));
+  for (const Value& value : values) cells.push_back(CellOf(value));
   return cells;
+}
+
+const db::Table& TableNamed(const QString& name) {
+  for (const db::Table* table : db::Tables())
+    if (name == QLatin1String(table->name)) return *table;
+  ADD_FAILURE() << "no table " << name.toStdString();
+  return db::RecordsTable();
+}
+
+// The names of values, and of a table's value columns, to compare.
+std::vector<std::string> NamesOf(const std::vector<Value>& values) {
+  std::vector<std::string> names;
+  for (const Value& value : values) names.push_back(value.column.toStdString());
+  return names;
+}
+std::vector<std::string> NamesOf(const db::Table& table) {
+  std::vector<std::string> names;
+  for (const db::Column* column : db::ValueColumns(table)) names.push_back(column->name);
+  return names;
 }
 
 TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
@@ -122,12 +169,21 @@ TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
     const Vector& v = vectors[i];
     SCOPED_TRACE("entry " + std::to_string(v.entry) + " (" + v.kind.toStdString() + ")");
     const db::Table& table = *ChainedTableOf(v).table;
-    std::vector<std::string> names, described;
-    for (const Value& value : v.values) names.push_back(value.column.toStdString());
-    for (const db::Column* column : db::ValueColumns(table)) described.push_back(column->name);
-    EXPECT_EQ(names, described) << "the file's columns are the table's, in its order";
+    EXPECT_EQ(NamesOf(v.values), NamesOf(table)) << "the file's columns are the table's, in its order";
+    if (v.row) {
+      // A version: the row it is of, in the canonical form of its own table, and its digest is the
+      // one the version holds.
+      const db::Table& rowTable = TableNamed(v.row->table);
+      EXPECT_TRUE(rowTable.versioned) << v.row->table.toStdString();
+      EXPECT_EQ(NamesOf(v.row->values), NamesOf(rowTable));
+      const db::Cells rowCells = CellsOf(v.row->values);
+      EXPECT_EQ(db::CanonicalForm(rowTable, rowCells), v.row->canonical);
+      EXPECT_EQ(db::Digest(rowTable, rowCells), v.row->digest);
+      EXPECT_EQ(v.values[2].column, QStringLiteral("row_digest"));
+      EXPECT_EQ(v.values[2].value.toString().toLatin1(), v.row->digest);
+    }
 
-    const db::Cells cells = CellsOf(v);
+    const db::Cells cells = CellsOf(v.values);
     EXPECT_EQ(db::CanonicalForm(table, cells), v.canonical);
     EXPECT_EQ(QCryptographicHash::hash(v.canonical, QCryptographicHash::Sha256).toHex(), v.digest);
     EXPECT_EQ(db::Digest(table, cells), v.digest);
@@ -137,6 +193,67 @@ TEST(CanonicalVectors, EveryRowGivesItsDigestAndItsLinkInTheChain) {
     EXPECT_EQ(db::ChainHash(previous, ChainedTableOf(v).kind, v.id, v.entry, v.digest), v.chainHash);
     previous = v.chainHash;
   }
+}
+
+// The canonical form computed on the PostgreSQL server, by the functions derived from the table
+// descriptions, writes the file's bytes and digest for every row: the entries and the rows the
+// versions are of. Only the owner (here the server's superuser that made the schema) runs them:
+// PUBLIC may not.
+TEST(CanonicalVectorsOnTheServer, EveryRowGivesTheFilesBytesAndDigest) {
+  if (!dbtest::PostgresServer()) GTEST_SKIP() << dbtest::kNoServer;
+  dbtest::Scratch scratch(Backend::PostgreSQL);
+  db::Database::open(scratch.location());
+  const dbtest::Raw raw(scratch.location());
+  const db::Session& s = raw.session();
+  const std::vector<Vector> vectors = ReadVectors();
+  int checked = 0;
+  const auto check = [&](const QString& tableName, const std::vector<Value>& values, const QByteArray& canonical,
+                         const QByteArray& digest) {
+    SCOPED_TRACE(tableName.toStdString());
+    QStringList marks;
+    QList<QVariant> bound;
+    for (const Value& v : values) {
+      if (v.type == QLatin1String("real")) {
+        marks << QStringLiteral("?::double precision");
+        bound << s.Real(NumberOf<double>(v.value.toString()));
+      } else if (v.type == QLatin1String("integer")) {
+        marks << QStringLiteral("?::bigint");
+        bound << (v.value.isNull() ? QVariant(QMetaType::fromType<qint64>()) : QVariant(NumberOf<qint64>(v.value.toString())));
+      } else if (v.type == QLatin1String("date")) {
+        marks << QStringLiteral("?::date");
+        bound << (v.value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.value.toString()));
+      } else {
+        marks << QStringLiteral("?::text");
+        bound << v.value.toString();
+      }
+    }
+    const QString arguments = marks.join(QStringLiteral(", "));
+    QSqlQuery q = s.Run(QStringLiteral("SELECT encode(vestrel_canonical_%1(%2), 'hex'), vestrel_digest_%1(%3)")
+                            .arg(tableName, arguments, arguments),
+                        bound + bound, QStringLiteral("compute the canonical form"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(QByteArray::fromHex(q.value(0).toString().toLatin1()), canonical);
+    EXPECT_EQ(q.value(1).toString().toLatin1(), digest);
+    ++checked;
+  };
+  for (const Vector& v : vectors) {
+    SCOPED_TRACE("entry " + std::to_string(v.entry));
+    check(v.table, v.values, v.canonical, v.digest);
+    if (v.row) check(v.row->table, v.row->values, v.row->canonical, v.row->digest);
+  }
+  int rows = 0;
+  for (const Vector& v : vectors) rows += v.row ? 1 : 0;
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(checked, int(vectors.size()) + rows);
+
+  QSqlQuery q = s.Run(QStringLiteral("SELECT p.proname FROM pg_proc p WHERE p.proname ~ '^vestrel_(canonical|digest)_' "
+                                     "AND (has_function_privilege('public', p.oid, 'EXECUTE') "
+                                     "OR p.proconfig IS NULL) ORDER BY 1"),
+                      {}, QStringLiteral("read the functions' rights"));
+  QStringList open;
+  while (q.next()) open << q.value(0).toString();
+  EXPECT_TRUE(open.isEmpty()) << "executable by PUBLIC or without a fixed search path: "
+                              << open.join(QStringLiteral(", ")).toStdString();
 }
 
 // A row's values are given by column name: in any order, each column once.
@@ -186,21 +303,52 @@ TEST_P(CanonicalVectorsKept, TheRowsKeptAuditAsIntact) {
   {
     const dbtest::Raw raw(scratch_->location());
     const db::Session& s = raw.session();
+    const auto bind = [&](const Value& value) {
+      if (value.value.isNull())
+        return QVariant(value.type == QLatin1String("integer") ? QMetaType::fromType<qint64>()
+                                                               : QMetaType::fromType<QString>());
+      if (value.type == QLatin1String("real")) return s.Real(NumberOf<double>(value.value.toString()));
+      if (value.type == QLatin1String("integer")) return QVariant(NumberOf<qint64>(value.value.toString()));
+      return QVariant(value.value.toString());
+    };
+    // The vectors' own standard in place of the seeded ones (and their versions): the triggers that
+    // keep rows are out of the way for it.
+    db::DropTriggers(s, QStringLiteral("clear the seeded rows"));
+    for (const char* table : {"row_versions", "certificates", "standards"})
+      raw.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    std::set<std::pair<QString, qint64>> rows;
     for (const Vector& v : vectors) {
+      if (v.row) {
+        // The row as the version has it: added, or (a later version) changed to it.
+        const db::Table& rowTable = TableNamed(v.row->table);
+        std::vector<Value> all = v.row->values;
+        all.insert(all.end(), v.row->stored.begin(), v.row->stored.end());
+        QStringList names;
+        QList<QVariant> values;
+        for (const Value& value : all) {
+          names << value.column;
+          values << bind(value);
+        }
+        values << v.row->id;
+        if (rows.insert({v.row->table, v.row->id}).second) {
+          names << rowTable.key();
+          QStringList marks;
+          for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+          s.Run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(v.row->table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values, QStringLiteral("keep the vectors' rows"));
+        } else {
+          s.Run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                    .arg(v.row->table, names.join(QStringLiteral(" = ?, ")), rowTable.key()),
+                values, QStringLiteral("change the vectors' rows"));
+        }
+      }
       const db::Table& table = *ChainedTableOf(v).table;
       QStringList names{table.key()};
       QList<QVariant> values{v.id};
       for (const Value& value : v.values) {
         names << value.column;
-        if (value.value.isNull())
-          values << QVariant(value.type == QLatin1String("integer") ? QMetaType::fromType<qint64>()
-                                                                   : QMetaType::fromType<QString>());
-        else if (value.type == QLatin1String("real"))
-          values << s.Real(NumberOf<double>(value.value.toString()));
-        else if (value.type == QLatin1String("integer"))
-          values << NumberOf<qint64>(value.value.toString());
-        else
-          values << value.value.toString();
+        values << bind(value);
       }
       names << QStringLiteral("chain_no") << QStringLiteral("chain_hash");
       values << v.entry << QString::fromLatin1(v.chainHash);

@@ -389,7 +389,9 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
     SaveRecord(3);
     db::AuditResult audit = db::Audit(*database_);
     EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-    EXPECT_EQ(audit.entries, 3 + 1 + 2 + 1);  // records, void, documents, supersession
+    // Records, void, documents, supersession after the versions of the seeded standards.
+    const qint64 versions = dbtest::RowVersions(scratch_->location());
+    EXPECT_EQ(audit.entries, versions + 3 + 1 + 2 + 1);
 
     const qint64 changed = QString::fromLatin1(c.kind) == QLatin1String("document") ? correction.id : original.id;
     {
@@ -410,7 +412,7 @@ TEST_P(DocumentTest, TheAuditNamesAChangedDocumentOrSupersession) {
               QStringLiteral("%1 %2 (entry %3 of the chain) does not match its hash: it was changed after it was kept")
                   .arg(QLatin1String(c.kind))
                   .arg(changed)
-                  .arg(QString::fromLatin1(c.kind) == QLatin1String("document") ? 4 : 5)
+                  .arg(versions + (QString::fromLatin1(c.kind) == QLatin1String("document") ? 4 : 5))
                   .toStdString());
   }
 }

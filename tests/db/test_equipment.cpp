@@ -175,7 +175,7 @@ TEST_P(EquipmentTest, AVersion3DatabaseIsMigratedKeepingItsRowsInTheShapeOfANewO
   EXPECT_EQ(database->schemaVersion(), Database::currentSchemaVersion());
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 2);
+  EXPECT_EQ(audit.entries, 2 + dbtest::RowVersions(location()));
   const std::optional<record::VerificationRecord> kept = db::ReadRecord(*database, old.id);
   ASSERT_TRUE(kept.has_value());
   dbtest::ExpectSameRecord(*kept, old);

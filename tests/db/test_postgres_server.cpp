@@ -129,7 +129,7 @@ void StoppedBackendIsDropped(const db::Location& location) {
   EXPECT_GT(id, 0);
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 2);
+  EXPECT_EQ(audit.entries, 2 + dbtest::RowVersions(location));
 
   // Reading the records list is watched the same way.
   {
@@ -255,18 +255,12 @@ TEST(dbPostgresServer, StationRoleDoesWhatAStationDoesAndNoMore) {
   db::IssueDocument(*database, draft, number, QStringLiteral("批准人签错"));
   const qint64 session = db::AddStationSession(*database, QStringLiteral("{\"plan\":1}"), QStringLiteral("{}"),
                                                      QStringLiteral("王工"));
-  db::StationReadingRow reading;
-  reading.number = 1;
-  reading.takenAt = QDateTime::currentDateTimeUtc();
-  reading.channel = QStringLiteral("3");
-  reading.reading = 1;
-  reading.role = QStringLiteral("thermometer");
-  reading.value = 100.0123;
-  reading.reply = QStringLiteral("+1.000123E+02");
-  db::AddStationReading(*database, session, reading);
+  db::AddStationReading(*database, session, dbtest::SampleReading());
   EXPECT_EQ(db::ReadStationReadings(*database, session).size(), 1);
   EXPECT_TRUE(db::Audit(*database).intact);
-  EXPECT_EQ(db::Audit(*database).entries, 7);  // three records, a void, two documents, a supersession
+  // Three records, a void, two documents, a supersession; and the versions of the standards,
+  // certificates, session and reading the station added or changed.
+  EXPECT_EQ(db::Audit(*database).entries, 7 + dbtest::RowVersions(scratch.location()));
 
   // The laboratory's settings, roster and standard sets are the owner's to change; the station
   // reads them and is told who may change them, and moves none of its own settings in.

@@ -130,7 +130,7 @@ TEST_P(RecordBudgetTest, ARecordKeepsItsBudgetAndReadsBackTheReferenceFigures) {
   }
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 2);
+  EXPECT_EQ(audit.entries, 2 + dbtest::RowVersions(location()));
 
   // The budget is part of the record's digest: a kept text changed behind the program's back (the
   // triggers dropped for it) is named by the audit.
@@ -145,10 +145,13 @@ TEST_P(RecordBudgetTest, ARecordKeepsItsBudgetAndReadsBackTheReferenceFigures) {
   q.addBindValue(QStringLiteral("0.0011"));
   q.addBindValue(1);
   ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.exec(QStringLiteral("SELECT chain_no FROM records WHERE id = 1")) && q.next());
+  const qint64 entry = q.value(0).toLongLong();
   const db::AuditResult tampered = db::Audit(*database);
   EXPECT_FALSE(tampered.intact);
   EXPECT_EQ(tampered.problem.toStdString(),
-            "record 1 (entry 1 of the chain) does not match its hash: it was changed after it was kept");
+            "record 1 (entry " + std::to_string(entry) +
+                " of the chain) does not match its hash: it was changed after it was kept");
 }
 
 TEST_P(RecordBudgetTest, ARecordWithNothingConfiguredNamesWhatIsMissingAndStillSaves) {

@@ -137,7 +137,7 @@ TEST_P(RecordListTest, ALargeBatchIsKeptWholeAndFoundByItsSerials) {
   }
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, batch.size());
+  EXPECT_EQ(audit.entries, qint64(batch.size()) + dbtest::RowVersions(location()));
 }
 
 // Whole records a page at a time, as the export reads them: the rows of the list in its order,
@@ -285,7 +285,7 @@ TEST_P(RecordListTest, AVersion4DatabaseGetsItsSerialSearchInTheShapeOfANewOne) 
   EXPECT_EQ(List(*database, filter)[0].id, laterId);
   const db::AuditResult audit = db::Audit(*database);
   EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-  EXPECT_EQ(audit.entries, 3);
+  EXPECT_EQ(audit.entries, 3 + dbtest::RowVersions(location()));
 
   dbtest::Scratch fresh(GetParam());
   Database::open(fresh.location());

@@ -87,6 +87,7 @@ TEST_P(StationTables, ADatabaseWithoutTheStationsTablesMigratedHasTheNewShapeAnd
   }
   {
     dbtest::Raw raw(location());
+    dbtest::WithoutRowVersions(raw.session());
     for (const char* table : {"station_readings", "station_sessions", "instrument_profiles"})
       raw.Exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     // What later versions added: the accepted outliers of version 8, the uncertainty budget's

@@ -140,7 +140,7 @@ TEST_P(TrustTest, AuditNamesTheFirstEntryChangedOrMissing) {
   db::VoidRecord(*database, ids[1], QStringLiteral("重复"), QStringLiteral("王工"));
   db::AuditResult result = db::Audit(*database);
   ASSERT_TRUE(result.intact) << result.problem.toStdString();
-  EXPECT_EQ(result.entries, 6);
+  EXPECT_EQ(result.entries, 6 + dbtest::RowVersions(location()));
   EXPECT_FALSE(result.stopped);
   // Asked to stop (the records page closing while it checks a long chain): it ends at once and
   // says it did not finish.
@@ -285,7 +285,7 @@ TEST_P(TrustTest, VersionOneDatabaseIsBroughtForwardKeepingEveryRow) {
     EXPECT_TRUE(db::ReadRecord(*database, 1)->voided);
     const db::AuditResult audit = db::Audit(*database);
     EXPECT_TRUE(audit.intact) << audit.problem.toStdString();
-    EXPECT_EQ(audit.entries, 4);
+    EXPECT_EQ(audit.entries, 4 + dbtest::RowVersions(location()));
     // record 1 (09:00 + 1 h), the void (10:30), record 2, record 3.
     dbtest::Raw raw(location());
     QSqlQuery q = raw.session().Run(
@@ -337,7 +337,7 @@ TEST_P(TrustTest, CertificateChangedAfterTheRunLoadedItIsRefused) {
   const std::string message = Refusal([&] { db::SaveRecord(*station, r); });
   EXPECT_NE(message.find("changed after the run loaded it"), std::string::npos) << message;
   EXPECT_NE(message.find("S-7"), std::string::npos) << message;
-  EXPECT_EQ(db::Audit(*station).entries, 0);
+  EXPECT_EQ(db::Audit(*station).entries, dbtest::RowVersions(location()));
 
   // By hand, a record whose values differ from its certificate is refused by the database itself.
   {
@@ -365,7 +365,7 @@ TEST_P(TrustTest, NulByteIsRefusedAndShown) {
   r.serial = QStringLiteral("PT-") + QChar(0) + QStringLiteral("-tail");
   const std::string message = Refusal([&] { db::SaveRecord(*database, r); });
   EXPECT_NE(message.find("PT-\\0-tail"), std::string::npos) << message;
-  EXPECT_EQ(db::Audit(*database).entries, 0);
+  EXPECT_EQ(db::Audit(*database).entries, dbtest::RowVersions(location()));
   r.serial = QStringLiteral("PT-4");
   EXPECT_GT(db::SaveRecord(*database, r), 0);
 }
@@ -389,7 +389,7 @@ TEST_P(TrustTest, ReadOnlyOpeningWritesNothing) {
     const std::string message = Refusal([&] { db::SaveRecord(*reader, dbtest::SampleRecord(2)); });
     EXPECT_FALSE(message.empty());
   }
-  EXPECT_EQ(db::Audit(*Open()).entries, 1);
+  EXPECT_EQ(db::Audit(*Open()).entries, 1 + dbtest::RowVersions(location()));
   if (sqlite()) {
     EXPECT_EQ(dbtest::FileBytes(location().file), before);
   }

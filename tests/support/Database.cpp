@@ -146,6 +146,18 @@ db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn) {
   return d;
 }
 
+db::StationReadingRow SampleReading() {
+  db::StationReadingRow reading;
+  reading.number = 1;
+  reading.takenAt = QDateTime::currentDateTimeUtc();
+  reading.channel = QStringLiteral("3");
+  reading.reading = 1;
+  reading.role = QStringLiteral("thermometer");
+  reading.value = 100.0123;
+  reading.reply = QStringLiteral("+1.000123E+02");
+  return reading;
+}
+
 record::VerificationRecord SampleRecord(int n) {
   record::VerificationRecord r;
   r.savedAt =
@@ -415,12 +427,69 @@ record::VerificationRecord MakeOlderDatabase(const db::Location& location, int v
     ++head.number;
     head.hash = db::ChainHash(head.hash, "void", made.record.id, head.number, db::Digest(db::VoidsTable(), voidCells));
     db::InsertChainedRow(s, db::VoidsTable(), made.record.id, voidCells, head.number, head.hash, doing);
+    // From version 10 on, the head row names the last entry.
+    if (version >= 10)
+      s.Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
+            {head.number, QString::fromLatin1(head.hash)}, doing);
     t.Commit();
   });
   EXPECT_EQ(db::SchemaVersionOf(s, 99), version);
   return made.record;
 }
 
+qint64 RowVersions(const db::Location& location) {
+  dbtest::Raw raw(location);
+  QSqlQuery q = raw.session().Run(QStringLiteral("SELECT COUNT(*) FROM row_versions"), {},
+                                  QStringLiteral("count the row versions"));
+  EXPECT_TRUE(q.next());
+  return q.value(0).toLongLong();
+}
+
+void WithoutRowVersions(const db::Session& s) {
+  const QString doing = QStringLiteral("take the row versions out of the chain");
+  db::DropTriggers(s, doing);
+  s.RunPlain(QStringLiteral("DROP TABLE row_versions"), doing);
+  struct Entry {
+    qint64 number;
+    const db::ChainedTable* chained;
+    qint64 id;
+    QByteArray digest;
+  };
+  std::vector<Entry> entries;
+  for (const db::ChainedTable& chained : db::ChainedTables()) {
+    const db::Table& table = *chained.table;
+    if (&table == &db::RowVersionsTable()) continue;
+    QSqlQuery q = s.Run(QStringLiteral("SELECT %1 FROM %2 t").arg(db::ColumnList(table, QStringLiteral("t")),
+                                                                 QLatin1String(table.name)),
+                        {}, doing);
+    const db::Columns c(q);
+    while (q.next()) {
+      QByteArray digest;
+      if (&table == &db::RecordsTable())
+        digest = db::Digest(table, db::RecordCells(db::RecordFrom(c, s, doing)));
+      else if (&table == &db::VoidsTable())
+        digest = db::Digest(table, db::VoidCells(c["reason"].toString(), c["voided_by"].toString(),
+                                                 db::FromUtcText(c["voided_at"])));
+      else
+        digest = db::Digest(table, db::StoredCells(table, c));
+      entries.push_back({c["chain_no"].toLongLong(), &chained, c[table.keyColumn().name].toLongLong(), digest});
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  db::ChainHead head{0, db::ChainStart()};
+  for (const Entry& e : entries) {
+    ++head.number;
+    head.hash = db::ChainHash(head.hash, e.chained->kind, e.id, head.number, e.digest);
+    s.Run(QStringLiteral("UPDATE %1 SET chain_no = ?, chain_hash = ? WHERE %2 = ?")
+              .arg(QLatin1String(e.chained->table->name), e.chained->table->key()),
+          {head.number, QString::fromLatin1(head.hash), e.id}, doing);
+  }
+  QSqlQuery q = s.Run(QStringLiteral("SELECT COUNT(*) FROM chain_head"), {}, doing);
+  EXPECT_TRUE(q.next());
+  if (q.value(0).toLongLong() > 0)
+    s.Run(QStringLiteral("UPDATE chain_head SET chain_no = ?, chain_hash = ?"),
+          {head.number, QString::fromLatin1(head.hash)}, doing);
+}
 
 db::Document DocumentDraft(qint64 recordId, const char* kind, const QDate& issuedOn) {
   db::Document draft;

@@ -13,6 +13,7 @@
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Standards.h"
+#include "db/Station.h"
 #include "db/internal/Session.h"
 #include "record/VerificationRecord.h"
 
@@ -73,6 +74,9 @@ inline quint64 Bits(double value) {
 
 // A record with every field set; n varies the thermometer's serial and the saved time.
 record::VerificationRecord SampleRecord(int n);
+// The first reading of a session as a station takes it: the thermometer on channel 3 at 0 °C,
+// 100.0123 Ω, with the instrument's reply.
+db::StationReadingRow SampleReading();
 
 // SampleRecord made one that may be issued (from 2024-03-04, its verification date, to 2025-01-31,
 // when its bath's certificate runs out): every item of its kind of verification judged, each
@@ -97,6 +101,16 @@ QStringList Shape(const db::Session& session, const QString& table);
 // certificate) and its void, both entries of the chain. Returns the record as the program reads
 // it back, void fields included.
 record::VerificationRecord MakeOlderDatabase(const db::Location& location, int version);
+
+// The entries of the chain that are row versions (the standards, certificates, equipment, station
+// and laboratory rows as added or changed): the rest of a chain's entries are records, voids,
+// documents and supersessions.
+qint64 RowVersions(const db::Location& location);
+// Sets a database of this version back to a chain without row versions, as versions before 13 kept
+// it: the triggers dropped (opening makes them again), the row versions' table dropped, and the
+// records, voids, documents and supersessions numbered again from 1 in their order, each linked
+// to the one before; the head row, where there is one, names the last.
+void WithoutRowVersions(const db::Session& session);
 
 // Compares every stored field (doubles bit for bit); the id and the void fields as well.
 void ExpectSameRecord(const record::VerificationRecord& actual, const record::VerificationRecord& expected);
