@@ -171,11 +171,11 @@ Output: standard output, or the file of -o, which is written beside its place an
 one only when the batch has finished; a device, a FIFO or a Unix socket named by -o is written to
 directly.
 
-Certificates: the number is the station's prefix and pattern (settings certificates/number_prefix
+Certificates: the number is the laboratory's prefix and pattern (settings certificates/number_prefix
 and certificates/number_pattern, default {year}-{seq:05}) with the year of the issue day and the
 year's next sequence number; a certificate is valid until the day before the verification day plus
 the period (certificates/period_months, default 12); the laboratory is laboratory/name. The
-settings are the window's, in ~/.config/Vestrel/Vestrel.conf.
+settings are the laboratory's, kept in its database (vestrel-cli lab show|set).
 
 Session: vestrel-cli session --instrument ADDRESS --bath ADDRESS [--profile NAME] [--bath-profile NAME]
     --plan PLAN.csv [--standard-channel N] [--count N] [--stability MK/SECONDS]
