@@ -31,10 +31,6 @@ using db::Database;
 
 namespace {
 
-QString Number(int year, qint64 sequence) {
-  return QStringLiteral("JD%1-%2").arg(year).arg(sequence, 5, 10, QLatin1Char('0'));
-}
-
 class RowVersionsTest : public dbtest::BackendTest {
  protected:
   void SetUp() override {
@@ -230,7 +226,7 @@ TEST_P(RowVersionsTest, ADatabaseKeptBeforeRowVersionsKeepsItsAnchorsAndGetsItsR
   FillEveryVersionedTable();
   const qint64 first = db::SaveRecord(*database_, dbtest::SampleRecord(1));
   db::SaveRecord(*database_, dbtest::SampleRecord(2));
-  db::IssueDocument(*database_, dbtest::NoticeDraft(first, QDate(2026, 3, 1)), Number);
+  db::IssueDocument(*database_, dbtest::NoticeDraft(first, QDate(2026, 3, 1)), dbtest::TestNumbers(QStringLiteral("JD")));
   database_.reset();
   db::ChainHead anchor;
   qint64 rows = 0;

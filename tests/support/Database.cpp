@@ -136,14 +136,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 db::Document NoticeDraft(qint64 recordId, const QDate& issuedOn) {
-  db::Document d;
-  d.kind = QString::fromLatin1(db::kNoticeKind);
-  d.recordId = recordId;
-  d.issuedOn = issuedOn;
-  d.verifier = QStringLiteral("张伟");
-  d.checker = QStringLiteral("李娜");
-  d.approver = QStringLiteral("王强");
-  return d;
+  return DocumentDraft(recordId, db::kNoticeKind, issuedOn);
 }
 
 db::StationReadingRow SampleReading() {
